@@ -1,0 +1,30 @@
+# JVM tests: JUnit 5 through its console launcher, in a real JVM with
+# -Xcheck:jni, failing on any JNI warning the VM prints.
+
+set(STICKWIRE_JUNIT_JAR /usr/share/java/junit-platform-console-standalone.jar)
+if(NOT EXISTS ${STICKWIRE_JUNIT_JAR})
+  message(FATAL_ERROR "JUnit 5 is missing: run scripts/setup.sh (Debian package junit5)")
+endif()
+
+file(GLOB_RECURSE STICKWIRE_TEST_SUPPORT_JAVA CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/tests/support/java/*.java)
+
+# stickwire_add_jvm_test(NAME LIBRARY <native target> SOURCES <java files>
+#                        [PROPERTIES <-Dkey=value ...>])
+# Every test class of the sources runs in one JVM that has loaded LIBRARY.
+function(stickwire_add_jvm_test name)
+  cmake_parse_arguments(ARG "" "LIBRARY" "SOURCES;PROPERTIES" ${ARGN})
+  add_jar(${name}_jar
+    SOURCES ${ARG_SOURCES} ${STICKWIRE_TEST_SUPPORT_JAVA}
+    INCLUDE_JARS stickwire_classes ${STICKWIRE_JUNIT_JAR}
+    OUTPUT_NAME ${name})
+  add_dependencies(${name}_jar ${ARG_LIBRARY})
+  get_target_property(test_jar ${name}_jar JAR_FILE)
+  get_target_property(api_jar stickwire_classes JAR_FILE)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/support/run-jvm-test.sh
+      ${Java_JAVA_EXECUTABLE}
+      "${test_jar}:${api_jar}:${STICKWIRE_JUNIT_JAR}"
+      $<TARGET_FILE:${ARG_LIBRARY}>
+      ${ARG_PROPERTIES})
+endfunction()
