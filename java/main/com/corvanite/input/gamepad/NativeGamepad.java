@@ -1,45 +1,111 @@
 package com.corvanite.input.gamepad;
 
-import java.util.concurrent.CopyOnWriteArrayList;
+import java.util.Arrays;
 
 /**
  * The native gamepad library's Java side: five natives and the five static
  * callbacks that the library calls. Each notification is forwarded to the
- * registered {@link GamepadListener}s in registration order.
+ * registered {@link GamepadListener}s in registration order. Load the native
+ * library first, normally with {@link StickwireLoader#load()}.
  *
- * <p>Thread: one thread does everything. The thread that calls {@link #init()}
- * must make every later call; all callbacks arrive on it.
+ * <h2>Threads</h2>
+ * One thread does everything: the thread that calls {@link #init()} must make
+ * every later native call, and every listener is called on it. On macOS the
+ * run loop of that thread must also run, because device arrivals, input values
+ * and removals are reported only from it; a Java application therefore drives
+ * the library from the thread of its windowing toolkit's event loop, for
+ * example the AWT event dispatch thread with a {@link javax.swing.Timer}.
+ * Listeners may be added and removed from any thread; a change made during a
+ * notification takes effect with the next one.
+ *
+ * <h2>Call rates</h2>
+ * <ul>
+ * <li>{@link #processEvents()} once every frame: it delivers the button and
+ * axis changes since the previous call.</li>
+ * <li>{@link #detectDevices()} at a low rate, such as once a second. On Windows
+ * it queries all four controller slots, and a query of an empty slot is slow
+ * on real systems.</li>
+ * <li>On Windows the library polls: a button pressed and released again between
+ * two {@code processEvents} calls is never seen, so call it often enough for
+ * the shortest press that matters.</li>
+ * </ul>
+ *
+ * <h2>Exceptions</h2>
+ * A {@link RuntimeException} or {@link Error} thrown by a listener ends the
+ * notification at once (later listeners do not get it) and propagates to the
+ * caller of the native method that made it. The library then holds back the
+ * rest of that call's notifications; where the platform allows, they arrive
+ * with the next call.
  */
 public final class NativeGamepad {
-    private static final CopyOnWriteArrayList<GamepadListener> listeners = new CopyOnWriteArrayList<>();
+    private static final GamepadListener[] NO_LISTENERS = new GamepadListener[0];
+
+    // Copied on every change so that a notification walks a plain array:
+    // no iterator or other allocation per event.
+    private static volatile GamepadListener[] listeners = NO_LISTENERS;
 
     private NativeGamepad() {}
 
-    /** Starts the library; on Windows the controllers already plugged in are announced inside this call. */
+    /**
+     * Starts the library; on Windows the controllers already plugged in are
+     * announced inside this call. A second call while started does nothing.
+     * After {@link #shutdown()} it starts the library again.
+     */
     public static native void init();
 
     /** Stops the library and forgets every device, without removal notifications. */
     public static native void shutdown();
 
-    /** Number of devices the library lists now. */
+    /**
+     * Number of devices the library lists now. On macOS this includes devices
+     * whose attachment has not been announced yet.
+     */
     public static native int numDevices();
 
-    /** Announces attached (and on Windows removed) controllers. */
+    /**
+     * Announces attached controllers (on Windows also removed ones). Call it at
+     * a low rate, such as once a second.
+     */
     public static native void detectDevices();
 
-    /** Announces button and axis changes since the previous call. */
+    /**
+     * Announces button and axis changes since the previous call (on Windows also
+     * controllers found unplugged). Call it once every frame.
+     */
     public static native void processEvents();
 
-    public static void addListener(GamepadListener listener) {
+    /**
+     * Adds a listener after those already added; the same listener added twice
+     * is called twice.
+     *
+     * @throws NullPointerException if {@code listener} is null
+     */
+    public static synchronized void addListener(GamepadListener listener) {
         if (listener == null) {
             throw new NullPointerException("listener");
         }
-        listeners.add(listener);
+        GamepadListener[] current = listeners;
+        GamepadListener[] changed = Arrays.copyOf(current, current.length + 1);
+        changed[current.length] = listener;
+        listeners = changed;
     }
 
-    public static void removeListener(GamepadListener listener) {
-        listeners.remove(listener);
+    /** Removes the first registration of {@code listener}; does nothing when it is not registered. */
+    public static synchronized void removeListener(GamepadListener listener) {
+        GamepadListener[] current = listeners;
+        for (int i = 0; i < current.length; i++) {
+            if (current[i] == listener) {
+                GamepadListener[] changed = new GamepadListener[current.length - 1];
+                System.arraycopy(current, 0, changed, 0, i);
+                System.arraycopy(current, i + 1, changed, i, current.length - i - 1);
+                listeners = changed;
+                return;
+            }
+        }
     }
+
+    // The five methods below are called by the native library; their names and
+    // signatures are fixed by it.
 
     static void deviceAttachCallback(int deviceID, int numButtons, int numAxes) {
         for (GamepadListener listener : listeners) {

@@ -1,0 +1,38 @@
+#!/bin/sh
+# Lists stickwire.jar and fails when a stand-in library or a testing class is
+# inside, or when one of the REQUIRED entries is missing.
+# usage: check-jar.sh JAR_TOOL JAR [REQUIRED_ENTRY ...]
+set -u
+jar_tool=$1 jar=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+shift 2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+listing=$work/listing
+if ! "$jar_tool" --list --file "$jar" >"$listing"; then
+  echo "cannot list $jar"
+  exit 1
+fi
+cat "$listing"
+status=0
+forbidden=$(grep -i -E 'standin|stand-in|/testing/|Script[^/]*\.class$' "$listing")
+if [ -n "$forbidden" ]; then
+  echo "stickwire.jar must not hold test-only entries:"
+  echo "$forbidden"
+  status=1
+fi
+# A library built over a stand-in carries the natives of the testing classes.
+(cd "$work" && "$jar_tool" --extract --file "$jar" natives) || status=1
+for native in $(grep '^natives/.*[^/]$' "$listing"); do
+  if grep -a -q 'gamepad_testing_' "$work/$native"; then
+    echo "$native was built over a stand-in (it has testing natives)"
+    status=1
+  fi
+done
+for entry in "$@"; do
+  if ! grep -q -x -F "$entry" "$listing"; then
+    echo "missing from stickwire.jar: $entry"
+    status=1
+  fi
+done
+[ $status -eq 0 ] && echo "stickwire.jar holds the API classes and the natives given, nothing test-only"
+exit $status
