@@ -1,0 +1,470 @@
+/*
+ * XInput backend: up to four controllers at the XInput user indexes 0 to 3,
+ * found by detection and polled for changes. Every controller gets the same
+ * 14 buttons and 6 axes.
+ *
+ * Thread: all of it runs on the library's thread; callbacks are made
+ * synchronously inside Gamepad_init, Gamepad_detectDevices and
+ * Gamepad_processEvents. A callback may call any Gamepad_ operation: the
+ * running operation notices list changes through listGeneration and never
+ * touches a record it no longer finds.
+ */
+#include <windows.h>
+#include <xinput.h>
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "Gamepad.h"
+#include "Gamepad_private.h"
+
+#define XINPUT_NUM_BUTTONS 14
+#define XINPUT_NUM_AXES 6
+#define XINPUT_DESCRIPTION "XInput Gamepad"
+
+struct XInputDeviceData {
+	DWORD userIndex;
+	XINPUT_STATE lastState;
+	/* Set while the removal callback runs, so that an operation called from
+	   that callback neither reports nor removes the record a second time. */
+	bool removing;
+};
+
+/* What a polling step tells the pass to do next. */
+enum PassStep {
+	PASS_NEXT,
+	PASS_RESTART,
+	PASS_STOP
+};
+
+static bool inited = false;
+static struct Gamepad_device * devices[XUSER_MAX_COUNT];
+static uint32_t numDevices = 0;
+static uint32_t nextDeviceID = 0;
+static bool inProcessEvents = false;
+static LONGLONG frequency = 0;
+/* Advanced by every change of the list (add, remove, shutdown), so that an
+   operation can tell whether a callback changed the list under it. */
+static uint32_t listGeneration = 0;
+
+/* Seconds on the performance counter; the frequency is asked for only once. */
+static double currentTimestamp(void) {
+	LARGE_INTEGER counter;
+
+	if (frequency == 0) {
+		LARGE_INTEGER counterFrequency;
+
+		counterFrequency.QuadPart = 0;
+		QueryPerformanceFrequency(&counterFrequency);
+		frequency = counterFrequency.QuadPart;
+	}
+	counter.QuadPart = 0;
+	QueryPerformanceCounter(&counter);
+	if (frequency <= 0) {
+		return 0.0;
+	}
+	return (double) counter.QuadPart / (double) frequency;
+}
+
+/* Tells the attach callback, if one is registered. */
+static void notifyDeviceAttach(struct Gamepad_device * device) {
+	Gamepad_deviceAttachCallbackFunc callback = Gamepad_deviceAttachCallback;
+
+	if (callback != NULL) {
+		callback(device, Gamepad_deviceAttachContext);
+	}
+}
+
+/* Tells the removal callback, if one is registered. */
+static void notifyDeviceRemove(struct Gamepad_device * device) {
+	Gamepad_deviceRemoveCallbackFunc callback = Gamepad_deviceRemoveCallback;
+
+	if (callback != NULL) {
+		callback(device, Gamepad_deviceRemoveContext);
+	}
+}
+
+/* Tells the button-down callback, if one is registered; the counter is read only then. */
+static void notifyButtonDown(struct Gamepad_device * device, uint32_t buttonID) {
+	Gamepad_buttonDownCallbackFunc callback = Gamepad_buttonDownCallback;
+
+	if (callback != NULL) {
+		double timestamp = currentTimestamp();
+
+		callback(device, buttonID, timestamp, Gamepad_buttonDownContext);
+	}
+}
+
+/* Tells the button-up callback, if one is registered; the counter is read only then. */
+static void notifyButtonUp(struct Gamepad_device * device, uint32_t buttonID) {
+	Gamepad_buttonUpCallbackFunc callback = Gamepad_buttonUpCallback;
+
+	if (callback != NULL) {
+		double timestamp = currentTimestamp();
+
+		callback(device, buttonID, timestamp, Gamepad_buttonUpContext);
+	}
+}
+
+/* Tells the axis callback, if one is registered; the counter is read only then. */
+static void notifyAxisMove(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue) {
+	Gamepad_axisMoveCallbackFunc callback = Gamepad_axisMoveCallback;
+
+	if (callback != NULL) {
+		double timestamp = currentTimestamp();
+
+		callback(device, axisID, value, lastValue, timestamp, Gamepad_axisMoveContext);
+	}
+}
+
+/* The wButtons bit of button j: buttons 10 to 13 skip the two reserved bits. */
+static WORD buttonMask(uint32_t buttonID) {
+	uint32_t bit = buttonID < XINPUT_NUM_BUTTONS - 4 ? buttonID : buttonID + 2;
+
+	return (WORD) (1u << bit);
+}
+
+/* The raw source field of an axis, widened to int. */
+static int axisRawValue(const XINPUT_GAMEPAD * gamepad, uint32_t axisID) {
+	switch (axisID) {
+	case 0: return gamepad->sThumbLX;
+	case 1: return gamepad->sThumbLY;
+	case 2: return gamepad->sThumbRX;
+	case 3: return gamepad->sThumbRY;
+	case 4: return gamepad->bLeftTrigger;
+	default: return gamepad->bRightTrigger;
+	}
+}
+
+/* Copies one axis's raw field, so an axis counts as seen only once it is reported. */
+static void copyAxisField(XINPUT_GAMEPAD * to, const XINPUT_GAMEPAD * from, uint32_t axisID) {
+	switch (axisID) {
+	case 0: to->sThumbLX = from->sThumbLX; break;
+	case 1: to->sThumbLY = from->sThumbLY; break;
+	case 2: to->sThumbRX = from->sThumbRX; break;
+	case 3: to->sThumbRY = from->sThumbRY; break;
+	case 4: to->bLeftTrigger = from->bLeftTrigger; break;
+	default: to->bRightTrigger = from->bRightTrigger; break;
+	}
+}
+
+/* An axis value in the record's units: sticks over 32767, triggers over 255, in single precision. */
+static float axisValue(const XINPUT_GAMEPAD * gamepad, uint32_t axisID) {
+	float raw = (float) axisRawValue(gamepad, axisID);
+
+	return axisID < 4 ? raw / 32767.0f : raw / 255.0f;
+}
+
+/* List position of the record with this identifier, or numDevices when it is gone. */
+static uint32_t findDevice(uint32_t deviceID) {
+	uint32_t position;
+
+	for (position = 0; position < numDevices; position++) {
+		if (devices[position]->deviceID == deviceID) {
+			return position;
+		}
+	}
+	return numDevices;
+}
+
+/* List position of the record for a user index, or numDevices when there is none. */
+static uint32_t findUserIndex(DWORD userIndex) {
+	uint32_t position;
+
+	for (position = 0; position < numDevices; position++) {
+		if (((struct XInputDeviceData *) devices[position]->privateData)->userIndex == userIndex) {
+			return position;
+		}
+	}
+	return numDevices;
+}
+
+/* Frees a record and everything it owns; the description is a constant. */
+static void freeDevice(struct Gamepad_device * device) {
+	free(device->privateData);
+	free(device->axisStates);
+	free(device->buttonStates);
+	free(device);
+}
+
+/* Creates, lists and announces the record for a newly connected controller.
+   A failed first state read or a failed allocation leaves the list as it was;
+   the controller is tried again at the next detection. */
+static void createDevice(DWORD userIndex) {
+	struct Gamepad_device * device;
+	struct XInputDeviceData * data;
+	XINPUT_STATE state;
+	uint32_t buttonID;
+	uint32_t axisID;
+
+	if (numDevices >= XUSER_MAX_COUNT) {
+		return;
+	}
+	device = (struct Gamepad_device *) calloc(1, sizeof(*device));
+	if (device == NULL) {
+		return;
+	}
+	device->numButtons = XINPUT_NUM_BUTTONS;
+	device->numAxes = XINPUT_NUM_AXES;
+	device->vendorID = 0;
+	device->productID = 0;
+	device->deviceID = nextDeviceID++;
+	device->description = XINPUT_DESCRIPTION;
+
+	memset(&state, 0, sizeof(state));
+	if (XInputGetState(userIndex, &state) != ERROR_SUCCESS) {
+		free(device);
+		return;
+	}
+
+	device->buttonStates = (bool *) calloc(XINPUT_NUM_BUTTONS, sizeof(bool));
+	device->axisStates = (float *) calloc(XINPUT_NUM_AXES, sizeof(float));
+	data = (struct XInputDeviceData *) calloc(1, sizeof(*data));
+	device->privateData = data;
+	if (device->buttonStates == NULL || device->axisStates == NULL || data == NULL) {
+		freeDevice(device);
+		return;
+	}
+	for (buttonID = 0; buttonID < XINPUT_NUM_BUTTONS; buttonID++) {
+		device->buttonStates[buttonID] = (state.Gamepad.wButtons & buttonMask(buttonID)) != 0;
+	}
+	for (axisID = 0; axisID < XINPUT_NUM_AXES; axisID++) {
+		device->axisStates[axisID] = axisValue(&state.Gamepad, axisID);
+	}
+	data->userIndex = userIndex;
+	data->lastState = state;
+	data->removing = false;
+
+	devices[numDevices++] = device;
+	listGeneration++;
+	notifyDeviceAttach(device);
+}
+
+/* Announces the removal of the record at a list position, then unlists and
+   frees it. The record is looked up again after the callback, because the
+   callback may have changed the list or shut the backend down (which has
+   freed the record already). */
+static void removeDevice(uint32_t position) {
+	struct Gamepad_device * device = devices[position];
+	uint32_t deviceID = device->deviceID;
+	uint32_t generation = listGeneration;
+
+	((struct XInputDeviceData *) device->privateData)->removing = true;
+	notifyDeviceRemove(device);
+	if (listGeneration != generation) {
+		position = findDevice(deviceID);
+		if (position == numDevices) {
+			return;
+		}
+	}
+	numDevices--;
+	memmove(&devices[position], &devices[position + 1], (numDevices - position) * sizeof(devices[0]));
+	devices[numDevices] = NULL;
+	listGeneration++;
+	freeDevice(device);
+}
+
+/* After a callback made while a record is being compared: go on, or leave the
+   record because it is gone (restart the pass), or stop because the backend
+   was shut down. */
+static enum PassStep checkAfterCallback(uint32_t deviceID, uint32_t generation, bool * listChanged) {
+	if (!inited) {
+		return PASS_STOP;
+	}
+	if (listGeneration != generation) {
+		*listChanged = true;
+		if (findDevice(deviceID) == numDevices) {
+			return PASS_RESTART;
+		}
+	}
+	return PASS_NEXT;
+}
+
+/* Reports the differences between the stored and the new state of one record.
+   When delivery is halted, what was not reported stays different in lastState,
+   so the next call reports it and nothing twice. */
+static enum PassStep reportChanges(struct Gamepad_device * device, const XINPUT_STATE * state) {
+	struct XInputDeviceData * data = (struct XInputDeviceData *) device->privateData;
+	uint32_t deviceID = device->deviceID;
+	bool listChanged = false;
+	uint32_t buttonID;
+	uint32_t axisID;
+
+	if (state->Gamepad.wButtons != data->lastState.Gamepad.wButtons) {
+		WORD reported = data->lastState.Gamepad.wButtons;
+
+		for (buttonID = 0; buttonID < device->numButtons; buttonID++) {
+			WORD mask = buttonMask(buttonID);
+			bool pressed = (state->Gamepad.wButtons & mask) != 0;
+
+			if (device->buttonStates[buttonID] != pressed) {
+				uint32_t generation = listGeneration;
+				enum PassStep step;
+
+				if (Gamepad_deliveryHalted) {
+					data->lastState.Gamepad.wButtons = reported;
+					return PASS_STOP;
+				}
+				if (pressed) {
+					notifyButtonDown(device, buttonID);
+				} else {
+					notifyButtonUp(device, buttonID);
+				}
+				step = checkAfterCallback(deviceID, generation, &listChanged);
+				if (step != PASS_NEXT) {
+					return step;
+				}
+				device->buttonStates[buttonID] = pressed;
+			}
+			reported = (WORD) ((reported & ~mask) | (state->Gamepad.wButtons & mask));
+		}
+		data->lastState.Gamepad.wButtons = state->Gamepad.wButtons;
+	}
+
+	for (axisID = 0; axisID < device->numAxes; axisID++) {
+		if (axisRawValue(&state->Gamepad, axisID) != axisRawValue(&data->lastState.Gamepad, axisID)) {
+			uint32_t generation = listGeneration;
+			float value;
+			float lastValue;
+			enum PassStep step;
+
+			if (Gamepad_deliveryHalted) {
+				return PASS_STOP;
+			}
+			value = axisValue(&state->Gamepad, axisID);
+			lastValue = device->axisStates[axisID];
+			device->axisStates[axisID] = value;
+			copyAxisField(&data->lastState.Gamepad, &state->Gamepad, axisID);
+			notifyAxisMove(device, axisID, value, lastValue);
+			step = checkAfterCallback(deviceID, generation, &listChanged);
+			if (step != PASS_NEXT) {
+				return step;
+			}
+		}
+	}
+
+	data->lastState = *state;
+	return listChanged ? PASS_RESTART : PASS_NEXT;
+}
+
+/* ---- Gamepad API operations ------------------------------------------ */
+
+extern "C" {
+
+/* Starts the backend and announces the controllers already plugged in. */
+void Gamepad_init(void) {
+	if (inited) {
+		return;
+	}
+	inited = true;
+	Gamepad_detectDevices();
+}
+
+/* Frees every record without removal callbacks and stops the backend. */
+void Gamepad_shutdown(void) {
+	uint32_t position;
+
+	if (!inited) {
+		return;
+	}
+	for (position = 0; position < numDevices; position++) {
+		freeDevice(devices[position]);
+		devices[position] = NULL;
+	}
+	numDevices = 0;
+	listGeneration++;
+	inited = false;
+}
+
+/* The number of listed controllers. */
+uint32_t Gamepad_numDevices(void) {
+	return numDevices;
+}
+
+/* The record at a list position, or null past the end. */
+struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
+	if (index >= numDevices) {
+		return NULL;
+	}
+	return devices[index];
+}
+
+/* Matches the list against the four user indexes, creating and removing
+   records; stops when delivery is halted and leaves the rest for next time. */
+void Gamepad_detectDevices(void) {
+	DWORD userIndex;
+
+	if (!inited) {
+		return;
+	}
+	for (userIndex = 0; userIndex < XUSER_MAX_COUNT; userIndex++) {
+		XINPUT_CAPABILITIES capabilities;
+		bool connected;
+		uint32_t position;
+
+		if (Gamepad_deliveryHalted) {
+			return;
+		}
+		memset(&capabilities, 0, sizeof(capabilities));
+		connected = XInputGetCapabilities(userIndex, XINPUT_FLAG_GAMEPAD, &capabilities) == ERROR_SUCCESS;
+		position = findUserIndex(userIndex);
+		if (position < numDevices && ((struct XInputDeviceData *) devices[position]->privateData)->removing) {
+			continue;
+		}
+		if (position == numDevices && connected) {
+			createDevice(userIndex);
+		} else if (position < numDevices && !connected) {
+			removeDevice(position);
+		}
+		if (!inited) {
+			return;
+		}
+	}
+}
+
+/* Polls every listed controller and reports what changed; a controller found
+   unplugged is removed and the pass starts over from the first position. */
+void Gamepad_processEvents(void) {
+	uint32_t position = 0;
+
+	if (!inited || inProcessEvents) {
+		return;
+	}
+	inProcessEvents = true;
+	while (inited && position < numDevices) {
+		struct Gamepad_device * device = devices[position];
+		struct XInputDeviceData * data = (struct XInputDeviceData *) device->privateData;
+		XINPUT_STATE state;
+		DWORD result;
+		enum PassStep step;
+
+		if (Gamepad_deliveryHalted) {
+			break;
+		}
+		if (data->removing) {
+			position++;
+			continue;
+		}
+		memset(&state, 0, sizeof(state));
+		result = XInputGetState(data->userIndex, &state);
+		if (result == ERROR_DEVICE_NOT_CONNECTED) {
+			removeDevice(position);
+			position = 0;
+			continue;
+		}
+		if (result != ERROR_SUCCESS) {
+			position++;
+			continue;
+		}
+		step = reportChanges(device, &state);
+		if (step == PASS_STOP) {
+			break;
+		}
+		position = step == PASS_RESTART ? 0 : position + 1;
+	}
+	inProcessEvents = false;
+}
+
+}
