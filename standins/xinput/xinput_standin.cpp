@@ -1,0 +1,224 @@
+/* A scriptable XInput and performance counter for the Linux host build. */
+#include "xinput_standin.h"
+
+#include <string.h>
+
+#define STANDIN_NOT_CONNECTED 1167u
+#define STANDIN_FREQUENCY 10000000LL
+
+struct StandinController {
+	XINPUT_STATE state;
+	DWORD stateResult;
+	DWORD capabilitiesResult;
+	unsigned stateCalls;
+	unsigned capabilitiesCalls;
+};
+
+static StandinController controllers[XUSER_MAX_COUNT];
+static LONGLONG counterValue = 0;
+static LONGLONG counterStep = 0;
+static LONGLONG counterFrequency = STANDIN_FREQUENCY;
+static unsigned counterReads = 0;
+static unsigned frequencyQueries = 0;
+
+/* The scripted controller of a user index, or null for an index XInput would reject. */
+static StandinController * controllerAt(DWORD userIndex) {
+	return userIndex < XUSER_MAX_COUNT ? &controllers[userIndex] : NULL;
+}
+
+extern "C" {
+
+void XInputStandin_reset(void) {
+	DWORD userIndex;
+
+	memset(controllers, 0, sizeof(controllers));
+	for (userIndex = 0; userIndex < XUSER_MAX_COUNT; userIndex++) {
+		controllers[userIndex].stateResult = STANDIN_NOT_CONNECTED;
+		controllers[userIndex].capabilitiesResult = STANDIN_NOT_CONNECTED;
+	}
+	counterValue = 0;
+	counterStep = 0;
+	counterFrequency = STANDIN_FREQUENCY;
+	counterReads = 0;
+	frequencyQueries = 0;
+}
+
+void XInputStandin_connect(DWORD userIndex) {
+	XInputStandin_setStateResult(userIndex, 0);
+	XInputStandin_setCapabilitiesResult(userIndex, 0);
+}
+
+void XInputStandin_disconnect(DWORD userIndex) {
+	XInputStandin_setStateResult(userIndex, STANDIN_NOT_CONNECTED);
+	XInputStandin_setCapabilitiesResult(userIndex, STANDIN_NOT_CONNECTED);
+}
+
+void XInputStandin_setStateResult(DWORD userIndex, DWORD result) {
+	StandinController * controller = controllerAt(userIndex);
+
+	if (controller != NULL) {
+		controller->stateResult = result;
+	}
+}
+
+void XInputStandin_setCapabilitiesResult(DWORD userIndex, DWORD result) {
+	StandinController * controller = controllerAt(userIndex);
+
+	if (controller != NULL) {
+		controller->capabilitiesResult = result;
+	}
+}
+
+void XInputStandin_setState(DWORD userIndex, const XINPUT_STATE * state) {
+	StandinController * controller = controllerAt(userIndex);
+
+	if (controller != NULL) {
+		controller->state = *state;
+	}
+}
+
+void XInputStandin_setButtons(DWORD userIndex, WORD buttons) {
+	StandinController * controller = controllerAt(userIndex);
+
+	if (controller != NULL) {
+		controller->state.Gamepad.wButtons = buttons;
+		controller->state.dwPacketNumber++;
+	}
+}
+
+void XInputStandin_setTriggers(DWORD userIndex, BYTE left, BYTE right) {
+	StandinController * controller = controllerAt(userIndex);
+
+	if (controller != NULL) {
+		controller->state.Gamepad.bLeftTrigger = left;
+		controller->state.Gamepad.bRightTrigger = right;
+		controller->state.dwPacketNumber++;
+	}
+}
+
+void XInputStandin_setLeftStick(DWORD userIndex, SHORT x, SHORT y) {
+	StandinController * controller = controllerAt(userIndex);
+
+	if (controller != NULL) {
+		controller->state.Gamepad.sThumbLX = x;
+		controller->state.Gamepad.sThumbLY = y;
+		controller->state.dwPacketNumber++;
+	}
+}
+
+void XInputStandin_setRightStick(DWORD userIndex, SHORT x, SHORT y) {
+	StandinController * controller = controllerAt(userIndex);
+
+	if (controller != NULL) {
+		controller->state.Gamepad.sThumbRX = x;
+		controller->state.Gamepad.sThumbRY = y;
+		controller->state.dwPacketNumber++;
+	}
+}
+
+void XInputStandin_setPacketNumber(DWORD userIndex, DWORD packetNumber) {
+	StandinController * controller = controllerAt(userIndex);
+
+	if (controller != NULL) {
+		controller->state.dwPacketNumber = packetNumber;
+	}
+}
+
+XINPUT_STATE XInputStandin_state(DWORD userIndex) {
+	StandinController * controller = controllerAt(userIndex);
+	XINPUT_STATE state;
+
+	memset(&state, 0, sizeof(state));
+	if (controller != NULL) {
+		state = controller->state;
+	}
+	return state;
+}
+
+unsigned XInputStandin_stateCalls(DWORD userIndex) {
+	StandinController * controller = controllerAt(userIndex);
+
+	return controller != NULL ? controller->stateCalls : 0;
+}
+
+unsigned XInputStandin_capabilitiesCalls(DWORD userIndex) {
+	StandinController * controller = controllerAt(userIndex);
+
+	return controller != NULL ? controller->capabilitiesCalls : 0;
+}
+
+void XInputStandin_setCounter(LONGLONG value) {
+	counterValue = value;
+}
+
+void XInputStandin_setCounterStep(LONGLONG step) {
+	counterStep = step;
+}
+
+void XInputStandin_setFrequency(LONGLONG value) {
+	counterFrequency = value;
+}
+
+unsigned XInputStandin_counterReads(void) {
+	return counterReads;
+}
+
+unsigned XInputStandin_frequencyQueries(void) {
+	return frequencyQueries;
+}
+
+/* The platform side: what the backend calls. */
+
+DWORD WINAPI XInputGetState(DWORD dwUserIndex, XINPUT_STATE * pState) {
+	StandinController * controller = controllerAt(dwUserIndex);
+
+	if (controller == NULL) {
+		return STANDIN_NOT_CONNECTED;
+	}
+	controller->stateCalls++;
+	if (controller->stateResult == 0) {
+		*pState = controller->state;
+	}
+	return controller->stateResult;
+}
+
+DWORD WINAPI XInputGetCapabilities(DWORD dwUserIndex, DWORD dwFlags, XINPUT_CAPABILITIES * pCapabilities) {
+	StandinController * controller = controllerAt(dwUserIndex);
+
+	(void) dwFlags;
+	if (controller == NULL) {
+		return STANDIN_NOT_CONNECTED;
+	}
+	controller->capabilitiesCalls++;
+	if (controller->capabilitiesResult == 0) {
+		/* 9.1.0 answers with one fixed capability set whatever is attached. */
+		memset(pCapabilities, 0, sizeof(*pCapabilities));
+		pCapabilities->Type = XINPUT_DEVTYPE_GAMEPAD;
+		pCapabilities->SubType = XINPUT_DEVSUBTYPE_GAMEPAD;
+		pCapabilities->Gamepad.wButtons = 0xF3FF;
+		pCapabilities->Gamepad.bLeftTrigger = 0xFF;
+		pCapabilities->Gamepad.bRightTrigger = 0xFF;
+		pCapabilities->Gamepad.sThumbLX = (SHORT) 0xFFC0;
+		pCapabilities->Gamepad.sThumbLY = (SHORT) 0xFFC0;
+		pCapabilities->Gamepad.sThumbRX = (SHORT) 0xFFC0;
+		pCapabilities->Gamepad.sThumbRY = (SHORT) 0xFFC0;
+		pCapabilities->Vibration.wLeftMotorSpeed = 0xFF;
+		pCapabilities->Vibration.wRightMotorSpeed = 0xFF;
+	}
+	return controller->capabilitiesResult;
+}
+
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER * lpPerformanceCount) {
+	counterReads++;
+	lpPerformanceCount->QuadPart = counterValue;
+	counterValue += counterStep;
+	return 1;
+}
+
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER * lpFrequency) {
+	frequencyQueries++;
+	lpFrequency->QuadPart = counterFrequency;
+	return 1;
+}
+
+}

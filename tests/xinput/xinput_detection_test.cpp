@@ -1,0 +1,216 @@
+/* XInput detection: the list over the four user indexes, records, removals, start and stop. */
+#include "xinput_fixture.h"
+
+#include <string>
+
+namespace {
+
+class XInputDetection : public XInputTest {};
+
+TEST_F(XInputDetection, NoControllersMakesNoCallbacks) {
+	Gamepad_init();
+	EXPECT_EQ(std::vector<Event>{}, events);
+	EXPECT_EQ(0u, Gamepad_numDevices());
+	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(0));
+	for (DWORD userIndex = 0; userIndex < XUSER_MAX_COUNT; userIndex++) {
+		EXPECT_EQ(1u, XInputStandin_capabilitiesCalls(userIndex)) << "user index " << userIndex;
+	}
+}
+
+TEST_F(XInputDetection, CreatesRecordsInUserIndexOrder) {
+	XInputStandin_setButtons(2, XINPUT_GAMEPAD_B);
+	XInputStandin_setButtons(0, XINPUT_GAMEPAD_A);
+	XInputStandin_connect(2);
+	XInputStandin_connect(0);
+	Gamepad_init();
+
+	ASSERT_EQ(2u, events.size());
+	uint32_t first = events[0].deviceID;
+	EXPECT_EQ((std::vector<Event>{ attachEvent(first), attachEvent(first + 1) }), events);
+	ASSERT_EQ(2u, Gamepad_numDevices());
+	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(2));
+
+	/* Position 0 is user index 0 (A held), position 1 is user index 2 (B held). */
+	struct Gamepad_device * zero = Gamepad_deviceAtIndex(0);
+	struct Gamepad_device * two = Gamepad_deviceAtIndex(1);
+	EXPECT_EQ(first, zero->deviceID);
+	EXPECT_EQ(first + 1, two->deviceID);
+	EXPECT_TRUE(zero->buttonStates[10]);
+	EXPECT_FALSE(zero->buttonStates[11]);
+	EXPECT_TRUE(two->buttonStates[11]);
+
+	for (struct Gamepad_device * device : { zero, two }) {
+		EXPECT_EQ(14u, device->numButtons);
+		EXPECT_EQ(6u, device->numAxes);
+		EXPECT_EQ(0, device->vendorID);
+		EXPECT_EQ(0, device->productID);
+		EXPECT_EQ(std::string("XInput Gamepad"), device->description);
+	}
+}
+
+TEST_F(XInputDetection, FailedFirstStateReadAddsNothingAndUsesUpAnIdentifier) {
+	XInputStandin_connect(0);
+	XInputStandin_setStateResult(0, 5);
+	XInputStandin_connect(3);
+	Gamepad_init();
+
+	/* Index 0 took an identifier before index 3 got the next one. */
+	ASSERT_EQ(1u, events.size());
+	uint32_t indexThree = events[0].deviceID;
+	EXPECT_EQ(1u, Gamepad_numDevices());
+
+	events.clear();
+	Gamepad_detectDevices();
+	EXPECT_EQ(std::vector<Event>{}, events);
+	EXPECT_EQ(1u, Gamepad_numDevices());
+
+	XInputStandin_setStateResult(0, 0);
+	Gamepad_detectDevices();
+	EXPECT_EQ(std::vector<Event>{ attachEvent(indexThree + 2) }, events);
+	EXPECT_EQ(2u, Gamepad_numDevices());
+}
+
+TEST_F(XInputDetection, AtMostOneRecordPerUserIndex) {
+	uint32_t first = startWith({ 0, 1, 2, 3 });
+	Gamepad_detectDevices();
+	Gamepad_detectDevices();
+
+	EXPECT_EQ(std::vector<Event>{}, events);
+	EXPECT_EQ(4u, Gamepad_numDevices());
+	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(4));
+	for (uint32_t position = 0; position < 4; position++) {
+		EXPECT_EQ(first + position, idAt(position)) << "position " << position;
+	}
+	/* A known connected controller is not read again by detection. */
+	EXPECT_EQ(1u, XInputStandin_stateCalls(0));
+}
+
+TEST_F(XInputDetection, StateAtDetectionIsRecordedWithoutNotifications) {
+	XInputStandin_setButtons(0, XINPUT_GAMEPAD_A);
+	XInputStandin_setLeftStick(0, -32768, 16384);
+	XInputStandin_setTriggers(0, 0, 255);
+	uint32_t first = startWith({ 0 });
+
+	struct Gamepad_device * device = Gamepad_deviceAtIndex(0);
+	EXPECT_TRUE(device->buttonStates[10]);
+	for (uint32_t button = 0; button < 14; button++) {
+		if (button != 10) {
+			EXPECT_FALSE(device->buttonStates[button]) << "button " << button;
+		}
+	}
+	EXPECT_EQ(-32768 / 32767.0f, device->axisStates[0]);
+	EXPECT_EQ(16384 / 32767.0f, device->axisStates[1]);
+	EXPECT_EQ(1.0f, device->axisStates[5]);
+
+	Gamepad_processEvents();
+	EXPECT_EQ(std::vector<Event>{}, events) << "device " << first;
+}
+
+TEST_F(XInputDetection, RemovalsCloseTheGap) {
+	uint32_t a = startWith({ 0, 1, 2 });
+	uint32_t seenCount = 0;
+	bool seenListed = false;
+	onEvent = [&](const Event &, struct Gamepad_device * device) {
+		seenCount = Gamepad_numDevices();
+		seenListed = Gamepad_deviceAtIndex(0) == device;
+		EXPECT_EQ(14u, device->numButtons);
+	};
+
+	XInputStandin_disconnect(0);
+	Gamepad_detectDevices();
+	EXPECT_EQ(std::vector<Event>{ removeEvent(a) }, events);
+	EXPECT_EQ(3u, seenCount) << "the record stays listed during its removal callback";
+	EXPECT_TRUE(seenListed) << "the record stays at its position during its removal callback";
+	ASSERT_EQ(2u, Gamepad_numDevices());
+	EXPECT_EQ(a + 1, idAt(0));
+	EXPECT_EQ(a + 2, idAt(1));
+
+	events.clear();
+	XInputStandin_disconnect(1);
+	Gamepad_detectDevices();
+	EXPECT_EQ(std::vector<Event>{ removeEvent(a + 1) }, events);
+	ASSERT_EQ(1u, Gamepad_numDevices());
+	EXPECT_EQ(a + 2, idAt(0));
+}
+
+TEST_F(XInputDetection, AnyCapabilitiesFailureCountsAsGone) {
+	for (DWORD result : { 1167u, 5u, 1u }) {
+		SCOPED_TRACE("capabilities result " + std::to_string(result));
+		Gamepad_shutdown();
+		XInputStandin_reset();
+		uint32_t first = startWith({ 0 });
+		XInputStandin_setCapabilitiesResult(0, result);
+		Gamepad_detectDevices();
+		EXPECT_EQ(std::vector<Event>{ removeEvent(first) }, events);
+		EXPECT_EQ(0u, Gamepad_numDevices());
+		events.clear();
+	}
+}
+
+TEST_F(XInputDetection, ShutdownFreesWithoutRemovalsAndIdentifiersKeepGrowing) {
+	uint32_t first = startWith({ 0, 1 });
+
+	Gamepad_shutdown();
+	EXPECT_EQ(std::vector<Event>{}, events);
+	EXPECT_EQ(0u, Gamepad_numDevices());
+	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(0));
+	EXPECT_EQ(0, allocHooks_liveBlocks());
+
+	/* Stopped: nothing is read or reported. */
+	XInputStandin_setButtons(0, XINPUT_GAMEPAD_A);
+	Gamepad_detectDevices();
+	Gamepad_processEvents();
+	Gamepad_shutdown();
+	EXPECT_EQ(std::vector<Event>{}, events);
+	EXPECT_EQ(1u, XInputStandin_stateCalls(0));
+	EXPECT_EQ(1u, XInputStandin_capabilitiesCalls(0));
+
+	Gamepad_init();
+	EXPECT_EQ((std::vector<Event>{ attachEvent(first + 2), attachEvent(first + 3) }), events);
+	EXPECT_TRUE(Gamepad_deviceAtIndex(0)->buttonStates[10]);
+}
+
+TEST_F(XInputDetection, SecondInitDoesNothing) {
+	startWith({ 0, 1 });
+	Gamepad_init();
+	EXPECT_EQ(std::vector<Event>{}, events);
+	EXPECT_EQ(2u, Gamepad_numDevices());
+	EXPECT_EQ(1u, XInputStandin_capabilitiesCalls(0));
+}
+
+/* Each allocation of a new record may fail in turn: nothing leaks, nothing
+   is listed, and the next detection brings the controller in. */
+TEST_F(XInputDetection, AllocationFailureSkipsTheControllerUntilNextDetection) {
+	XInputStandin_connect(1);
+	Gamepad_init();
+	ASSERT_EQ(1u, events.size());
+	Gamepad_shutdown();
+	events.clear();
+
+	for (long n = 1;; n++) {
+		SCOPED_TRACE("failing allocation " + std::to_string(n));
+		allocHooks_reset();
+		allocHooks_failNth(n);
+		Gamepad_init();
+		bool fired = allocHooks_failureFired();
+		allocHooks_failNth(0);
+		if (!fired) {
+			EXPECT_EQ(1u, events.size());
+			break;
+		}
+		EXPECT_EQ(std::vector<Event>{}, events);
+		EXPECT_EQ(0u, Gamepad_numDevices());
+		EXPECT_EQ(0, allocHooks_liveBlocks());
+
+		Gamepad_detectDevices();
+		ASSERT_EQ(1u, events.size());
+		EXPECT_EQ(ATTACH, events[0].kind);
+		EXPECT_EQ(1u, Gamepad_numDevices());
+		Gamepad_shutdown();
+		EXPECT_EQ(0, allocHooks_liveBlocks());
+		events.clear();
+		ASSERT_LT(n, 10) << "record creation should need only a few allocations";
+	}
+}
+
+}
