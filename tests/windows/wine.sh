@@ -51,8 +51,13 @@ esac
 export WINEPREFIX="$prefix"
 export WINEARCH=win64
 export WINEDEBUG=-all
-# No Mono or Gecko installer dialogs; a run may add its own overrides.
-export WINEDLLOVERRIDES="mscoree=;mshtml=${STICKWIRE_WINEDLLOVERRIDES:+;$STICKWIRE_WINEDLLOVERRIDES}"
+# No Mono or Gecko installer dialogs, no desktop menu entries; a run may add
+# its own overrides.
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d${STICKWIRE_WINEDLLOVERRIDES:+;$STICKWIRE_WINEDLLOVERRIDES}"
+# Wine links the prefix's user folders into the home folder: keep them, and
+# anything else wine writes there, inside the build folder too.
+export HOME="$prefix-home"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 # The test programs are console programs: wine must not look for X or Wayland.
 unset DISPLAY WAYLAND_DISPLAY
 
@@ -66,8 +71,8 @@ case $action in
       exit 0
     fi
     # A prefix without the mark is left over from an interrupted start.
-    rm -rf "$prefix"
-    mkdir -p "$(dirname "$prefix")"
+    rm -rf "$prefix" "$HOME"
+    mkdir -p "$(dirname "$prefix")" "$HOME"
     log="$prefix.log"
     echo "creating wine prefix $prefix with $wine (takes some seconds)"
     if ! "$wine" wineboot --init >"$log" 2>&1; then
