@@ -91,7 +91,7 @@ public final class StickwireLoader {
 
     // The calls sit in this class so that the library binds to the class
     // loader of NativeGamepad.
-    private static final Linker SYSTEM = new Linker() {
+    static final Linker SYSTEM = new Linker() {
         @Override
         public void loadLibrary(String libraryName) {
             System.loadLibrary(libraryName);

@@ -1,0 +1,147 @@
+package com.corvanite.input.gamepad;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertSame;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.util.Arrays;
+import org.junit.jupiter.api.Test;
+
+/** The per-device state view, fed through its listener methods. */
+class GamepadsTest {
+    private final Gamepads gamepads = new Gamepads();
+
+    @Test
+    void attachedDeviceStartsReleasedAndCentred() {
+        gamepads.deviceAttached(40, 14, 6);
+
+        GamepadState pad = gamepads.get(40);
+        assertEquals(40, pad.deviceID());
+        assertEquals(14, pad.numButtons());
+        assertEquals(6, pad.numAxes());
+        assertTrue(pad.isAttached());
+        for (int button = 0; button < 14; button++) {
+            assertFalse(pad.isPressed(button), "button " + button);
+        }
+        for (int axis = 0; axis < 6; axis++) {
+            assertEquals(0f, pad.axis(axis), "axis " + axis);
+        }
+        assertThrows(IndexOutOfBoundsException.class, () -> pad.isPressed(14));
+        assertThrows(IndexOutOfBoundsException.class, () -> pad.axis(-1));
+    }
+
+    @Test
+    void buttonsAndAxesFollowTheNotificationsOfTheirOwnDevice() {
+        gamepads.deviceAttached(1, 4, 2);
+        gamepads.deviceAttached(2, 4, 2);
+
+        gamepads.buttonDown(1, 3);
+        gamepads.buttonDown(1, 0);
+        gamepads.buttonUp(1, 3);
+        gamepads.axisMoved(1, 1, -0.5f, 0f);
+        gamepads.axisMoved(1, 1, -1.0000305f, -0.5f);
+        gamepads.buttonDown(2, 2);
+        gamepads.axisMoved(2, 0, 1f, 0f);
+
+        GamepadState one = gamepads.get(1);
+        GamepadState two = gamepads.get(2);
+        assertEquals("[true, false, false, false]", pressed(one));
+        assertEquals("[false, false, true, false]", pressed(two));
+        assertEquals(0f, one.axis(0));
+        assertEquals(-1.0000305f, one.axis(1));
+        assertEquals(1f, two.axis(0));
+        assertEquals(0f, two.axis(1));
+    }
+
+    @Test
+    void removalDropsTheDeviceAndMarksItsStateWithoutClearingIt() {
+        gamepads.deviceAttached(5, 2, 1);
+        gamepads.deviceAttached(6, 2, 1);
+        gamepads.deviceAttached(7, 2, 1);
+        GamepadState six = gamepads.get(6);
+        gamepads.buttonDown(6, 1);
+        gamepads.axisMoved(6, 0, 0.75f, 0f);
+
+        gamepads.deviceRemoved(6);
+
+        assertNull(gamepads.get(6));
+        assertEquals(Arrays.asList(gamepads.get(5), gamepads.get(7)), gamepads.devices());
+        assertFalse(six.isAttached());
+        assertTrue(six.isPressed(1));
+        assertEquals(0.75f, six.axis(0));
+        // Late notifications for it change nothing.
+        gamepads.buttonUp(6, 1);
+        assertTrue(six.isPressed(1));
+    }
+
+    @Test
+    void devicesListsArrivalOrderAsAReadOnlyLiveView() {
+        gamepads.deviceAttached(9, 1, 0);
+        gamepads.deviceAttached(3, 1, 0);
+        assertEquals(2, gamepads.devices().size());
+        assertEquals(9, gamepads.devices().get(0).deviceID());
+        assertEquals(3, gamepads.devices().get(1).deviceID());
+        assertThrows(UnsupportedOperationException.class, () -> gamepads.devices().clear());
+
+        gamepads.deviceRemoved(9);
+        assertEquals(1, gamepads.devices().size());
+        assertEquals(3, gamepads.devices().get(0).deviceID());
+    }
+
+    @Test
+    void notificationsForUnknownDevicesAndControlsAreIgnored() {
+        gamepads.buttonDown(11, 0);
+        gamepads.axisMoved(11, 0, 1f, 0f);
+        gamepads.deviceRemoved(11);
+        assertNull(gamepads.get(11));
+        assertTrue(gamepads.devices().isEmpty());
+
+        gamepads.deviceAttached(12, 2, 2);
+        gamepads.buttonDown(12, 2);
+        gamepads.buttonDown(12, -1);
+        gamepads.axisMoved(12, 2, 1f, 0f);
+        GamepadState pad = gamepads.get(12);
+        assertEquals("[false, false]", pressed(pad));
+        assertEquals(0f, pad.axis(0));
+        assertEquals(0f, pad.axis(1));
+    }
+
+    @Test
+    void repeatedAttachReplacesTheStaleState() {
+        gamepads.deviceAttached(20, 2, 0);
+        GamepadState stale = gamepads.get(20);
+        gamepads.buttonDown(20, 0);
+
+        gamepads.deviceAttached(20, 3, 1);
+
+        GamepadState fresh = gamepads.get(20);
+        assertFalse(stale.isAttached());
+        assertEquals(3, fresh.numButtons());
+        assertFalse(fresh.isPressed(0));
+        assertEquals(1, gamepads.devices().size());
+    }
+
+    @Test
+    void registerAddsTheRegistryAsListener() {
+        Gamepads registered = Gamepads.register();
+        try {
+            NativeGamepad.deviceAttachCallback(30, 14, 6);
+            NativeGamepad.buttonDownCallback(30, 10);
+            assertSame(registered.get(30), registered.devices().get(0));
+            assertTrue(registered.get(30).isPressed(10));
+        } finally {
+            NativeGamepad.removeListener(registered);
+        }
+    }
+
+    private static String pressed(GamepadState pad) {
+        boolean[] buttons = new boolean[pad.numButtons()];
+        for (int i = 0; i < buttons.length; i++) {
+            buttons[i] = pad.isPressed(i);
+        }
+        return Arrays.toString(buttons);
+    }
+}
