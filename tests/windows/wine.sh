@@ -70,7 +70,13 @@ case $action in
       echo "wine prefix ready: $prefix"
       exit 0
     fi
-    # A prefix without the mark is left over from an interrupted start.
+    # A prefix without the mark is left over from an interrupted start; a
+    # folder that is no wine prefix at all is not ours to remove.
+    if [ -d "$prefix" ] && [ -n "$(ls -A "$prefix")" ] && [ ! -e "$prefix/system.reg" ] \
+        && [ ! -e "$prefix/dosdevices" ]; then
+      echo "FAIL: $prefix exists and is not a wine prefix; remove it or choose another build folder" >&2
+      exit 1
+    fi
     rm -rf "$prefix" "$HOME"
     mkdir -p "$(dirname "$prefix")" "$HOME"
     log="$prefix.log"
