@@ -5,66 +5,77 @@
 
 extern "C" {
 
+/* XInputScript.reset: forwards to the stand-in's control function. */
 JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_XInputScript_reset(JNIEnv * env, jclass unused) {
 	(void) env;
 	(void) unused;
 	XInputStandin_reset();
 }
 
+/* XInputScript.connect: forwards to the stand-in's control function. */
 JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_XInputScript_connect(JNIEnv * env, jclass unused, jint userIndex) {
 	(void) env;
 	(void) unused;
 	XInputStandin_connect((DWORD) userIndex);
 }
 
+/* XInputScript.disconnect: forwards to the stand-in's control function. */
 JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_XInputScript_disconnect(JNIEnv * env, jclass unused, jint userIndex) {
 	(void) env;
 	(void) unused;
 	XInputStandin_disconnect((DWORD) userIndex);
 }
 
+/* XInputScript.setButtons: forwards to the stand-in's control function. */
 JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_XInputScript_setButtons(JNIEnv * env, jclass unused, jint userIndex, jint buttons) {
 	(void) env;
 	(void) unused;
 	XInputStandin_setButtons((DWORD) userIndex, (WORD) buttons);
 }
 
+/* XInputScript.setTriggers: forwards to the stand-in's control function. */
 JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_XInputScript_setTriggers(JNIEnv * env, jclass unused, jint userIndex, jint left, jint right) {
 	(void) env;
 	(void) unused;
 	XInputStandin_setTriggers((DWORD) userIndex, (BYTE) left, (BYTE) right);
 }
 
+/* XInputScript.setLeftStick: forwards to the stand-in's control function. */
 JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_XInputScript_setLeftStick(JNIEnv * env, jclass unused, jint userIndex, jint x, jint y) {
 	(void) env;
 	(void) unused;
 	XInputStandin_setLeftStick((DWORD) userIndex, (SHORT) x, (SHORT) y);
 }
 
+/* XInputScript.setRightStick: forwards to the stand-in's control function. */
 JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_XInputScript_setRightStick(JNIEnv * env, jclass unused, jint userIndex, jint x, jint y) {
 	(void) env;
 	(void) unused;
 	XInputStandin_setRightStick((DWORD) userIndex, (SHORT) x, (SHORT) y);
 }
 
+/* XInputScript.setPacketNumber: forwards to the stand-in's control function. */
 JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_XInputScript_setPacketNumber(JNIEnv * env, jclass unused, jint userIndex, jint packetNumber) {
 	(void) env;
 	(void) unused;
 	XInputStandin_setPacketNumber((DWORD) userIndex, (DWORD) packetNumber);
 }
 
+/* XInputScript.setStateResult: forwards to the stand-in's control function. */
 JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_XInputScript_setStateResult(JNIEnv * env, jclass unused, jint userIndex, jint result) {
 	(void) env;
 	(void) unused;
 	XInputStandin_setStateResult((DWORD) userIndex, (DWORD) result);
 }
 
+/* XInputScript.setCapabilitiesResult: forwards to the stand-in's control function. */
 JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_XInputScript_setCapabilitiesResult(JNIEnv * env, jclass unused, jint userIndex, jint result) {
 	(void) env;
 	(void) unused;
 	XInputStandin_setCapabilitiesResult((DWORD) userIndex, (DWORD) result);
 }
 
+/* XInputScript.stateCalls: forwards to the stand-in's control function. */
 JNIEXPORT jint JNICALL Java_com_corvanite_input_gamepad_testing_XInputScript_stateCalls(JNIEnv * env, jclass unused, jint userIndex) {
 	(void) env;
 	(void) unused;

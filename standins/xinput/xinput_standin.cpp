@@ -28,6 +28,7 @@ static StandinController * controllerAt(DWORD userIndex) {
 
 extern "C" {
 
+/* Back to nothing connected, zero states, zero counters and the default counter. */
 void XInputStandin_reset(void) {
 	DWORD userIndex;
 
@@ -43,16 +44,19 @@ void XInputStandin_reset(void) {
 	frequencyQueries = 0;
 }
 
+/* A controller answers both calls at this user index. */
 void XInputStandin_connect(DWORD userIndex) {
 	XInputStandin_setStateResult(userIndex, 0);
 	XInputStandin_setCapabilitiesResult(userIndex, 0);
 }
 
+/* Both calls report this user index as not connected. */
 void XInputStandin_disconnect(DWORD userIndex) {
 	XInputStandin_setStateResult(userIndex, STANDIN_NOT_CONNECTED);
 	XInputStandin_setCapabilitiesResult(userIndex, STANDIN_NOT_CONNECTED);
 }
 
+/* What XInputGetState returns for this user index. */
 void XInputStandin_setStateResult(DWORD userIndex, DWORD result) {
 	StandinController * controller = controllerAt(userIndex);
 
@@ -61,6 +65,7 @@ void XInputStandin_setStateResult(DWORD userIndex, DWORD result) {
 	}
 }
 
+/* What XInputGetCapabilities returns for this user index. */
 void XInputStandin_setCapabilitiesResult(DWORD userIndex, DWORD result) {
 	StandinController * controller = controllerAt(userIndex);
 
@@ -69,6 +74,7 @@ void XInputStandin_setCapabilitiesResult(DWORD userIndex, DWORD result) {
 	}
 }
 
+/* Replaces the whole scripted state, packet number included. */
 void XInputStandin_setState(DWORD userIndex, const XINPUT_STATE * state) {
 	StandinController * controller = controllerAt(userIndex);
 
@@ -77,6 +83,7 @@ void XInputStandin_setState(DWORD userIndex, const XINPUT_STATE * state) {
 	}
 }
 
+/* Sets the button word as a new packet. */
 void XInputStandin_setButtons(DWORD userIndex, WORD buttons) {
 	StandinController * controller = controllerAt(userIndex);
 
@@ -86,6 +93,7 @@ void XInputStandin_setButtons(DWORD userIndex, WORD buttons) {
 	}
 }
 
+/* Sets both triggers as a new packet. */
 void XInputStandin_setTriggers(DWORD userIndex, BYTE left, BYTE right) {
 	StandinController * controller = controllerAt(userIndex);
 
@@ -96,6 +104,7 @@ void XInputStandin_setTriggers(DWORD userIndex, BYTE left, BYTE right) {
 	}
 }
 
+/* Sets the left stick as a new packet. */
 void XInputStandin_setLeftStick(DWORD userIndex, SHORT x, SHORT y) {
 	StandinController * controller = controllerAt(userIndex);
 
@@ -106,6 +115,7 @@ void XInputStandin_setLeftStick(DWORD userIndex, SHORT x, SHORT y) {
 	}
 }
 
+/* Sets the right stick as a new packet. */
 void XInputStandin_setRightStick(DWORD userIndex, SHORT x, SHORT y) {
 	StandinController * controller = controllerAt(userIndex);
 
@@ -116,6 +126,7 @@ void XInputStandin_setRightStick(DWORD userIndex, SHORT x, SHORT y) {
 	}
 }
 
+/* Changes only the packet number, as a packet without a visible change. */
 void XInputStandin_setPacketNumber(DWORD userIndex, DWORD packetNumber) {
 	StandinController * controller = controllerAt(userIndex);
 
@@ -124,6 +135,7 @@ void XInputStandin_setPacketNumber(DWORD userIndex, DWORD packetNumber) {
 	}
 }
 
+/* The scripted state of a user index. */
 XINPUT_STATE XInputStandin_state(DWORD userIndex) {
 	StandinController * controller = controllerAt(userIndex);
 	XINPUT_STATE state;
@@ -135,40 +147,48 @@ XINPUT_STATE XInputStandin_state(DWORD userIndex) {
 	return state;
 }
 
+/* State reads of a user index since the last reset. */
 unsigned XInputStandin_stateCalls(DWORD userIndex) {
 	StandinController * controller = controllerAt(userIndex);
 
 	return controller != NULL ? controller->stateCalls : 0;
 }
 
+/* Capability queries of a user index since the last reset. */
 unsigned XInputStandin_capabilitiesCalls(DWORD userIndex) {
 	StandinController * controller = controllerAt(userIndex);
 
 	return controller != NULL ? controller->capabilitiesCalls : 0;
 }
 
+/* The value the next counter reading returns. */
 void XInputStandin_setCounter(LONGLONG value) {
 	counterValue = value;
 }
 
+/* How far each counter reading advances the counter afterwards. */
 void XInputStandin_setCounterStep(LONGLONG step) {
 	counterStep = step;
 }
 
+/* The frequency the next frequency query returns. */
 void XInputStandin_setFrequency(LONGLONG value) {
 	counterFrequency = value;
 }
 
+/* Counter readings since the last reset. */
 unsigned XInputStandin_counterReads(void) {
 	return counterReads;
 }
 
+/* Frequency queries since the last reset. */
 unsigned XInputStandin_frequencyQueries(void) {
 	return frequencyQueries;
 }
 
-/* The platform side: what the backend calls. */
+/* ---- The platform side: what the backend calls ---- */
 
+/* Hands out the scripted state when the scripted result is success. */
 DWORD WINAPI XInputGetState(DWORD dwUserIndex, XINPUT_STATE * pState) {
 	StandinController * controller = controllerAt(dwUserIndex);
 
@@ -182,6 +202,7 @@ DWORD WINAPI XInputGetState(DWORD dwUserIndex, XINPUT_STATE * pState) {
 	return controller->stateResult;
 }
 
+/* Answers with the scripted result and, on success, a gamepad capability set. */
 DWORD WINAPI XInputGetCapabilities(DWORD dwUserIndex, DWORD dwFlags, XINPUT_CAPABILITIES * pCapabilities) {
 	StandinController * controller = controllerAt(dwUserIndex);
 
@@ -208,6 +229,7 @@ DWORD WINAPI XInputGetCapabilities(DWORD dwUserIndex, DWORD dwFlags, XINPUT_CAPA
 	return controller->capabilitiesResult;
 }
 
+/* Returns the scripted counter, then advances it by the step. */
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER * lpPerformanceCount) {
 	counterReads++;
 	lpPerformanceCount->QuadPart = counterValue;
@@ -215,6 +237,7 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER * lpPerformanceCount) {
 	return 1;
 }
 
+/* Returns the scripted frequency. */
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER * lpFrequency) {
 	frequencyQueries++;
 	lpFrequency->QuadPart = counterFrequency;

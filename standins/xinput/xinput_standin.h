@@ -45,7 +45,9 @@ unsigned XInputStandin_stateCalls(DWORD userIndex);
 unsigned XInputStandin_capabilitiesCalls(DWORD userIndex);
 
 /* Performance counter: the value the next reading returns, how much each
-   reading advances it afterwards, and the frequency. */
+   reading advances it afterwards, and the frequency. The backend asks for
+   the frequency once per process, so a changed frequency only counts when
+   nothing in the process has asked before. */
 void XInputStandin_setCounter(LONGLONG value);
 void XInputStandin_setCounterStep(LONGLONG step);
 void XInputStandin_setFrequency(LONGLONG value);

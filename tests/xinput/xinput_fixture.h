@@ -64,6 +64,7 @@ protected:
 	static std::vector<bool> buttonStateSeen;
 	static std::vector<float> axisStateSeen;
 
+	/* Stopped backend, reset stand-in, recorders registered, counters cleared. */
 	void SetUp() override {
 		Gamepad_shutdown();
 		XInputStandin_reset();
@@ -76,6 +77,7 @@ protected:
 		allocHooks_reset();
 	}
 
+	/* Stops the backend, unregisters everything and checks that nothing leaked. */
 	void TearDown() override {
 		onEvent = nullptr;
 		Gamepad_shutdown();
@@ -88,6 +90,7 @@ protected:
 		EXPECT_EQ(0, allocHooks_liveBlocks()) << "blocks left allocated after shutdown";
 	}
 
+	/* Points all five callbacks at the recorders. */
 	static void registerAll() {
 		Gamepad_deviceAttachFunc(recordAttach, NULL);
 		Gamepad_deviceRemoveFunc(recordRemove, NULL);
@@ -96,6 +99,7 @@ protected:
 		Gamepad_axisMoveFunc(recordAxis, NULL);
 	}
 
+	/* Keeps the notification, then lets the test react inside the callback. */
 	static void record(const Event & event, struct Gamepad_device * device) {
 		events.push_back(event);
 		if (onEvent) {
@@ -103,6 +107,7 @@ protected:
 		}
 	}
 
+	/* The five recorders, registered with null contexts. */
 	static void recordAttach(struct Gamepad_device * device, void *) {
 		record(attachEvent(device->deviceID), device);
 	}
@@ -149,6 +154,7 @@ protected:
 		return first;
 	}
 
+	/* The identifier of the record at a list position. */
 	static uint32_t idAt(uint32_t position) {
 		struct Gamepad_device * device = Gamepad_deviceAtIndex(position);
 
