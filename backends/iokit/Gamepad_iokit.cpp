@@ -1,0 +1,811 @@
+/*
+ * IOKit HID backend of the Gamepad API (macOS).
+ *
+ * The HID manager is scheduled on the run loop of the thread that calls
+ * Gamepad_init. While that run loop runs, matched devices become records at
+ * once and their attachments are queued, input values update the state arrays
+ * at once and are queued as button and axis events, and removals are announced
+ * at once. Gamepad_detectDevices and Gamepad_processEvents deliver the queues.
+ *
+ * Thread: one. The run-loop callbacks and every Gamepad_ call share the list
+ * and the queues without locks.
+ */
+#include <IOKit/hid/IOHIDLib.h>
+#include <CoreFoundation/CoreFoundation.h>
+#include <mach/mach_time.h>
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "Gamepad.h"
+#include "Gamepad_private.h"
+
+#define EVENT_DEVICE_ATTACHED 0
+#define EVENT_DEVICE_REMOVED 1
+#define EVENT_BUTTON_DOWN 2
+#define EVENT_BUTTON_UP 3
+#define EVENT_AXIS_MOVED 4
+
+#define UNKNOWN_DESCRIPTION "[Unknown]"
+
+/* Axis values longer than this many bytes are not read as axes. */
+#define MAX_AXIS_VALUE_LENGTH 4
+
+struct HidAxisElement {
+	IOHIDElementCookie cookie;
+	int64_t logicalMin;
+	int64_t logicalMax;
+	bool hasNullState;
+	bool isHatSwitch;
+	bool isHatSecondAxis;
+};
+
+struct HidDeviceData {
+	IOHIDDeviceRef deviceRef;
+	struct HidAxisElement * axisElements;
+	IOHIDElementCookie * buttonCookies;
+};
+
+struct QueuedEvent {
+	uint32_t deviceID;
+	uint32_t eventType;
+	void * eventData;
+};
+
+struct ButtonEventData {
+	struct Gamepad_device * device;
+	double timestamp;
+	uint32_t buttonID;
+	bool down;
+};
+
+struct AxisEventData {
+	struct Gamepad_device * device;
+	double timestamp;
+	uint32_t axisID;
+	float value;
+	float lastValue;
+};
+
+static IOHIDManagerRef hidManager = NULL;
+static struct Gamepad_device ** devices = NULL;
+static uint32_t numDevices = 0;
+static uint32_t nextDeviceID = 0;
+
+static struct QueuedEvent * deviceEventQueue = NULL;
+static uint64_t deviceEventCount = 0;
+static uint64_t deviceEventQueueSize = 0;
+
+static struct QueuedEvent * inputEventQueue = NULL;
+static uint64_t inputEventCount = 0;
+static uint64_t inputEventQueueSize = 0;
+
+/* Entries before these positions have been taken by the drain under way:
+   delivered, or in delivery with their payload owned by the drain. A purge
+   or a nested drain only ever looks at the entries from here on, so a drain
+   whose callback lets the run loop run neither skips nor repeats an entry. */
+static uint64_t deviceEventHead = 0;
+static uint64_t inputEventHead = 0;
+
+static bool inProcessEvents = false;
+static mach_timebase_info_data_t timebaseInfo = {0, 0};
+
+/* ---- Notifications: each reads the registry at the moment it is made. ---- */
+
+/* Announces an attachment when someone listens. */
+static void notifyDeviceAttached(struct Gamepad_device * device) {
+	if (Gamepad_deviceAttachCallback != NULL) {
+		Gamepad_deviceAttachCallback(device, Gamepad_deviceAttachContext);
+	}
+}
+
+/* Announces a removal when someone listens. */
+static void notifyDeviceRemoved(struct Gamepad_device * device) {
+	if (Gamepad_deviceRemoveCallback != NULL) {
+		Gamepad_deviceRemoveCallback(device, Gamepad_deviceRemoveContext);
+	}
+}
+
+/* Announces a press when someone listens. */
+static void notifyButtonDown(struct Gamepad_device * device, uint32_t buttonID, double timestamp) {
+	if (Gamepad_buttonDownCallback != NULL) {
+		Gamepad_buttonDownCallback(device, buttonID, timestamp, Gamepad_buttonDownContext);
+	}
+}
+
+/* Announces a release when someone listens. */
+static void notifyButtonUp(struct Gamepad_device * device, uint32_t buttonID, double timestamp) {
+	if (Gamepad_buttonUpCallback != NULL) {
+		Gamepad_buttonUpCallback(device, buttonID, timestamp, Gamepad_buttonUpContext);
+	}
+}
+
+/* Announces an axis movement when someone listens. */
+static void notifyAxisMoved(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue, double timestamp) {
+	if (Gamepad_axisMoveCallback != NULL) {
+		Gamepad_axisMoveCallback(device, axisID, value, lastValue, timestamp, Gamepad_axisMoveContext);
+	}
+}
+
+/* ---- The two queues ---- */
+
+/* Appends one entry, growing the capacity to 1 or by doubling; false when it cannot grow. */
+static bool appendQueuedEvent(struct QueuedEvent ** queue, uint64_t * count, uint64_t * size,
+	uint32_t deviceID, uint32_t eventType, void * eventData) {
+	if (*count >= *size) {
+		uint64_t newSize = *size == 0 ? 1 : *size * 2;
+		struct QueuedEvent * grown;
+
+		if (newSize > SIZE_MAX / sizeof(struct QueuedEvent)) {
+			return false;
+		}
+		grown = (struct QueuedEvent *) realloc(*queue, (size_t) newSize * sizeof(struct QueuedEvent));
+		if (grown == NULL) {
+			return false;
+		}
+		*queue = grown;
+		*size = newSize;
+	}
+	(*queue)[*count].deviceID = deviceID;
+	(*queue)[*count].eventType = eventType;
+	(*queue)[*count].eventData = eventData;
+	(*count)++;
+	return true;
+}
+
+/* Queues a device event; false when the queue cannot grow. */
+static bool queueDeviceEvent(uint32_t deviceID, uint32_t eventType, void * eventData) {
+	return appendQueuedEvent(&deviceEventQueue, &deviceEventCount, &deviceEventQueueSize, deviceID, eventType, eventData);
+}
+
+/* Queues an input event, which then owns the payload; when the queue cannot grow the event is dropped. */
+static void queueInputEvent(uint32_t deviceID, uint32_t eventType, void * eventData) {
+	if (!appendQueuedEvent(&inputEventQueue, &inputEventCount, &inputEventQueueSize, deviceID, eventType, eventData)) {
+		free(eventData);
+	}
+}
+
+/* Moves the entries not yet taken by a drain to the front once the drain stops. */
+static void compactQueue(struct QueuedEvent * queue, uint64_t * count, uint64_t * head) {
+	if (*head == 0) {
+		return;
+	}
+	if (*count > *head) {
+		memmove(queue, queue + *head, (size_t) (*count - *head) * sizeof(struct QueuedEvent));
+	}
+	*count -= *head;
+	*head = 0;
+}
+
+/* Drops one device's entries not yet taken by a drain, keeping the order of the rest. */
+static void removeDeviceEntries(struct QueuedEvent * queue, uint64_t * count, uint64_t head, uint32_t deviceID, bool ownsPayloads) {
+	uint64_t kept = head;
+	uint64_t index;
+
+	for (index = head; index < *count; index++) {
+		if (queue[index].deviceID == deviceID) {
+			if (ownsPayloads) {
+				free(queue[index].eventData);
+			}
+		} else {
+			queue[kept++] = queue[index];
+		}
+	}
+	*count = kept;
+}
+
+/* A device that goes away takes its undelivered events with it. */
+static void purgeDeviceEvents(uint32_t deviceID) {
+	removeDeviceEntries(inputEventQueue, &inputEventCount, inputEventHead, deviceID, true);
+	removeDeviceEntries(deviceEventQueue, &deviceEventCount, deviceEventHead, deviceID, false);
+}
+
+/* Makes the callback one queued entry stands for; frees nothing. */
+static void processQueuedEvent(const struct QueuedEvent * entry) {
+	switch (entry->eventType) {
+		case EVENT_DEVICE_ATTACHED:
+			notifyDeviceAttached((struct Gamepad_device *) entry->eventData);
+			break;
+		case EVENT_DEVICE_REMOVED:
+			notifyDeviceRemoved((struct Gamepad_device *) entry->eventData);
+			break;
+		case EVENT_BUTTON_DOWN: {
+			const struct ButtonEventData * button = (const struct ButtonEventData *) entry->eventData;
+			notifyButtonDown(button->device, button->buttonID, button->timestamp);
+			break;
+		}
+		case EVENT_BUTTON_UP: {
+			const struct ButtonEventData * button = (const struct ButtonEventData *) entry->eventData;
+			notifyButtonUp(button->device, button->buttonID, button->timestamp);
+			break;
+		}
+		case EVENT_AXIS_MOVED: {
+			const struct AxisEventData * axis = (const struct AxisEventData *) entry->eventData;
+			notifyAxisMoved(axis->device, axis->axisID, axis->value, axis->lastValue, axis->timestamp);
+			break;
+		}
+		default:
+			break;
+	}
+}
+
+/* ---- Device records ---- */
+
+/* Frees a record and everything it owns; fields never filled are null. */
+static void freeDeviceRecord(struct Gamepad_device * record) {
+	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
+
+	if (hidData != NULL) {
+		free(hidData->axisElements);
+		free(hidData->buttonCookies);
+		free(hidData);
+	}
+	free((void *) record->description);
+	free(record->axisStates);
+	free(record->buttonStates);
+	free(record);
+}
+
+/* Tears a listed device down: no more values, no undelivered events, no memory. */
+static void disposeDevice(struct Gamepad_device * record) {
+	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
+
+	IOHIDDeviceRegisterInputValueCallback(hidData->deviceRef, NULL, NULL);
+	purgeDeviceEvents(record->deviceID);
+	freeDeviceRecord(record);
+}
+
+/* Reads a numeric device property as a signed 32-bit number, 0 when missing or not a number. */
+static int32_t readNumberProperty(IOHIDDeviceRef device, CFStringRef key) {
+	CFTypeRef property = IOHIDDeviceGetProperty(device, key);
+	SInt32 number = 0;
+
+	if (property != NULL && CFGetTypeID(property) == CFNumberGetTypeID()) {
+		CFNumberGetValue((CFNumberRef) property, kCFNumberSInt32Type, &number);
+	}
+	return number;
+}
+
+/* The product name in UTF-8 with "?" for what cannot be converted, or "[Unknown]"; null when out of memory. */
+static char * copyDescription(IOHIDDeviceRef device) {
+	CFTypeRef property = IOHIDDeviceGetProperty(device, CFSTR(kIOHIDProductKey));
+	char * description;
+
+	if (property != NULL && CFGetTypeID(property) == CFStringGetTypeID()) {
+		CFStringRef name = (CFStringRef) property;
+		CFRange range = CFRangeMake(0, CFStringGetLength(name));
+		CFIndex needed = 0;
+		CFIndex used = 0;
+
+		CFStringGetBytes(name, range, kCFStringEncodingUTF8, '?', false, NULL, 0, &needed);
+		if (needed < 0) {
+			needed = 0;
+		}
+		description = (char *) malloc((size_t) needed + 1);
+		if (description == NULL) {
+			return NULL;
+		}
+		CFStringGetBytes(name, range, kCFStringEncodingUTF8, '?', false, (UInt8 *) description, needed, &used);
+		if (used < 0 || used > needed) {
+			used = 0;
+		}
+		description[used] = '\0';
+		return description;
+	}
+	description = (char *) malloc(sizeof(UNKNOWN_DESCRIPTION));
+	if (description != NULL) {
+		memcpy(description, UNKNOWN_DESCRIPTION, sizeof(UNKNOWN_DESCRIPTION));
+	}
+	return description;
+}
+
+/* Appends one axis entry; false when the array cannot grow. */
+static bool appendAxis(struct Gamepad_device * record, struct HidDeviceData * hidData, const struct HidAxisElement * axis) {
+	struct HidAxisElement * grown = (struct HidAxisElement *) realloc(hidData->axisElements,
+		((size_t) record->numAxes + 1) * sizeof(struct HidAxisElement));
+
+	if (grown == NULL) {
+		return false;
+	}
+	hidData->axisElements = grown;
+	grown[record->numAxes] = *axis;
+	record->numAxes++;
+	return true;
+}
+
+/* Appends one button cookie; false when the array cannot grow. */
+static bool appendButton(struct Gamepad_device * record, struct HidDeviceData * hidData, IOHIDElementCookie cookie) {
+	IOHIDElementCookie * grown = (IOHIDElementCookie *) realloc(hidData->buttonCookies,
+		((size_t) record->numButtons + 1) * sizeof(IOHIDElementCookie));
+
+	if (grown == NULL) {
+		return false;
+	}
+	hidData->buttonCookies = grown;
+	grown[record->numButtons] = cookie;
+	record->numButtons++;
+	return true;
+}
+
+/* Adds the axis or button one element stands for; a hat switch takes two axes. */
+static bool addElement(struct Gamepad_device * record, struct HidDeviceData * hidData, IOHIDElementRef element) {
+	IOHIDElementType type = IOHIDElementGetType(element);
+
+	if (type == kIOHIDElementTypeInput_Misc || type == kIOHIDElementTypeInput_Axis) {
+		struct HidAxisElement axis;
+
+		memset(&axis, 0, sizeof(axis));
+		axis.cookie = IOHIDElementGetCookie(element);
+		axis.logicalMin = IOHIDElementGetLogicalMin(element);
+		axis.logicalMax = IOHIDElementGetLogicalMax(element);
+		axis.hasNullState = IOHIDElementHasNullState(element) != 0;
+		axis.isHatSwitch = IOHIDElementGetUsage(element) == kHIDUsage_GD_Hatswitch;
+		if (!appendAxis(record, hidData, &axis)) {
+			return false;
+		}
+		if (axis.isHatSwitch) {
+			struct HidAxisElement secondAxis;
+
+			memset(&secondAxis, 0, sizeof(secondAxis));
+			secondAxis.isHatSecondAxis = true;
+			return appendAxis(record, hidData, &secondAxis);
+		}
+		return true;
+	}
+	if (type == kIOHIDElementTypeInput_Button) {
+		return appendButton(record, hidData, IOHIDElementGetCookie(element));
+	}
+	return true;
+}
+
+/* Walks the device's elements in order; a device whose list cannot be had gets no axes and no buttons. */
+static bool readElements(struct Gamepad_device * record, struct HidDeviceData * hidData, IOHIDDeviceRef device) {
+	CFArrayRef elements = IOHIDDeviceCopyMatchingElements(device, NULL, kIOHIDOptionsTypeNone);
+	bool complete = true;
+	CFIndex count;
+	CFIndex index;
+
+	if (elements == NULL) {
+		return true;
+	}
+	count = CFArrayGetCount(elements);
+	for (index = 0; complete && index < count; index++) {
+		complete = addElement(record, hidData, (IOHIDElementRef) CFArrayGetValueAtIndex(elements, index));
+	}
+	CFRelease(elements);
+	return complete;
+}
+
+/* Builds a complete record for a matched device; null when memory runs out (nothing is left allocated). */
+static struct Gamepad_device * createDeviceRecord(IOHIDDeviceRef device) {
+	struct Gamepad_device * record = (struct Gamepad_device *) calloc(1, sizeof(struct Gamepad_device));
+	struct HidDeviceData * hidData;
+
+	if (record == NULL) {
+		return NULL;
+	}
+	record->deviceID = nextDeviceID++;
+	record->vendorID = readNumberProperty(device, CFSTR(kIOHIDVendorIDKey));
+	record->productID = readNumberProperty(device, CFSTR(kIOHIDProductIDKey));
+	hidData = (struct HidDeviceData *) calloc(1, sizeof(struct HidDeviceData));
+	if (hidData == NULL) {
+		freeDeviceRecord(record);
+		return NULL;
+	}
+	hidData->deviceRef = device;
+	record->privateData = hidData;
+	record->description = copyDescription(device);
+	if (record->description == NULL || !readElements(record, hidData, device)) {
+		freeDeviceRecord(record);
+		return NULL;
+	}
+	record->axisStates = (float *) calloc(record->numAxes, sizeof(float));
+	record->buttonStates = (bool *) calloc(record->numButtons, sizeof(bool));
+	if ((record->axisStates == NULL && record->numAxes > 0) || (record->buttonStates == NULL && record->numButtons > 0)) {
+		freeDeviceRecord(record);
+		return NULL;
+	}
+	return record;
+}
+
+/* Grows the list by one entry and appends the record; false when the list cannot grow. */
+static bool appendDevice(struct Gamepad_device * record) {
+	struct Gamepad_device ** grown = (struct Gamepad_device **) realloc(devices,
+		((size_t) numDevices + 1) * sizeof(struct Gamepad_device *));
+
+	if (grown == NULL) {
+		return false;
+	}
+	devices = grown;
+	devices[numDevices++] = record;
+	return true;
+}
+
+/* List position of the record with this identifier, or numDevices. */
+static uint32_t findDeviceByID(uint32_t deviceID) {
+	uint32_t index;
+
+	for (index = 0; index < numDevices; index++) {
+		if (devices[index]->deviceID == deviceID) {
+			break;
+		}
+	}
+	return index;
+}
+
+/* List position of the first record for this HID device, or numDevices. */
+static uint32_t findDeviceByRef(IOHIDDeviceRef device) {
+	uint32_t index;
+
+	for (index = 0; index < numDevices; index++) {
+		if (((struct HidDeviceData *) devices[index]->privateData)->deviceRef == device) {
+			break;
+		}
+	}
+	return index;
+}
+
+/* ---- Value decoding ---- */
+
+/* The value's time stamp in seconds on the mach clock (unsigned 64-bit: low bits of the product kept). */
+static double valueTimestamp(IOHIDValueRef value) {
+	uint64_t ticks = IOHIDValueGetTimeStamp(value);
+	uint64_t nanoseconds = ticks;
+
+	if (timebaseInfo.denom != 0) {
+		nanoseconds = ticks * timebaseInfo.numer / timebaseInfo.denom;
+	}
+	return (double) nanoseconds * 1e-9;
+}
+
+/* Axis number of the plain or hat element with this cookie, or numAxes; wide values match no axis. */
+static uint32_t findAxis(const struct Gamepad_device * record, const struct HidDeviceData * hidData,
+	IOHIDElementCookie cookie, CFIndex length) {
+	uint32_t index;
+
+	if (length > MAX_AXIS_VALUE_LENGTH) {
+		return record->numAxes;
+	}
+	for (index = 0; index < record->numAxes; index++) {
+		if (!hidData->axisElements[index].isHatSecondAxis && hidData->axisElements[index].cookie == cookie) {
+			break;
+		}
+	}
+	return index;
+}
+
+/* Button number of the element with this cookie, or numButtons. */
+static uint32_t findButton(const struct Gamepad_device * record, const struct HidDeviceData * hidData, IOHIDElementCookie cookie) {
+	uint32_t index;
+
+	for (index = 0; index < record->numButtons; index++) {
+		if (hidData->buttonCookies[index] == cookie) {
+			break;
+		}
+	}
+	return index;
+}
+
+/* Queues an axis event and takes the new value into the state; out of memory drops the event only. */
+static void queueAxisEvent(struct Gamepad_device * record, uint32_t axisID, float value, double timestamp) {
+	struct AxisEventData * data = (struct AxisEventData *) malloc(sizeof(struct AxisEventData));
+
+	if (data != NULL) {
+		data->device = record;
+		data->timestamp = timestamp;
+		data->axisID = axisID;
+		data->value = value;
+		data->lastValue = record->axisStates[axisID];
+		queueInputEvent(record->deviceID, EVENT_AXIS_MOVED, data);
+	}
+	record->axisStates[axisID] = value;
+}
+
+/* Queues a button event and takes the new state; out of memory drops the event only. */
+static void queueButtonEvent(struct Gamepad_device * record, uint32_t buttonID, bool pressed, double timestamp) {
+	struct ButtonEventData * data = (struct ButtonEventData *) malloc(sizeof(struct ButtonEventData));
+
+	if (data != NULL) {
+		data->device = record;
+		data->timestamp = timestamp;
+		data->buttonID = buttonID;
+		data->down = pressed;
+		queueInputEvent(record->deviceID, pressed ? EVENT_BUTTON_DOWN : EVENT_BUTTON_UP, data);
+	}
+	record->buttonStates[buttonID] = pressed;
+}
+
+/* Widens the range to the value and maps it to [-1, 1]. Differences are taken
+   unsigned (the value lies between the widened bounds), so no range overflows;
+   while the bounds are equal the axis reads 0, never a division by zero. */
+static float normaliseAxisValue(struct HidAxisElement * axis, int64_t value) {
+	float offset;
+	float span;
+	float ratio;
+
+	if (value < axis->logicalMin) {
+		axis->logicalMin = value;
+	}
+	if (value > axis->logicalMax) {
+		axis->logicalMax = value;
+	}
+	if (axis->logicalMax == axis->logicalMin) {
+		return 0.0f;
+	}
+	offset = (float) ((uint64_t) value - (uint64_t) axis->logicalMin);
+	span = (float) ((uint64_t) axis->logicalMax - (uint64_t) axis->logicalMin);
+	ratio = offset / span;
+	return (ratio + ratio) - 1.0f;
+}
+
+/* Splits a hat value into horizontal and vertical halves. The arithmetic is
+   128-bit so that extreme logical ranges cannot overflow; for every range a
+   64-bit signed computation could hold the results are the same. */
+static void decodeHat(const struct HidAxisElement * hat, int64_t reported, float * x, float * y) {
+	__int128 minimum = hat->logicalMin;
+	__int128 maximum = hat->logicalMax;
+	__int128 value = reported;
+	__int128 range = maximum - minimum + 1;
+	__int128 half;
+	__int128 quarter;
+
+	if (!hat->hasNullState) {
+		value = value < minimum ? range : value - 1;
+	}
+	if (value == range) {
+		*x = 0.0f;
+		*y = 0.0f;
+		return;
+	}
+	half = range / 2;
+	quarter = range / 4;
+	*x = (value > 0 && value < half) ? 1.0f : (value > half ? -1.0f : 0.0f);
+	if (value < quarter || value > 3 * quarter) {
+		*y = -1.0f;
+	} else if (value > quarter && value < 3 * quarter) {
+		*y = 1.0f;
+	} else {
+		*y = 0.0f;
+	}
+}
+
+/* Queues the hat halves that changed, horizontal first. */
+static void handleHatValue(struct Gamepad_device * record, uint32_t axisID, const struct HidAxisElement * hat, int64_t value, double timestamp) {
+	float x;
+	float y;
+
+	decodeHat(hat, value, &x, &y);
+	if (x != record->axisStates[axisID]) {
+		queueAxisEvent(record, axisID, x, timestamp);
+	}
+	if (y != record->axisStates[axisID + 1]) {
+		queueAxisEvent(record, axisID + 1, y, timestamp);
+	}
+}
+
+/* Input value callback of every registered device, the record being its context. */
+static void onDeviceValueChanged(void * context, IOReturn result, void * sender, IOHIDValueRef value) {
+	struct Gamepad_device * record = (struct Gamepad_device *) context;
+	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
+	IOHIDElementRef element;
+	IOHIDElementCookie cookie;
+	uint32_t axisID;
+	uint32_t buttonID;
+
+	(void) result;
+	(void) sender;
+	if (timebaseInfo.denom == 0) {
+		mach_timebase_info(&timebaseInfo);
+	}
+	element = IOHIDValueGetElement(value);
+	if (element == NULL) {
+		return;
+	}
+	cookie = IOHIDElementGetCookie(element);
+	axisID = findAxis(record, hidData, cookie, IOHIDValueGetLength(value));
+	if (axisID < record->numAxes) {
+		struct HidAxisElement * axis = &hidData->axisElements[axisID];
+		int64_t integerValue = IOHIDValueGetIntegerValue(value);
+		double timestamp = valueTimestamp(value);
+
+		if (axis->isHatSwitch) {
+			handleHatValue(record, axisID, axis, integerValue, timestamp);
+		} else {
+			queueAxisEvent(record, axisID, normaliseAxisValue(axis, integerValue), timestamp);
+		}
+		return;
+	}
+	buttonID = findButton(record, hidData, cookie);
+	if (buttonID < record->numButtons) {
+		queueButtonEvent(record, buttonID, IOHIDValueGetIntegerValue(value) != 0, valueTimestamp(value));
+	}
+}
+
+/* ---- HID manager callbacks ---- */
+
+/* A matched device becomes a listed record at once; its attachment is queued.
+   A device that cannot be recorded in full is skipped and gets no value callback. */
+static void onDeviceMatched(void * context, IOReturn result, void * sender, IOHIDDeviceRef device) {
+	struct Gamepad_device * record;
+
+	(void) context;
+	(void) result;
+	(void) sender;
+	record = createDeviceRecord(device);
+	if (record == NULL) {
+		return;
+	}
+	if (!appendDevice(record)) {
+		freeDeviceRecord(record);
+		return;
+	}
+	if (!queueDeviceEvent(record->deviceID, EVENT_DEVICE_ATTACHED, record)) {
+		numDevices--;
+		freeDeviceRecord(record);
+		return;
+	}
+	IOHIDDeviceRegisterInputValueCallback(device, onDeviceValueChanged, record);
+}
+
+/* Announces a removal at once, then tears the record down. The callback may
+   have shut the backend down or removed other devices, so the record is looked
+   up again by its identifier before it is disposed. */
+static void onDeviceRemoved(void * context, IOReturn result, void * sender, IOHIDDeviceRef device) {
+	uint32_t index;
+	uint32_t deviceID;
+	struct Gamepad_device * record;
+
+	(void) context;
+	(void) result;
+	(void) sender;
+	index = findDeviceByRef(device);
+	if (index == numDevices) {
+		return;
+	}
+	record = devices[index];
+	deviceID = record->deviceID;
+	notifyDeviceRemoved(record);
+	index = findDeviceByID(deviceID);
+	if (index == numDevices) {
+		return;
+	}
+	disposeDevice(devices[index]);
+	numDevices--;
+	memmove(devices + index, devices + index + 1, (size_t) (numDevices - index) * sizeof(struct Gamepad_device *));
+}
+
+/* A matching dictionary for one Generic Desktop usage; null when it cannot be made. */
+static CFDictionaryRef createMatchingDictionary(SInt32 usagePage, SInt32 usage) {
+	CFNumberRef pageNumber = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &usagePage);
+	CFNumberRef usageNumber = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &usage);
+	CFDictionaryRef dictionary = NULL;
+
+	if (pageNumber != NULL && usageNumber != NULL) {
+		const void * keys[2] = {CFSTR(kIOHIDDeviceUsagePageKey), CFSTR(kIOHIDDeviceUsageKey)};
+		const void * values[2] = {pageNumber, usageNumber};
+
+		dictionary = CFDictionaryCreate(kCFAllocatorDefault, keys, values, 2,
+			&kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+	}
+	if (pageNumber != NULL) {
+		CFRelease(pageNumber);
+	}
+	if (usageNumber != NULL) {
+		CFRelease(usageNumber);
+	}
+	return dictionary;
+}
+
+/* Asks the manager for joysticks, game pads and multi-axis controllers. */
+static void setDeviceMatching(IOHIDManagerRef manager) {
+	const void * dictionaries[3];
+	CFArrayRef matching = NULL;
+	int index;
+
+	dictionaries[0] = createMatchingDictionary(kHIDPage_GenericDesktop, kHIDUsage_GD_Joystick);
+	dictionaries[1] = createMatchingDictionary(kHIDPage_GenericDesktop, kHIDUsage_GD_GamePad);
+	dictionaries[2] = createMatchingDictionary(kHIDPage_GenericDesktop, kHIDUsage_GD_MultiAxisController);
+	if (dictionaries[0] != NULL && dictionaries[1] != NULL && dictionaries[2] != NULL) {
+		matching = CFArrayCreate(kCFAllocatorDefault, dictionaries, 3, &kCFTypeArrayCallBacks);
+	}
+	if (matching != NULL) {
+		IOHIDManagerSetDeviceMatchingMultiple(manager, matching);
+		CFRelease(matching);
+	}
+	for (index = 0; index < 3; index++) {
+		if (dictionaries[index] != NULL) {
+			CFRelease(dictionaries[index]);
+		}
+	}
+}
+
+/* ---- Gamepad API operations ---- */
+
+/* Schedules the HID manager on this thread's run loop; without a manager the backend stays stopped. */
+void Gamepad_init(void) {
+	IOHIDManagerRef manager;
+
+	if (hidManager != NULL) {
+		return;
+	}
+	manager = IOHIDManagerCreate(kCFAllocatorDefault, kIOHIDOptionsTypeNone);
+	if (manager == NULL) {
+		return;
+	}
+	hidManager = manager;
+	IOHIDManagerOpen(hidManager, kIOHIDOptionsTypeNone);
+	IOHIDManagerScheduleWithRunLoop(hidManager, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode);
+	setDeviceMatching(hidManager);
+	IOHIDManagerRegisterDeviceMatchingCallback(hidManager, onDeviceMatched, NULL);
+	IOHIDManagerRegisterDeviceRemovalCallback(hidManager, onDeviceRemoved, NULL);
+}
+
+/* Stops the manager and frees every record without removal callbacks. The
+   backend counts as stopped from the first step, so a drain under way ends and
+   every device is disposed of before the manager is released. */
+void Gamepad_shutdown(void) {
+	IOHIDManagerRef manager = hidManager;
+	uint32_t index;
+
+	if (manager == NULL) {
+		return;
+	}
+	hidManager = NULL;
+	IOHIDManagerUnscheduleFromRunLoop(manager, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode);
+	IOHIDManagerClose(manager, kIOHIDOptionsTypeNone);
+	for (index = 0; index < numDevices; index++) {
+		disposeDevice(devices[index]);
+	}
+	free(devices);
+	devices = NULL;
+	numDevices = 0;
+	CFRelease(manager);
+}
+
+/* Counts also the devices whose attachment has not been announced yet. */
+uint32_t Gamepad_numDevices(void) {
+	return numDevices;
+}
+
+/* The record at a list position, or null past the end. */
+struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
+	if (index >= numDevices) {
+		return NULL;
+	}
+	return devices[index];
+}
+
+/* Delivers the queued attachments in order. A nested call delivers what the
+   outer one has not taken yet; a halt keeps the rest queued for the next call. */
+void Gamepad_detectDevices(void) {
+	if (hidManager == NULL) {
+		return;
+	}
+	while (deviceEventHead < deviceEventCount && !Gamepad_deliveryHalted) {
+		struct QueuedEvent entry = deviceEventQueue[deviceEventHead];
+
+		deviceEventHead++;
+		processQueuedEvent(&entry);
+	}
+	compactQueue(deviceEventQueue, &deviceEventCount, &deviceEventHead);
+}
+
+/* Delivers the queued button and axis events in order, freeing each payload
+   after its callback; a nested call returns at once, a halt keeps the rest. */
+void Gamepad_processEvents(void) {
+	if (hidManager == NULL || inProcessEvents) {
+		return;
+	}
+	inProcessEvents = true;
+	while (inputEventHead < inputEventCount && !Gamepad_deliveryHalted) {
+		struct QueuedEvent entry = inputEventQueue[inputEventHead];
+
+		inputEventHead++;
+		processQueuedEvent(&entry);
+		free(entry.eventData);
+	}
+	compactQueue(inputEventQueue, &inputEventCount, &inputEventHead);
+	inProcessEvents = false;
+}

@@ -1,0 +1,760 @@
+/*
+ * Stand-in IOKit HID system and mach time base: scripted devices with
+ * properties and elements, HID managers that match them against their
+ * matching dictionaries, and a run loop that delivers arrivals, removals and
+ * values only when the test runs it. Allocates with new only.
+ */
+#include "standin_objects.h"
+#include "hid_standin.h"
+
+#include <mach/mach_time.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <sstream>
+
+namespace {
+
+enum ReportKind { reportArrival, reportRemoval, reportValue };
+
+struct PendingReport {
+	ReportKind kind;
+	IOHIDDeviceRef device; /* one reference held while pending */
+	uint32_t cookie;
+	int64_t value;
+	int64_t length;
+	uint64_t timestamp;
+	uint64_t sequence;
+};
+
+}
+
+/* Devices the script created and still holds one reference on, by handle. */
+static std::map<int, IOHIDDeviceRef> scriptedDevices;
+/* Plugged-in devices in the order they arrived (references held by scriptedDevices). */
+static std::vector<IOHIDDeviceRef> presentDevices;
+static std::deque<PendingReport> pendingReports;
+static std::vector<IOHIDManagerRef> managers;
+static int nextHandle = 1;
+static uint64_t nextSequence = 0;
+static mach_timebase_info_data_t timebase = {1, 1};
+static bool failManagerCreate = false;
+
+void standinDestroyHid(StandinObject * object) {
+	if (object->typeID == standinDeviceType) {
+		__IOHIDDevice * device = (__IOHIDDevice *) object;
+		std::vector<std::pair<std::string, CFTypeRef> > properties;
+		std::vector<IOHIDElementRef> elements;
+
+		properties.swap(device->properties);
+		elements.swap(device->elements);
+		for (const auto & property : properties) {
+			CFRelease(property.second);
+		}
+		for (IOHIDElementRef element : elements) {
+			CFRelease(element);
+		}
+	} else if (object->typeID == standinManagerType) {
+		__IOHIDManager * manager = (__IOHIDManager *) object;
+		std::vector<IOHIDDeviceRef> matched;
+
+		managers.erase(std::remove(managers.begin(), managers.end(), manager), managers.end());
+		matched.swap(manager->matchedDevices);
+		for (IOHIDDeviceRef device : matched) {
+			CFRelease(device);
+		}
+		if (manager->matching != NULL) {
+			CFRelease(manager->matching);
+			manager->matching = NULL;
+		}
+	} else if (object->typeID == standinValueType) {
+		CFRelease(((__IOHIDValue *) object)->element);
+	}
+}
+
+void standinForgetManagers(void) {
+	managers.clear();
+}
+
+void standinResetHid(void) {
+	std::deque<PendingReport> reports;
+	std::map<int, IOHIDDeviceRef> devices;
+
+	reports.swap(pendingReports);
+	for (const PendingReport & report : reports) {
+		CFRelease(report.device);
+	}
+	presentDevices.clear();
+	devices.swap(scriptedDevices);
+	for (const auto & entry : devices) {
+		entry.second->present = false;
+		CFRelease(entry.second);
+	}
+	failManagerCreate = false;
+}
+
+/* The scripted device behind a handle, or null with a misuse counted. */
+static __IOHIDDevice * scripted(int handle, const char * operation) {
+	auto found = scriptedDevices.find(handle);
+
+	if (found == scriptedDevices.end()) {
+		standinMisuse(std::string(operation) + " of an unknown or removed device handle");
+		return NULL;
+	}
+	return found->second;
+}
+
+/* ---- IOKit HID ---- */
+
+IOHIDManagerRef IOHIDManagerCreate(CFAllocatorRef allocator, IOOptionBits options) {
+	__IOHIDManager * manager;
+
+	(void) allocator;
+	(void) options;
+	if (failManagerCreate) {
+		return NULL;
+	}
+	manager = new __IOHIDManager();
+	manager->opened = false;
+	manager->closed = false;
+	manager->runLoop = NULL;
+	manager->scheduled = false;
+	manager->inDefaultMode = false;
+	manager->matchingSet = false;
+	manager->matching = NULL;
+	manager->matchingCallback = NULL;
+	manager->matchingContext = NULL;
+	manager->removalCallback = NULL;
+	manager->removalContext = NULL;
+	standinRegister(manager, standinManagerType, false);
+	managers.push_back(manager);
+	return manager;
+}
+
+IOReturn IOHIDManagerOpen(IOHIDManagerRef manager, IOOptionBits options) {
+	(void) options;
+	if (standinCheck(manager, standinManagerType, "IOHIDManagerOpen") == NULL) {
+		return kIOReturnError;
+	}
+	manager->opened = true;
+	manager->closed = false;
+	return kIOReturnSuccess;
+}
+
+IOReturn IOHIDManagerClose(IOHIDManagerRef manager, IOOptionBits options) {
+	(void) options;
+	if (standinCheck(manager, standinManagerType, "IOHIDManagerClose") == NULL) {
+		return kIOReturnError;
+	}
+	manager->closed = true;
+	return kIOReturnSuccess;
+}
+
+void IOHIDManagerScheduleWithRunLoop(IOHIDManagerRef manager, CFRunLoopRef runLoop, CFStringRef runLoopMode) {
+	if (standinCheck(manager, standinManagerType, "IOHIDManagerScheduleWithRunLoop") == NULL
+		|| standinCheck(runLoop, standinRunLoopType, "IOHIDManagerScheduleWithRunLoop") == NULL) {
+		return;
+	}
+	manager->runLoop = runLoop;
+	manager->scheduled = true;
+	manager->inDefaultMode = standinStringText(runLoopMode) == "kCFRunLoopDefaultMode";
+}
+
+void IOHIDManagerUnscheduleFromRunLoop(IOHIDManagerRef manager, CFRunLoopRef runLoop, CFStringRef runLoopMode) {
+	if (standinCheck(manager, standinManagerType, "IOHIDManagerUnscheduleFromRunLoop") == NULL) {
+		return;
+	}
+	if (manager->runLoop == runLoop && manager->inDefaultMode == (standinStringText(runLoopMode) == "kCFRunLoopDefaultMode")) {
+		manager->scheduled = false;
+	}
+}
+
+void IOHIDManagerSetDeviceMatchingMultiple(IOHIDManagerRef manager, CFArrayRef multiple) {
+	if (standinCheck(manager, standinManagerType, "IOHIDManagerSetDeviceMatchingMultiple") == NULL) {
+		return;
+	}
+	if (multiple != NULL) {
+		if (standinCheck(multiple, standinArrayType, "IOHIDManagerSetDeviceMatchingMultiple") == NULL) {
+			return;
+		}
+		CFRetain(multiple);
+	}
+	if (manager->matching != NULL) {
+		CFRelease(manager->matching);
+	}
+	manager->matching = multiple;
+	manager->matchingSet = true;
+}
+
+void IOHIDManagerRegisterDeviceMatchingCallback(IOHIDManagerRef manager, IOHIDDeviceCallback callback, void * context) {
+	if (standinCheck(manager, standinManagerType, "IOHIDManagerRegisterDeviceMatchingCallback") != NULL) {
+		manager->matchingCallback = callback;
+		manager->matchingContext = context;
+	}
+}
+
+void IOHIDManagerRegisterDeviceRemovalCallback(IOHIDManagerRef manager, IOHIDDeviceCallback callback, void * context) {
+	if (standinCheck(manager, standinManagerType, "IOHIDManagerRegisterDeviceRemovalCallback") != NULL) {
+		manager->removalCallback = callback;
+		manager->removalContext = context;
+	}
+}
+
+/* The device's property of that name, borrowed, or null. */
+static CFTypeRef findProperty(__IOHIDDevice * device, const std::string & name) {
+	for (const auto & property : device->properties) {
+		if (property.first == name) {
+			return property.second;
+		}
+	}
+	return NULL;
+}
+
+CFTypeRef IOHIDDeviceGetProperty(IOHIDDeviceRef device, CFStringRef key) {
+	if (standinCheck(device, standinDeviceType, "IOHIDDeviceGetProperty") == NULL
+		|| standinCheck(key, standinStringType, "IOHIDDeviceGetProperty") == NULL) {
+		return NULL;
+	}
+	return findProperty(device, standinStringText(key));
+}
+
+CFArrayRef IOHIDDeviceCopyMatchingElements(IOHIDDeviceRef device, CFDictionaryRef matching, IOOptionBits options) {
+	std::vector<const void *> values;
+
+	(void) options;
+	if (standinCheck(device, standinDeviceType, "IOHIDDeviceCopyMatchingElements") == NULL) {
+		return NULL;
+	}
+	if (matching != NULL) {
+		standinMisuse("IOHIDDeviceCopyMatchingElements with a matching dictionary, which the stand-in does not filter by");
+	}
+	if (device->failElementList) {
+		return NULL;
+	}
+	values.assign(device->elements.begin(), device->elements.end());
+	return CFArrayCreate(kCFAllocatorDefault, values.empty() ? NULL : &values[0], (CFIndex) values.size(), &kCFTypeArrayCallBacks);
+}
+
+void IOHIDDeviceRegisterInputValueCallback(IOHIDDeviceRef device, IOHIDValueCallback callback, void * context) {
+	if (standinCheck(device, standinDeviceType, "IOHIDDeviceRegisterInputValueCallback") != NULL) {
+		device->valueCallback = callback;
+		device->valueContext = context;
+	}
+}
+
+/* The element behind a reference, or null with a misuse counted. */
+static __IOHIDElement * element(IOHIDElementRef reference, const char * operation) {
+	return (__IOHIDElement *) standinCheck(reference, standinElementType, operation);
+}
+
+IOHIDElementType IOHIDElementGetType(IOHIDElementRef reference) {
+	__IOHIDElement * found = element(reference, "IOHIDElementGetType");
+	return found == NULL ? (IOHIDElementType) 0 : (IOHIDElementType) found->type;
+}
+
+IOHIDElementCookie IOHIDElementGetCookie(IOHIDElementRef reference) {
+	__IOHIDElement * found = element(reference, "IOHIDElementGetCookie");
+	return found == NULL ? 0 : found->cookie;
+}
+
+uint32_t IOHIDElementGetUsagePage(IOHIDElementRef reference) {
+	__IOHIDElement * found = element(reference, "IOHIDElementGetUsagePage");
+	return found == NULL ? 0 : found->usagePage;
+}
+
+uint32_t IOHIDElementGetUsage(IOHIDElementRef reference) {
+	__IOHIDElement * found = element(reference, "IOHIDElementGetUsage");
+	return found == NULL ? 0 : found->usage;
+}
+
+CFIndex IOHIDElementGetLogicalMin(IOHIDElementRef reference) {
+	__IOHIDElement * found = element(reference, "IOHIDElementGetLogicalMin");
+	return found == NULL ? 0 : (CFIndex) found->logicalMin;
+}
+
+CFIndex IOHIDElementGetLogicalMax(IOHIDElementRef reference) {
+	__IOHIDElement * found = element(reference, "IOHIDElementGetLogicalMax");
+	return found == NULL ? 0 : (CFIndex) found->logicalMax;
+}
+
+Boolean IOHIDElementHasNullState(IOHIDElementRef reference) {
+	__IOHIDElement * found = element(reference, "IOHIDElementHasNullState");
+	return found != NULL && found->hasNullState;
+}
+
+/* The value behind a reference, or null with a misuse counted. */
+static __IOHIDValue * value(IOHIDValueRef reference, const char * operation) {
+	return (__IOHIDValue *) standinCheck(reference, standinValueType, operation);
+}
+
+IOHIDElementRef IOHIDValueGetElement(IOHIDValueRef reference) {
+	__IOHIDValue * found = value(reference, "IOHIDValueGetElement");
+	return found == NULL ? NULL : found->element;
+}
+
+CFIndex IOHIDValueGetLength(IOHIDValueRef reference) {
+	__IOHIDValue * found = value(reference, "IOHIDValueGetLength");
+	return found == NULL ? 0 : found->length;
+}
+
+CFIndex IOHIDValueGetIntegerValue(IOHIDValueRef reference) {
+	__IOHIDValue * found = value(reference, "IOHIDValueGetIntegerValue");
+	return found == NULL ? 0 : found->integer;
+}
+
+uint64_t IOHIDValueGetTimeStamp(IOHIDValueRef reference) {
+	__IOHIDValue * found = value(reference, "IOHIDValueGetTimeStamp");
+	return found == NULL ? 0 : found->timestamp;
+}
+
+kern_return_t mach_timebase_info(mach_timebase_info_t info) {
+	if (info == NULL) {
+		standinMisuse("mach_timebase_info without a record to fill");
+		return 4; /* KERN_INVALID_ARGUMENT */
+	}
+	*info = timebase;
+	return KERN_SUCCESS;
+}
+
+/* ---- The scripted system behind the run loop ---- */
+
+/* True when a manager delivers on this run loop now: alive, open, scheduled here in the default mode. */
+static bool delivers(__IOHIDManager * manager, CFRunLoopRef runLoop) {
+	return !manager->destroyed && !manager->closed && manager->scheduled && manager->inDefaultMode && manager->runLoop == runLoop;
+}
+
+static bool holds(__IOHIDManager * manager, IOHIDDeviceRef device) {
+	return std::find(manager->matchedDevices.begin(), manager->matchedDevices.end(), device) != manager->matchedDevices.end();
+}
+
+/* True when the device property equals the dictionary value (numbers by value, strings by text). */
+static bool propertyEquals(CFTypeRef property, CFTypeRef wanted) {
+	if (property == NULL || wanted == NULL) {
+		return false;
+	}
+	if (CFGetTypeID(property) == standinNumberType && CFGetTypeID(wanted) == standinNumberType) {
+		return ((__CFNumber *) property)->integer == ((__CFNumber *) wanted)->integer;
+	}
+	if (CFGetTypeID(property) == standinStringType && CFGetTypeID(wanted) == standinStringType) {
+		return ((__CFString *) property)->units == ((__CFString *) wanted)->units;
+	}
+	return false;
+}
+
+/* A device matches when any one dictionary matches it in every entry; no matching array matches all. */
+static bool matches(__IOHIDManager * manager, __IOHIDDevice * device) {
+	__CFArray * matching;
+
+	if (!manager->matchingSet) {
+		return false;
+	}
+	if (manager->matching == NULL) {
+		return true;
+	}
+	matching = (__CFArray *) standinCheck(manager->matching, standinArrayType, "device matching");
+	if (matching == NULL) {
+		return false;
+	}
+	for (const void * item : matching->values) {
+		__CFDictionary * dictionary = (__CFDictionary *) standinCheck(item, standinDictionaryType, "device matching");
+		bool all = dictionary != NULL;
+
+		if (dictionary == NULL) {
+			continue;
+		}
+		for (const auto & entry : dictionary->entries) {
+			if (standinCheck(entry.first, standinStringType, "device matching") == NULL
+				|| !propertyEquals(findProperty(device, standinStringText((CFStringRef) entry.first)), entry.second)) {
+				all = false;
+				break;
+			}
+		}
+		if (all) {
+			return true;
+		}
+	}
+	return false;
+}
+
+/* Hands a device to a manager and tells its matching callback, keeping the manager alive meanwhile. */
+static int matchDevice(__IOHIDManager * manager, IOHIDDeviceRef device) {
+	CFRetain(device);
+	manager->matchedDevices.push_back(device);
+	if (manager->matchingCallback == NULL) {
+		return 0;
+	}
+	CFRetain(manager);
+	manager->matchingCallback(manager->matchingContext, kIOReturnSuccess, manager, device);
+	CFRelease(manager);
+	return 1;
+}
+
+/* Offers one present device to every manager on this run loop that does not hold it yet. */
+static int offerDevice(IOHIDDeviceRef device, CFRunLoopRef runLoop) {
+	std::vector<IOHIDManagerRef> candidates = managers;
+	int callbacks = 0;
+
+	for (IOHIDManagerRef manager : candidates) {
+		if (!manager->destroyed && device->present && delivers(manager, runLoop) && !holds(manager, device) && matches(manager, device)) {
+			callbacks += matchDevice(manager, device);
+		}
+	}
+	return callbacks;
+}
+
+/* Takes a device away from every manager, telling the removal callbacks of those on this run loop. */
+static int removeDevice(IOHIDDeviceRef device, CFRunLoopRef runLoop) {
+	std::vector<IOHIDManagerRef> holders;
+	int callbacks = 0;
+
+	device->present = false;
+	presentDevices.erase(std::remove(presentDevices.begin(), presentDevices.end(), device), presentDevices.end());
+	for (IOHIDManagerRef manager : managers) {
+		if (holds(manager, device)) {
+			CFRetain(manager);
+			holders.push_back(manager);
+		}
+	}
+	for (IOHIDManagerRef manager : holders) {
+		if (delivers(manager, runLoop) && manager->removalCallback != NULL) {
+			manager->removalCallback(manager->removalContext, kIOReturnSuccess, manager, device);
+			callbacks++;
+		}
+		auto found = std::find(manager->matchedDevices.begin(), manager->matchedDevices.end(), device);
+		if (found != manager->matchedDevices.end()) {
+			manager->matchedDevices.erase(found);
+			CFRelease(device);
+		}
+		CFRelease(manager);
+	}
+	for (auto entry = scriptedDevices.begin(); entry != scriptedDevices.end(); ++entry) {
+		if (entry->second == device) {
+			scriptedDevices.erase(entry);
+			CFRelease(device);
+			break;
+		}
+	}
+	return callbacks;
+}
+
+/* Delivers one value to the device's value callback when a manager on this run loop holds the device. */
+static int deliverValue(const PendingReport & report, CFRunLoopRef runLoop) {
+	IOHIDDeviceRef device = report.device;
+	bool heard = false;
+	__IOHIDValue * hidValue;
+
+	for (IOHIDManagerRef manager : managers) {
+		heard = heard || (delivers(manager, runLoop) && holds(manager, device));
+	}
+	if (!heard || !device->present || device->valueCallback == NULL) {
+		return 0;
+	}
+	hidValue = new __IOHIDValue();
+	hidValue->element = NULL;
+	for (IOHIDElementRef candidate : device->elements) {
+		if (candidate->cookie == report.cookie) {
+			hidValue->element = candidate;
+			break;
+		}
+	}
+	CFRetain(hidValue->element);
+	hidValue->integer = (CFIndex) report.value;
+	hidValue->length = (CFIndex) report.length;
+	hidValue->timestamp = report.timestamp;
+	standinRegister(hidValue, standinValueType, false);
+	device->valueCallback(device->valueContext, kIOReturnSuccess, device, hidValue);
+	CFRelease(hidValue);
+	return 1;
+}
+
+/* Queues a report for the next run of the run loop. */
+static void post(ReportKind kind, IOHIDDeviceRef device, uint32_t cookie, int64_t reported, int64_t length, uint64_t timestamp) {
+	PendingReport report;
+
+	report.kind = kind;
+	report.device = device;
+	report.cookie = cookie;
+	report.value = reported;
+	report.length = length;
+	report.timestamp = timestamp;
+	report.sequence = nextSequence++;
+	CFRetain(device);
+	pendingReports.push_back(report);
+}
+
+int HidStandin_runLoopRunOnce(void) {
+	CFRunLoopRef runLoop = CFRunLoopGetCurrent();
+	uint64_t limit = nextSequence;
+	std::vector<IOHIDDeviceRef> present = presentDevices;
+	int callbacks = 0;
+
+	/* A manager scheduled since the devices arrived is offered them first. */
+	for (IOHIDDeviceRef device : present) {
+		callbacks += offerDevice(device, runLoop);
+	}
+	while (!pendingReports.empty() && pendingReports.front().sequence < limit) {
+		PendingReport report = pendingReports.front();
+
+		pendingReports.pop_front();
+		if (report.kind == reportArrival) {
+			if (!report.device->present && !report.device->destroyed) {
+				report.device->present = true;
+				presentDevices.push_back(report.device);
+				callbacks += offerDevice(report.device, runLoop);
+			}
+		} else if (report.kind == reportRemoval) {
+			if (report.device->present) {
+				callbacks += removeDevice(report.device, runLoop);
+			}
+		} else {
+			callbacks += deliverValue(report, runLoop);
+		}
+		CFRelease(report.device);
+	}
+	return callbacks;
+}
+
+/* ---- Scripting ---- */
+
+int HidStandin_createDevice(uint32_t usagePage, uint32_t usage) {
+	__IOHIDDevice * device = new __IOHIDDevice();
+	int handle = nextHandle++;
+
+	device->handle = handle;
+	device->failElementList = false;
+	device->present = false;
+	device->valueCallback = NULL;
+	device->valueContext = NULL;
+	standinRegister(device, standinDeviceType, false);
+	scriptedDevices[handle] = device;
+	HidStandin_setNumberProperty(handle, kIOHIDDeviceUsagePageKey, usagePage);
+	HidStandin_setNumberProperty(handle, kIOHIDDeviceUsageKey, usage);
+	return handle;
+}
+
+/* Sets a property, dropping the one it replaces; takes over the caller's reference. */
+static void setProperty(int handle, const char * key, CFTypeRef property) {
+	__IOHIDDevice * device = scripted(handle, "setting a property");
+
+	if (device == NULL) {
+		CFRelease(property);
+		return;
+	}
+	for (auto & entry : device->properties) {
+		if (entry.first == key) {
+			CFRelease(entry.second);
+			entry.second = property;
+			return;
+		}
+	}
+	device->properties.push_back(std::make_pair(std::string(key), property));
+}
+
+void HidStandin_setNumberProperty(int device, const char * key, int64_t number) {
+	setProperty(device, key, CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &number));
+}
+
+void HidStandin_setStringProperty(int device, const char * key, const char * utf8) {
+	setProperty(device, key, standinCreateString(utf8));
+}
+
+void HidStandin_setUtf16Property(int device, const char * key, const uint16_t * units, size_t count) {
+	__CFString * string = new __CFString();
+
+	string->units.assign(units, units + count);
+	standinRegister(string, standinStringType, false);
+	setProperty(device, key, string);
+}
+
+void HidStandin_addElement(int handle, const HidStandin_element * description) {
+	__IOHIDDevice * device = scripted(handle, "HidStandin_addElement");
+	__IOHIDElement * added;
+
+	if (device == NULL) {
+		return;
+	}
+	added = new __IOHIDElement();
+	added->type = description->type;
+	added->cookie = description->cookie;
+	added->usagePage = description->usagePage;
+	added->usage = description->usage;
+	added->logicalMin = description->logicalMin;
+	added->logicalMax = description->logicalMax;
+	added->hasNullState = description->hasNullState != 0;
+	standinRegister(added, standinElementType, false);
+	device->elements.push_back(added);
+}
+
+/* Reads a whole word as a signed 64-bit number. */
+static bool parseNumber(const std::string & word, int64_t * number) {
+	char * end = NULL;
+
+	if (word.empty()) {
+		return false;
+	}
+	*number = strtoll(word.c_str(), &end, 10);
+	return *end == '\0';
+}
+
+/* Reads one descriptor word into elements, cookies and axis usages counting on. */
+static bool parseWord(const std::string & word, uint32_t * cookie, uint32_t * axisUsage, std::vector<HidStandin_element> & elements) {
+	std::vector<std::string> parts;
+	std::stringstream stream(word);
+	std::string part;
+	HidStandin_element added = {0, 0, kHIDPage_GenericDesktop, 0, 0, 0, 0};
+	int64_t count = 1;
+
+	while (std::getline(stream, part, ':')) {
+		parts.push_back(part);
+	}
+	if (parts.empty()) {
+		return false;
+	}
+	if (parts[0] == "hat" && (parts.size() == 1 || parts.size() == 3 || parts.size() == 4)) {
+		added.type = kIOHIDElementTypeInput_Misc;
+		added.usage = kHIDUsage_GD_Hatswitch;
+		added.logicalMax = 7;
+		added.hasNullState = 1;
+		if (parts.size() > 1) {
+			if (!parseNumber(parts[1], &added.logicalMin) || !parseNumber(parts[2], &added.logicalMax)) {
+				return false;
+			}
+			added.hasNullState = parts.size() == 4 && parts[3] == "null";
+			if (parts.size() == 4 && !added.hasNullState) {
+				return false;
+			}
+		}
+	} else if ((parts[0] == "axis" || parts[0] == "misc") && parts.size() == 3) {
+		added.type = parts[0] == "axis" ? kIOHIDElementTypeInput_Axis : kIOHIDElementTypeInput_Misc;
+		added.usage = (*axisUsage)++;
+		if (!parseNumber(parts[1], &added.logicalMin) || !parseNumber(parts[2], &added.logicalMax)) {
+			return false;
+		}
+	} else if (parts[0] == "buttons" && parts.size() == 2) {
+		added.type = kIOHIDElementTypeInput_Button;
+		added.usagePage = kHIDPage_Button;
+		added.logicalMax = 1;
+		if (!parseNumber(parts[1], &count) || count < 0 || count > 100000) {
+			return false;
+		}
+	} else if (parts[0] == "output" && parts.size() == 1) {
+		added.type = kIOHIDElementTypeOutput;
+	} else if (parts[0] == "collection" && parts.size() == 1) {
+		added.type = kIOHIDElementTypeCollection;
+	} else {
+		return false;
+	}
+	for (int64_t index = 0; index < count; index++) {
+		added.cookie = (*cookie)++;
+		if (added.type == kIOHIDElementTypeInput_Button) {
+			added.usage = (uint32_t) index + 1;
+		}
+		elements.push_back(added);
+	}
+	return true;
+}
+
+int HidStandin_addElements(int handle, const char * descriptor) {
+	__IOHIDDevice * device = scripted(handle, "HidStandin_addElements");
+	std::vector<HidStandin_element> elements;
+	std::istringstream words(descriptor == NULL ? "" : descriptor);
+	std::string word;
+	uint32_t cookie = 1;
+	uint32_t axisUsage = kHIDUsage_GD_X;
+
+	if (device == NULL) {
+		return -1;
+	}
+	for (IOHIDElementRef existing : device->elements) {
+		cookie = std::max(cookie, existing->cookie + 1);
+	}
+	while (words >> word) {
+		if (!parseWord(word, &cookie, &axisUsage, elements)) {
+			return -1;
+		}
+	}
+	for (const HidStandin_element & added : elements) {
+		HidStandin_addElement(handle, &added);
+	}
+	return (int) elements.size();
+}
+
+void HidStandin_failElementList(int handle, int fail) {
+	__IOHIDDevice * device = scripted(handle, "HidStandin_failElementList");
+
+	if (device != NULL) {
+		device->failElementList = fail != 0;
+	}
+}
+
+void HidStandin_plugIn(int handle) {
+	__IOHIDDevice * device = scripted(handle, "HidStandin_plugIn");
+
+	if (device != NULL) {
+		post(reportArrival, device, 0, 0, 0, 0);
+	}
+}
+
+int HidStandin_addDevice(int32_t vendorID, int32_t productID, const char * product, const char * descriptor) {
+	int handle = HidStandin_createDevice(kHIDPage_GenericDesktop, kHIDUsage_GD_GamePad);
+
+	HidStandin_setNumberProperty(handle, kIOHIDVendorIDKey, vendorID);
+	HidStandin_setNumberProperty(handle, kIOHIDProductIDKey, productID);
+	if (product != NULL) {
+		HidStandin_setStringProperty(handle, kIOHIDProductKey, product);
+	}
+	if (HidStandin_addElements(handle, descriptor) < 0) {
+		IOHIDDeviceRef device = scriptedDevices[handle];
+
+		scriptedDevices.erase(handle);
+		CFRelease(device);
+		return 0;
+	}
+	HidStandin_plugIn(handle);
+	return handle;
+}
+
+void HidStandin_unplug(int handle) {
+	__IOHIDDevice * device = scripted(handle, "HidStandin_unplug");
+
+	if (device != NULL) {
+		post(reportRemoval, device, 0, 0, 0, 0);
+	}
+}
+
+int HidStandin_reportValue(int handle, uint32_t cookie, int64_t reported, int64_t length, uint64_t timestamp) {
+	__IOHIDDevice * device = scripted(handle, "HidStandin_reportValue");
+
+	if (device == NULL) {
+		return 0;
+	}
+	for (IOHIDElementRef candidate : device->elements) {
+		if (candidate->cookie == cookie) {
+			post(reportValue, device, cookie, reported, length, timestamp);
+			return 1;
+		}
+	}
+	return 0;
+}
+
+void HidStandin_setTimebase(uint32_t numer, uint32_t denom) {
+	timebase.numer = numer;
+	timebase.denom = denom;
+}
+
+void HidStandin_failManagerCreate(int fail) {
+	failManagerCreate = fail != 0;
+}
+
+int HidStandin_valueCallbackRegistered(int handle) {
+	__IOHIDDevice * device = scripted(handle, "HidStandin_valueCallbackRegistered");
+
+	return device != NULL && device->valueCallback != NULL;
+}
+
+int HidStandin_liveManagers(void) {
+	return (int) managers.size();
+}

@@ -1,0 +1,112 @@
+/*
+ * Control of the IOKit HID / CoreFoundation / mach stand-in, for tests and
+ * the demo. A scripted HID system: devices with properties and elements are
+ * plugged in, report values and are unplugged; the HID manager hears of it
+ * only while the test runs the current thread's run loop. Every CF object is
+ * reference counted, and the stand-in reports objects leaked, released once
+ * too often, or used after their release.
+ *
+ * Thread: one, the thread whose run loop the test runs.
+ */
+#ifndef HID_STANDIN_H
+#define HID_STANDIN_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One element of a scripted device. type is an IOHIDElementType value. */
+typedef struct HidStandin_element {
+	uint32_t type;
+	uint32_t cookie;
+	uint32_t usagePage;
+	uint32_t usage;
+	int64_t logicalMin;
+	int64_t logicalMax;
+	int hasNullState;
+} HidStandin_element;
+
+/* What went wrong with CF objects since the last HidStandin_clearReport. */
+typedef struct HidStandin_report {
+	long liveObjects;  /* objects with references left (after HidStandin_reset: leaks) */
+	long overReleases; /* releases of objects that had no reference left */
+	long misuses;      /* null or released objects handed to an operation */
+} HidStandin_report;
+
+/* Unplugs every device without notifications, forgets pending reports and
+   drops the stand-in's own references. Does not clear the report. */
+void HidStandin_reset(void);
+
+/* Frees the objects counted so far and zeroes the report. */
+void HidStandin_clearReport(void);
+
+HidStandin_report HidStandin_getReport(void);
+
+/* Description of the last problem counted in the report, or "". */
+const char * HidStandin_lastProblem(void);
+
+/* A device not yet plugged in, with the number properties "DeviceUsagePage"
+   and "DeviceUsage"; returns its handle (from 1, never reused). */
+int HidStandin_createDevice(uint32_t usagePage, uint32_t usage);
+
+/* Sets a property to a number or a string, replacing an earlier one. */
+void HidStandin_setNumberProperty(int device, const char * key, int64_t value);
+void HidStandin_setStringProperty(int device, const char * key, const char * utf8);
+/* A string property from raw UTF-16 units, so lone surrogates can be given. */
+void HidStandin_setUtf16Property(int device, const char * key, const uint16_t * units, size_t count);
+
+void HidStandin_addElement(int device, const HidStandin_element * element);
+
+/* Adds elements from a compact descriptor of words separated by spaces, with
+   cookies counting on from the last element's (the first element gets 1):
+     hat[:MIN:MAX[:null]]  hat switch, usage 0x39, type misc (0..7 with a null state by default)
+     axis:MIN:MAX          input axis element (type 3), usages from 0x30 on
+     misc:MIN:MAX          input misc element (type 1), usage 0x30
+     buttons:N             N button elements (type 2)
+     output, collection    elements the backend ignores
+   Returns the number of elements added, or -1 for a malformed descriptor. */
+int HidStandin_addElements(int device, const char * descriptor);
+
+/* Makes the device's element list unobtainable (IOHIDDeviceCopyMatchingElements gives null). */
+void HidStandin_failElementList(int device, int fail);
+
+/* Plugs the device in: matched at the next run of the run loop. */
+void HidStandin_plugIn(int device);
+
+/* A game pad (usage page 1, usage 5) with "VendorID", "ProductID", "Product"
+   (no "Product" when product is null) and the descriptor's elements, plugged
+   in; returns its handle, or 0 for a malformed descriptor. */
+int HidStandin_addDevice(int32_t vendorID, int32_t productID, const char * product, const char * descriptor);
+
+/* Unplugs the device: its removal is reported at the next run. */
+void HidStandin_unplug(int device);
+
+/* Reports a value of the element with this cookie at the next run; length in
+   bytes, timestamp in mach time units. Returns 0 when there is no such element. */
+int HidStandin_reportValue(int device, uint32_t cookie, int64_t value, int64_t length, uint64_t timestamp);
+
+/* Runs the current thread's run loop once in the default mode: arrivals,
+   removals and values reported before this call are delivered in order.
+   Returns the number of callbacks made. */
+int HidStandin_runLoopRunOnce(void);
+
+/* Time base handed out by mach_timebase_info (1/1 at first). */
+void HidStandin_setTimebase(uint32_t numer, uint32_t denom);
+
+/* Makes IOHIDManagerCreate give null while set. */
+void HidStandin_failManagerCreate(int fail);
+
+/* 1 when the device has an input value callback registered. */
+int HidStandin_valueCallbackRegistered(int device);
+
+/* Number of HID managers alive. */
+int HidStandin_liveManagers(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
