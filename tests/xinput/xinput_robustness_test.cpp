@@ -109,9 +109,24 @@ class XInputReentry : public XInputTest {};
 /* A callback that shuts the backend down from every kind of notification:
    the running operation stops, nothing is freed twice and nothing leaks. */
 TEST_F(XInputReentry, ShutdownFromAnyCallback) {
-	const EventKind kinds[] = { ATTACH, REMOVE, DOWN, UP, AXIS };
-	for (EventKind kind : kinds) {
-		SCOPED_TRACE("shutdown from callback kind " + std::to_string(kind));
+	enum Trigger { AT_INIT, DETECTION, POLLING };
+	struct Case {
+		const char * name;
+		EventKind kind;
+		Trigger trigger;
+		WORD firstButtons;
+	};
+	/* In each case the first notification of the operation is of the kind under test. */
+	const Case cases[] = {
+		{ "attach inside init", ATTACH, AT_INIT, XINPUT_GAMEPAD_B },
+		{ "removal inside detection", REMOVE, DETECTION, XINPUT_GAMEPAD_B },
+		{ "removal while polling", REMOVE, POLLING, XINPUT_GAMEPAD_B },
+		{ "button down", DOWN, POLLING, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_B },
+		{ "button up", UP, POLLING, 0 },
+		{ "axis", AXIS, POLLING, XINPUT_GAMEPAD_B },
+	};
+	for (const Case & entry : cases) {
+		SCOPED_TRACE(entry.name);
 		Gamepad_shutdown();
 		XInputStandin_reset();
 		events.clear();
@@ -120,32 +135,29 @@ TEST_F(XInputReentry, ShutdownFromAnyCallback) {
 		uint32_t first = startWith({ 0, 1, 2 });
 		int shutdowns = 0;
 		onEvent = [&](const Event & event, struct Gamepad_device *) {
-			if (event.kind == kind && shutdowns++ == 0) {
+			if (event.kind == entry.kind && shutdowns++ == 0) {
 				Gamepad_shutdown();
 			}
 		};
-		if (kind == ATTACH) {
-			Gamepad_shutdown();
-			Gamepad_init();
-		} else if (kind == REMOVE) {
+		if (entry.kind == REMOVE) {
 			XInputStandin_disconnect(0);
 			XInputStandin_disconnect(1);
+		}
+		XInputStandin_setButtons(0, entry.firstButtons);
+		XInputStandin_setLeftStick(0, 10, 10);
+		XInputStandin_setButtons(1, XINPUT_GAMEPAD_A);
+		if (entry.trigger == AT_INIT) {
+			Gamepad_shutdown();
+			Gamepad_init();
+		} else if (entry.trigger == DETECTION) {
 			Gamepad_detectDevices();
 		} else {
-			/* The first change of the pass is of the kind under test. */
-			if (kind == DOWN) {
-				XInputStandin_setButtons(0, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_B);
-			} else if (kind == UP) {
-				XInputStandin_setButtons(0, 0);
-			}
-			XInputStandin_setLeftStick(0, 10, 10);
-			XInputStandin_setButtons(1, XINPUT_GAMEPAD_A);
 			Gamepad_processEvents();
 		}
 		EXPECT_EQ(1, shutdowns);
 		ASSERT_EQ(1u, events.size());
-		EXPECT_EQ(kind, events[0].kind);
-		EXPECT_EQ(kind == ATTACH ? first + 3 : first, events[0].deviceID);
+		EXPECT_EQ(entry.kind, events[0].kind);
+		EXPECT_EQ(entry.trigger == AT_INIT ? first + 3 : first, events[0].deviceID);
 		EXPECT_EQ(0u, Gamepad_numDevices());
 		EXPECT_EQ(0, allocHooks_liveBlocks());
 
