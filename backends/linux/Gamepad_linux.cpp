@@ -1,0 +1,774 @@
+/*
+ * The Linux backend: game controllers read from the kernel's evdev nodes
+ * /dev/input/event<N>, through the seam in evdev_seam.h.
+ *
+ * Which nodes count. A node is a game controller when it is not a motion
+ * sensor (INPUT_PROP_ACCELEROMETER) and either
+ *   - reports a joystick or game pad key: a code in BTN_JOYSTICK..BTN_THUMBR
+ *     (0x120..0x13e), BTN_DPAD_UP..BTN_DPAD_RIGHT or BTN_TRIGGER_HAPPY1..40;
+ *   - or reports absolute X and Y axes without any sign of a pointer:
+ *     no BTN_TOUCH, no pen or finger tools (BTN_TOOL_*), no mouse buttons
+ *     (BTN_LEFT..BTN_TASK), no INPUT_PROP_DIRECT or INPUT_PROP_POINTER.
+ * Keyboards, mice, touchpads, touch screens, tablets and the sensor nodes of
+ * controllers are therefore skipped.
+ *
+ * Layout. Buttons are the EV_KEY codes the node reports from BTN_MISC (0x100)
+ * to KEY_MAX, in increasing code order; the keyboard range below BTN_MISC is
+ * left out, so a controller's extra keyboard node adds nothing. Axes are the
+ * EV_ABS codes it reports from ABS_X to ABS_RESERVED, in increasing code
+ * order; the multi-touch codes from ABS_MT_SLOT on are slot-multiplexed and
+ * are not axes. The hat axes ABS_HAT0X..ABS_HAT3Y give the sign of the value:
+ * -1, 0 or 1 (y grows downwards, as the kernel reports it). Every other axis
+ * maps its reported minimum to -1 and maximum to 1, clamped to [-1, 1]; an
+ * axis whose minimum is not below its maximum stays at 0.
+ *
+ * Detection. An inotify watch on /dev/input, made at init, is read inside
+ * Gamepad_detectDevices; whenever it reports anything (a node created,
+ * deleted or given new permissions) the whole directory is scanned again.
+ * Without the watch every detection scans. A scan removes records whose node
+ * is gone or whose descriptor answers no more, then adds the new controller
+ * nodes in increasing node number. A node that cannot be opened is skipped
+ * until the next scan.
+ *
+ * Polling. Every record keeps a small buffer of events read from its node.
+ * Gamepad_processEvents drains each node until EAGAIN and reports changes in
+ * event order with the events' own timestamps. After SYN_DROPPED the events
+ * up to the next SYN_REPORT are discarded and the full state is read again;
+ * the differences are reported with that SYN_REPORT's timestamp. A read
+ * error other than EAGAIN removes the device.
+ *
+ * Halted delivery (Gamepad_deliveryHalted). Nothing is taken out of the
+ * buffer or the kernel while the flag is set: the events not yet reported
+ * stay in the buffer, a resynchronisation stays due, and a detection scan
+ * that stopped is made again at the next detection.
+ *
+ * Callbacks may call any operation. The list is in increasing deviceID
+ * order, so after a callback that changed the list a loop finds its place
+ * again by identifier; a record being removed is flagged so that it is not
+ * removed twice.
+ */
+#include <linux/input.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/inotify.h>
+
+#include "Gamepad.h"
+#include "Gamepad_private.h"
+#include "evdev_seam.h"
+
+#define INPUT_DIRECTORY "/dev/input"
+#define MAX_EVENT_NODES 1024
+#define FIRST_BUTTON_CODE BTN_MISC
+#define NUM_BUTTON_CODES (KEY_MAX + 1 - BTN_MISC)
+#define NUM_AXIS_CODES ABS_MT_SLOT
+#define READ_BUFFER_EVENTS 64
+#define NAME_BUFFER_SIZE 256
+#define BITS_PER_LONG (sizeof(unsigned long) * 8)
+#define BIT_LONGS(count) (((count) + BITS_PER_LONG - 1) / BITS_PER_LONG)
+#define WATCH_MASK (IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM)
+
+struct EvdevDeviceData {
+	int fd;
+	unsigned int nodeNumber;
+	bool removing;                              /* its removal is being announced */
+	bool dropping;                              /* after SYN_DROPPED, until SYN_REPORT */
+	bool resyncPending;                         /* the full state must be read again */
+	double resyncTimestamp;                     /* of the SYN_REPORT that ended the drop */
+	int16_t buttonIndex[NUM_BUTTON_CODES];      /* by code - BTN_MISC; -1 = none */
+	int8_t axisIndex[NUM_AXIS_CODES];           /* by code; -1 = none */
+	uint16_t buttonCodes[NUM_BUTTON_CODES];     /* by button number */
+	uint8_t axisCodes[NUM_AXIS_CODES];          /* by axis number */
+	int32_t axisMinimum[NUM_AXIS_CODES];        /* by axis number */
+	int32_t axisMaximum[NUM_AXIS_CODES];        /* by axis number */
+	struct input_event readBuffer[READ_BUFFER_EVENTS];
+	unsigned int readPosition;                  /* next event to handle */
+	unsigned int readCount;                     /* events in the buffer */
+};
+
+/* Outcome of draining one device in Gamepad_processEvents. */
+enum PollResult {
+	POLL_DONE,        /* nothing more pending, or the device was removed */
+	POLL_INTERRUPTED  /* halted, or a callback changed the list */
+};
+
+static bool inited = false;
+static struct Gamepad_device ** devices = NULL;
+static uint32_t numDevices = 0;
+static uint32_t nextDeviceID = 0;
+static bool inProcessEvents = false;
+static int inotifyFd = -1;
+static bool scanNeeded = false;
+static uint32_t listGeneration = 0;
+
+/* The registry is read at the moment of each notification, so a change of callback takes effect at once. */
+static void notifyDeviceAttach(struct Gamepad_device * device) {
+	if (Gamepad_deviceAttachCallback != NULL) {
+		Gamepad_deviceAttachCallback(device, Gamepad_deviceAttachContext);
+	}
+}
+
+/* Removal notification; the record is complete and listed during the call. */
+static void notifyDeviceRemove(struct Gamepad_device * device) {
+	if (Gamepad_deviceRemoveCallback != NULL) {
+		Gamepad_deviceRemoveCallback(device, Gamepad_deviceRemoveContext);
+	}
+}
+
+/* Button press notification. */
+static void notifyButtonDown(struct Gamepad_device * device, uint32_t buttonID, double timestamp) {
+	if (Gamepad_buttonDownCallback != NULL) {
+		Gamepad_buttonDownCallback(device, buttonID, timestamp, Gamepad_buttonDownContext);
+	}
+}
+
+/* Button release notification. */
+static void notifyButtonUp(struct Gamepad_device * device, uint32_t buttonID, double timestamp) {
+	if (Gamepad_buttonUpCallback != NULL) {
+		Gamepad_buttonUpCallback(device, buttonID, timestamp, Gamepad_buttonUpContext);
+	}
+}
+
+/* Axis notification with the new and the previous value. */
+static void notifyAxisMove(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue, double timestamp) {
+	if (Gamepad_axisMoveCallback != NULL) {
+		Gamepad_axisMoveCallback(device, axisID, value, lastValue, timestamp, Gamepad_axisMoveContext);
+	}
+}
+
+/* Kernel bitmaps are arrays of longs, so bits are tested by long, not by byte. */
+static bool testBit(const unsigned long * bits, unsigned int bit) {
+	return ((bits[bit / BITS_PER_LONG] >> (bit % BITS_PER_LONG)) & 1) != 0;
+}
+
+/* Marks a bit in a bitmap of longs. */
+static void setBit(unsigned long * bits, unsigned int bit) {
+	bits[bit / BITS_PER_LONG] |= 1ul << (bit % BITS_PER_LONG);
+}
+
+/* True when any code in [first, last] is set. */
+static bool anyBit(const unsigned long * bits, unsigned int first, unsigned int last) {
+	unsigned int bit;
+
+	for (bit = first; bit <= last; bit++) {
+		if (testBit(bits, bit)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+/* Seconds of an event's own timestamp. */
+static double eventTime(const struct input_event * event) {
+	return (double) event->input_event_sec + (double) event->input_event_usec * 1e-6;
+}
+
+/* True for the hat axes, which report a direction rather than a position. */
+static bool isHatCode(unsigned int code) {
+	return code >= ABS_HAT0X && code <= ABS_HAT3Y;
+}
+
+/* Maps [minimum, maximum] onto [-1, 1] in double precision, so no range can overflow or divide by zero. */
+static float normaliseAxis(int32_t value, int32_t minimum, int32_t maximum) {
+	double result;
+
+	if (minimum >= maximum) {
+		return 0.0f;
+	}
+	result = ((double) value - (double) minimum) * 2.0 / ((double) maximum - (double) minimum) - 1.0;
+	if (result < -1.0) {
+		result = -1.0;
+	} else if (result > 1.0) {
+		result = 1.0;
+	}
+	return (float) result;
+}
+
+/* The value of axis axisID for a raw kernel value. */
+static float axisValue(const struct EvdevDeviceData * data, unsigned int axisID, int32_t value) {
+	if (isHatCode(data->axisCodes[axisID])) {
+		return value < 0 ? -1.0f : (value > 0 ? 1.0f : 0.0f);
+	}
+	return normaliseAxis(value, data->axisMinimum[axisID], data->axisMaximum[axisID]);
+}
+
+/* Reads one capability bitmap; a failed query leaves it empty. */
+static void queryBits(int fd, unsigned long request, unsigned long * bits, size_t size) {
+	memset(bits, 0, size);
+	if (evdev_ioctl(fd, request, bits) < 0) {
+		memset(bits, 0, size);
+	}
+}
+
+/* The classification described at the top of this file. */
+static bool isGameController(const unsigned long * keyBits, const unsigned long * absBits, const unsigned long * propBits) {
+	if (testBit(propBits, INPUT_PROP_ACCELEROMETER)) {
+		return false;
+	}
+	if (anyBit(keyBits, BTN_JOYSTICK, BTN_THUMBR) ||
+	    anyBit(keyBits, BTN_DPAD_UP, BTN_DPAD_RIGHT) ||
+	    anyBit(keyBits, BTN_TRIGGER_HAPPY1, BTN_TRIGGER_HAPPY40)) {
+		return true;
+	}
+	if (!testBit(absBits, ABS_X) || !testBit(absBits, ABS_Y)) {
+		return false;
+	}
+	return !testBit(keyBits, BTN_TOUCH) &&
+	       !anyBit(keyBits, BTN_TOOL_PEN, BTN_TOOL_QUADTAP) &&
+	       !anyBit(keyBits, BTN_LEFT, BTN_TASK) &&
+	       !testBit(propBits, INPUT_PROP_DIRECT) &&
+	       !testBit(propBits, INPUT_PROP_POINTER);
+}
+
+/* Copies the device's name, or "[Unknown]" when it has none; null when out of memory. */
+static char * copyDeviceName(int fd) {
+	char name[NAME_BUFFER_SIZE];
+	const char * source = "[Unknown]";
+	char * copy;
+	size_t length;
+
+	memset(name, 0, sizeof(name));
+	/* The kernel does not terminate a truncated name, so the last byte stays 0. */
+	if (evdev_ioctl(fd, EVIOCGNAME(sizeof(name) - 1), name) >= 0 && name[0] != '\0') {
+		source = name;
+	}
+	length = strlen(source);
+	copy = (char *) malloc(length + 1);
+	if (copy != NULL) {
+		memcpy(copy, source, length + 1);
+	}
+	return copy;
+}
+
+/* Closes the node and frees a record with everything it owns; any part may be missing. */
+static void freeDevice(struct Gamepad_device * device) {
+	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
+
+	if (data != NULL) {
+		if (data->fd >= 0) {
+			evdev_close(data->fd);
+		}
+		free(data);
+	}
+	free((void *) device->description);
+	free(device->axisStates);
+	free(device->buttonStates);
+	free(device);
+}
+
+/* Fills the layout tables from the capability bitmaps and reads each axis's range and value. */
+static void readLayout(struct Gamepad_device * device, const unsigned long * keyBits, const unsigned long * absBits, uint32_t * numButtons, uint32_t * numAxes, int32_t * axisValues) {
+	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
+	struct input_absinfo info;
+	unsigned int code;
+
+	*numButtons = 0;
+	for (code = FIRST_BUTTON_CODE; code <= KEY_MAX; code++) {
+		data->buttonIndex[code - FIRST_BUTTON_CODE] = -1;
+		if (testBit(keyBits, code)) {
+			data->buttonIndex[code - FIRST_BUTTON_CODE] = (int16_t) *numButtons;
+			data->buttonCodes[*numButtons] = (uint16_t) code;
+			(*numButtons)++;
+		}
+	}
+	*numAxes = 0;
+	for (code = 0; code < NUM_AXIS_CODES; code++) {
+		data->axisIndex[code] = -1;
+		if (testBit(absBits, code)) {
+			memset(&info, 0, sizeof(info));
+			evdev_ioctl(data->fd, EVIOCGABS(code), &info);
+			data->axisIndex[code] = (int8_t) *numAxes;
+			data->axisCodes[*numAxes] = (uint8_t) code;
+			data->axisMinimum[*numAxes] = info.minimum;
+			data->axisMaximum[*numAxes] = info.maximum;
+			axisValues[*numAxes] = info.value;
+			(*numAxes)++;
+		}
+	}
+}
+
+/* Builds a record for a controller node; null for other nodes, nodes that cannot be opened, or when out of memory (then *outOfMemory is set). */
+static struct Gamepad_device * openDevice(unsigned int nodeNumber, bool * outOfMemory) {
+	char path[64];
+	unsigned long typeBits[BIT_LONGS(EV_CNT)];
+	unsigned long keyBits[BIT_LONGS(KEY_CNT)];
+	unsigned long absBits[BIT_LONGS(ABS_CNT)];
+	unsigned long propBits[BIT_LONGS(INPUT_PROP_CNT)];
+	unsigned long keyState[BIT_LONGS(KEY_CNT)];
+	int32_t axisValues[NUM_AXIS_CODES];
+	struct input_id id;
+	struct Gamepad_device * device;
+	struct EvdevDeviceData * data;
+	uint32_t numButtons, numAxes, index;
+	int fd;
+
+	*outOfMemory = false;
+	snprintf(path, sizeof(path), INPUT_DIRECTORY "/event%u", nodeNumber);
+	fd = evdev_open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0) {
+		return NULL;
+	}
+	queryBits(fd, EVIOCGBIT(0, sizeof(typeBits)), typeBits, sizeof(typeBits));
+	memset(keyBits, 0, sizeof(keyBits));
+	memset(absBits, 0, sizeof(absBits));
+	if (testBit(typeBits, EV_KEY)) {
+		queryBits(fd, EVIOCGBIT(EV_KEY, sizeof(keyBits)), keyBits, sizeof(keyBits));
+	}
+	if (testBit(typeBits, EV_ABS)) {
+		queryBits(fd, EVIOCGBIT(EV_ABS, sizeof(absBits)), absBits, sizeof(absBits));
+	}
+	queryBits(fd, EVIOCGPROP(sizeof(propBits)), propBits, sizeof(propBits));
+	if (!isGameController(keyBits, absBits, propBits)) {
+		evdev_close(fd);
+		return NULL;
+	}
+
+	device = (struct Gamepad_device *) calloc(1, sizeof(*device));
+	if (device == NULL) {
+		evdev_close(fd);
+		*outOfMemory = true;
+		return NULL;
+	}
+	data = (struct EvdevDeviceData *) calloc(1, sizeof(*data));
+	if (data == NULL) {
+		evdev_close(fd);
+		free(device);
+		*outOfMemory = true;
+		return NULL;
+	}
+	data->fd = fd;
+	data->nodeNumber = nodeNumber;
+	device->privateData = data;
+	readLayout(device, keyBits, absBits, &numButtons, &numAxes, axisValues);
+	device->description = copyDeviceName(fd);
+	/* At least one entry each, so that an empty array is never mistaken for a failure. */
+	device->buttonStates = (bool *) calloc(numButtons > 0 ? numButtons : 1, sizeof(bool));
+	device->axisStates = (float *) calloc(numAxes > 0 ? numAxes : 1, sizeof(float));
+	if (device->description == NULL || device->buttonStates == NULL || device->axisStates == NULL) {
+		freeDevice(device);
+		*outOfMemory = true;
+		return NULL;
+	}
+	device->numButtons = numButtons;
+	device->numAxes = numAxes;
+
+	memset(&id, 0, sizeof(id));
+	if (evdev_ioctl(fd, EVIOCGID, &id) >= 0) {
+		device->vendorID = id.vendor;
+		device->productID = id.product;
+	}
+	/* The state held at attach is recorded without notifications. */
+	queryBits(fd, EVIOCGKEY(sizeof(keyState)), keyState, sizeof(keyState));
+	for (index = 0; index < numButtons; index++) {
+		device->buttonStates[index] = testBit(keyState, data->buttonCodes[index]);
+	}
+	for (index = 0; index < numAxes; index++) {
+		device->axisStates[index] = axisValue(data, index, axisValues[index]);
+	}
+	return device;
+}
+
+/* Appends a finished record to the list; false when the list cannot grow. */
+static bool listDevice(struct Gamepad_device * device) {
+	struct Gamepad_device ** grown;
+
+	grown = (struct Gamepad_device **) realloc(devices, sizeof(*devices) * (numDevices + 1));
+	if (grown == NULL) {
+		return false;
+	}
+	devices = grown;
+	device->deviceID = nextDeviceID++;
+	devices[numDevices++] = device;
+	listGeneration++;
+	return true;
+}
+
+/* List position of a device, or -1 when it is no longer listed. */
+static int64_t findDevicePosition(uint32_t deviceID) {
+	uint32_t position;
+
+	for (position = 0; position < numDevices; position++) {
+		if (devices[position]->deviceID == deviceID) {
+			return position;
+		}
+	}
+	return -1;
+}
+
+/* The listed device with the smallest identifier at or above minimumID: the list is in identifier order, so loops resume here after a callback. */
+static struct Gamepad_device * findDeviceFrom(uint64_t minimumID) {
+	uint32_t position;
+
+	for (position = 0; position < numDevices; position++) {
+		if (devices[position]->deviceID >= minimumID) {
+			return devices[position];
+		}
+	}
+	return NULL;
+}
+
+/* True when a listed record reads this node. */
+static bool isNodeListed(unsigned int nodeNumber) {
+	uint32_t position;
+
+	for (position = 0; position < numDevices; position++) {
+		if (((struct EvdevDeviceData *) devices[position]->privateData)->nodeNumber == nodeNumber) {
+			return true;
+		}
+	}
+	return false;
+}
+
+/* Announces a removal, then unlists and frees the record, wherever the callback left it (a shutdown inside it has freed it already). */
+static void removeDevice(struct Gamepad_device * device) {
+	uint32_t deviceID = device->deviceID;
+	int64_t position;
+
+	((struct EvdevDeviceData *) device->privateData)->removing = true;
+	notifyDeviceRemove(device);
+	position = findDevicePosition(deviceID);
+	if (position < 0) {
+		return;
+	}
+	numDevices--;
+	memmove(&devices[position], &devices[position + 1], sizeof(*devices) * (numDevices - (uint32_t) position));
+	listGeneration++;
+	freeDevice(device);
+}
+
+/* Whether the descriptor still reaches a device: the kernel answers ENODEV once it is unplugged. */
+static bool isDeviceAlive(const struct Gamepad_device * device) {
+	int version;
+
+	return evdev_ioctl(((struct EvdevDeviceData *) device->privateData)->fd, EVIOCGVERSION, &version) >= 0;
+}
+
+/* Seam visitor: marks one present node. */
+static void markNode(unsigned int number, void * context) {
+	if (number < MAX_EVENT_NODES) {
+		setBit((unsigned long *) context, number);
+	}
+}
+
+/* Brings the list up to date with /dev/input: removals first, then new controllers by node number. Stops at a halt and leaves the rest to the next detection. */
+static void scanNodes(void) {
+	unsigned long present[BIT_LONGS(MAX_EVENT_NODES)];
+	struct Gamepad_device * device;
+	struct EvdevDeviceData * data;
+	uint64_t nextID = 0;
+	unsigned int number;
+	bool outOfMemory;
+
+	memset(present, 0, sizeof(present));
+	evdev_listEventNodes(markNode, present);
+
+	while (inited && (device = findDeviceFrom(nextID)) != NULL) {
+		data = (struct EvdevDeviceData *) device->privateData;
+		nextID = (uint64_t) device->deviceID + 1;
+		if (data->removing || (testBit(present, data->nodeNumber) && isDeviceAlive(device))) {
+			continue;
+		}
+		if (Gamepad_deliveryHalted) {
+			scanNeeded = true;
+			return;
+		}
+		removeDevice(device);
+	}
+
+	for (number = 0; inited && number < MAX_EVENT_NODES; number++) {
+		if (!testBit(present, number)) {
+			continue;
+		}
+		if (isNodeListed(number)) {
+			continue;
+		}
+		if (Gamepad_deliveryHalted) {
+			scanNeeded = true;
+			return;
+		}
+		device = openDevice(number, &outOfMemory);
+		if (device == NULL) {
+			/* A controller skipped for lack of memory is tried again at the next detection. */
+			scanNeeded = scanNeeded || outOfMemory;
+			continue;
+		}
+		if (!listDevice(device)) {
+			freeDevice(device);
+			scanNeeded = true;
+			continue;
+		}
+		notifyDeviceAttach(device);
+	}
+}
+
+/* Empties the inotify descriptor; true when it reported anything or failed (then detection falls back to scanning every time). */
+static bool drainInotify(void) {
+	/* Aligned as inotify records require. */
+	char buffer[4096] __attribute__((aligned(__alignof__(struct inotify_event))));
+	bool reported = false;
+	ssize_t count;
+
+	for (;;) {
+		count = evdev_read(inotifyFd, buffer, sizeof(buffer));
+		if (count > 0) {
+			reported = true;
+			continue;
+		}
+		if (count < 0 && errno == EINTR) {
+			continue;
+		}
+		if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+			return reported;
+		}
+		evdev_close(inotifyFd);
+		inotifyFd = -1;
+		return true;
+	}
+}
+
+/* Refills the event buffer from the node; false when nothing is pending. A read error other than EAGAIN means the node is gone: the device is removed. */
+static bool fillReadBuffer(struct Gamepad_device * device, bool * removed) {
+	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
+	ssize_t count;
+
+	*removed = false;
+	for (;;) {
+		count = evdev_read(data->fd, data->readBuffer, sizeof(data->readBuffer));
+		if (count < 0 && errno == EINTR) {
+			continue;
+		}
+		if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+			removeDevice(device);
+			*removed = true;
+			return false;
+		}
+		if (count < (ssize_t) sizeof(struct input_event)) {
+			return false;
+		}
+		data->readPosition = 0;
+		data->readCount = (unsigned int) ((size_t) count / sizeof(struct input_event));
+		return true;
+	}
+}
+
+/* Sets a button and announces it when it changed; the callback already sees the new state. */
+static void updateButton(struct Gamepad_device * device, uint32_t buttonID, bool pressed, double timestamp) {
+	if (device->buttonStates[buttonID] == pressed) {
+		return;
+	}
+	device->buttonStates[buttonID] = pressed;
+	if (pressed) {
+		notifyButtonDown(device, buttonID, timestamp);
+	} else {
+		notifyButtonUp(device, buttonID, timestamp);
+	}
+}
+
+/* Sets an axis and announces it when its value changed; the callback already sees the new value. */
+static void updateAxis(struct Gamepad_device * device, uint32_t axisID, float value, double timestamp) {
+	float lastValue = device->axisStates[axisID];
+
+	if (value == lastValue) {
+		return;
+	}
+	device->axisStates[axisID] = value;
+	notifyAxisMove(device, axisID, value, lastValue, timestamp);
+}
+
+/* Applies one kernel event. The record may be gone when this returns, if a callback removed it. */
+static void handleEvent(struct Gamepad_device * device, const struct input_event * event) {
+	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
+	int index;
+
+	if (event->type == EV_SYN) {
+		if (event->code == SYN_DROPPED) {
+			data->dropping = true;
+		} else if (event->code == SYN_REPORT && data->dropping) {
+			data->dropping = false;
+			data->resyncPending = true;
+			data->resyncTimestamp = eventTime(event);
+		}
+		return;
+	}
+	if (data->dropping) {
+		return;
+	}
+	if (event->type == EV_KEY && event->code >= FIRST_BUTTON_CODE && event->code <= KEY_MAX) {
+		index = data->buttonIndex[event->code - FIRST_BUTTON_CODE];
+		/* Value 2 is the kernel's autorepeat of a held key, not a change. */
+		if (index >= 0 && event->value != 2) {
+			updateButton(device, (uint32_t) index, event->value != 0, eventTime(event));
+		}
+	} else if (event->type == EV_ABS && event->code < NUM_AXIS_CODES) {
+		index = data->axisIndex[event->code];
+		if (index >= 0) {
+			updateAxis(device, (uint32_t) index, axisValue(data, (uint32_t) index, event->value), eventTime(event));
+		}
+	}
+}
+
+/* Reads the full state again after dropped events and reports every difference; false when a halt or a list change stopped it, leaving it due. */
+static bool resynchronise(struct Gamepad_device * device) {
+	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
+	unsigned long keyState[BIT_LONGS(KEY_CNT)];
+	struct input_absinfo info;
+	uint32_t generation = listGeneration;
+	uint32_t index;
+	bool pressed;
+	float value;
+
+	if (evdev_ioctl(data->fd, EVIOCGKEY(sizeof(keyState)), keyState) >= 0) {
+		for (index = 0; index < device->numButtons; index++) {
+			pressed = testBit(keyState, data->buttonCodes[index]);
+			if (pressed == device->buttonStates[index]) {
+				continue;
+			}
+			if (Gamepad_deliveryHalted) {
+				return false;
+			}
+			updateButton(device, index, pressed, data->resyncTimestamp);
+			if (listGeneration != generation) {
+				return false;
+			}
+		}
+	}
+	for (index = 0; index < device->numAxes; index++) {
+		memset(&info, 0, sizeof(info));
+		if (evdev_ioctl(data->fd, EVIOCGABS(data->axisCodes[index]), &info) < 0) {
+			continue;
+		}
+		value = axisValue(data, index, info.value);
+		if (value == device->axisStates[index]) {
+			continue;
+		}
+		if (Gamepad_deliveryHalted) {
+			return false;
+		}
+		updateAxis(device, index, value, data->resyncTimestamp);
+		if (listGeneration != generation) {
+			return false;
+		}
+	}
+	data->resyncPending = false;
+	return true;
+}
+
+/* Reports everything one device has pending, buffered events first, until its node has nothing more. */
+static enum PollResult pollDevice(struct Gamepad_device * device) {
+	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
+	uint32_t generation = listGeneration;
+	struct input_event event;
+	bool removed;
+
+	for (;;) {
+		if (Gamepad_deliveryHalted) {
+			return POLL_INTERRUPTED;
+		}
+		if (data->resyncPending && !resynchronise(device)) {
+			return POLL_INTERRUPTED;
+		}
+		if (Gamepad_deliveryHalted) {
+			return POLL_INTERRUPTED;
+		}
+		if (data->readPosition == data->readCount && !fillReadBuffer(device, &removed)) {
+			return POLL_DONE;
+		}
+		event = data->readBuffer[data->readPosition++];
+		handleEvent(device, &event);
+		if (listGeneration != generation) {
+			return POLL_INTERRUPTED;
+		}
+	}
+}
+
+/* ---- The six Gamepad API operations ---- */
+
+extern "C" {
+
+void Gamepad_init(void) {
+	if (inited) {
+		return;
+	}
+	inited = true;
+	scanNeeded = true;
+	/* The watch comes first, so that a node created during the first scan is not missed. */
+	inotifyFd = evdev_inotifyInit(IN_NONBLOCK | IN_CLOEXEC);
+	if (inotifyFd >= 0 && evdev_inotifyAddWatch(inotifyFd, INPUT_DIRECTORY, WATCH_MASK) < 0) {
+		evdev_close(inotifyFd);
+		inotifyFd = -1;
+	}
+	Gamepad_detectDevices();
+}
+
+void Gamepad_shutdown(void) {
+	uint32_t position;
+
+	if (!inited) {
+		return;
+	}
+	for (position = 0; position < numDevices; position++) {
+		freeDevice(devices[position]);
+	}
+	free(devices);
+	devices = NULL;
+	numDevices = 0;
+	if (inotifyFd >= 0) {
+		evdev_close(inotifyFd);
+		inotifyFd = -1;
+	}
+	scanNeeded = false;
+	inited = false;
+	listGeneration++;
+}
+
+uint32_t Gamepad_numDevices(void) {
+	return numDevices;
+}
+
+struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
+	if (index >= numDevices) {
+		return NULL;
+	}
+	return devices[index];
+}
+
+void Gamepad_detectDevices(void) {
+	if (!inited) {
+		return;
+	}
+	if (inotifyFd < 0 || drainInotify()) {
+		scanNeeded = true;
+	}
+	if (!scanNeeded) {
+		return;
+	}
+	scanNeeded = false;
+	scanNodes();
+}
+
+void Gamepad_processEvents(void) {
+	struct Gamepad_device * device;
+	uint64_t nextID = 0;
+	uint32_t deviceID;
+
+	if (!inited || inProcessEvents) {
+		return;
+	}
+	inProcessEvents = true;
+	while (inited && !Gamepad_deliveryHalted && (device = findDeviceFrom(nextID)) != NULL) {
+		deviceID = device->deviceID;
+		if (((struct EvdevDeviceData *) device->privateData)->removing || pollDevice(device) == POLL_DONE) {
+			nextID = (uint64_t) deviceID + 1;
+		} else {
+			/* A callback changed the list: find this device again by identifier and go on with it. */
+			nextID = deviceID;
+		}
+	}
+	inProcessEvents = false;
+}
+
+}

@@ -1,0 +1,441 @@
+/* The scripted fake kernel behind evdev_seam.h (see fake_kernel.h). */
+#include "fake_kernel.h"
+
+#include "evdev_seam.h"
+
+#include <linux/input.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/inotify.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Node {
+	unsigned int number = 0;
+	bool alive = true;
+	bool denied = false;
+	bool hasName = true;
+	std::string name;
+	struct input_id id = {};
+	std::set<int> types;
+	std::set<int> keys;
+	std::set<int> abs;
+	std::set<int> rel;
+	std::set<int> properties;
+	std::set<int> pressed;
+	std::map<int, struct input_absinfo> absInfo;
+};
+
+struct File {
+	bool inotify = false;
+	size_t node = 0;  // index into nodes
+	std::deque<struct input_event> queue;
+	std::deque<std::vector<char>> inotifyRecords;
+	int failNextRead = 0;
+};
+
+// Every node that ever existed; a number that comes back is a new entry.
+std::vector<Node> nodes;
+// Present node numbers in the order they appeared (the listing order).
+std::vector<unsigned int> listing;
+std::map<int, File> files;
+int nextFd = 1000;
+bool inotifyAvailable = true;
+bool inotifyWatchable = true;
+int watchFd = -1;
+uint32_t watchMask = 0;
+int badCalls = 0;
+int openCount = 0;
+
+Node * currentNode(unsigned int number) {
+	for (size_t index = nodes.size(); index > 0; index--) {
+		if (nodes[index - 1].number == number && nodes[index - 1].alive) {
+			return &nodes[index - 1];
+		}
+	}
+	return nullptr;
+}
+
+Node & requireNode(unsigned int number) {
+	Node * node = currentNode(number);
+	if (node == nullptr) {
+		fprintf(stderr, "fake kernel: no node event%u\n", number);
+		abort();
+	}
+	return *node;
+}
+
+void notifyWatch(uint32_t mask, unsigned int number) {
+	if (watchFd < 0 || (watchMask & mask) == 0) {
+		return;
+	}
+	char name[32];
+	snprintf(name, sizeof(name), "event%u", number);
+	size_t nameLength = (strlen(name) + 1 + 15) / 16 * 16;
+	std::vector<char> record(sizeof(struct inotify_event) + nameLength, 0);
+	struct inotify_event header = {};
+	header.wd = 1;
+	header.mask = mask;
+	header.len = (uint32_t) nameLength;
+	memcpy(record.data(), &header, sizeof(header));
+	memcpy(record.data() + sizeof(header), name, strlen(name));
+	files[watchFd].inotifyRecords.push_back(record);
+}
+
+// Copies a set of bit numbers as a kernel bitmap of longs; returns the bytes copied.
+int copyBits(const std::set<int> & bits, int count, void * argument, size_t size) {
+	const size_t bitsPerLong = sizeof(unsigned long) * 8;
+	std::vector<unsigned long> map((count + bitsPerLong - 1) / bitsPerLong, 0);
+	for (int bit : bits) {
+		map[bit / bitsPerLong] |= 1ul << (bit % bitsPerLong);
+	}
+	size_t length = std::min(size, map.size() * sizeof(unsigned long));
+	memcpy(argument, map.data(), length);
+	return (int) length;
+}
+
+File * findFile(int fd) {
+	auto found = files.find(fd);
+	if (found == files.end()) {
+		badCalls++;
+		return nullptr;
+	}
+	return &found->second;
+}
+
+}  // namespace
+
+void fakeKernel_reset(void) {
+	nodes.clear();
+	listing.clear();
+	files.clear();
+	nextFd = 1000;
+	inotifyAvailable = true;
+	inotifyWatchable = true;
+	watchFd = -1;
+	watchMask = 0;
+	badCalls = 0;
+	openCount = 0;
+}
+
+void fakeKernel_addNode(unsigned int number, const char * name, uint16_t vendor, uint16_t product) {
+	if (currentNode(number) != nullptr) {
+		fprintf(stderr, "fake kernel: event%u exists already\n", number);
+		abort();
+	}
+	Node node;
+	node.number = number;
+	node.hasName = name != nullptr;
+	node.name = name != nullptr ? name : "";
+	node.id.bustype = BUS_USB;
+	node.id.vendor = vendor;
+	node.id.product = product;
+	node.types.insert(EV_SYN);
+	nodes.push_back(node);
+	listing.push_back(number);
+	notifyWatch(IN_CREATE, number);
+}
+
+void fakeKernel_addKey(unsigned int number, int code) {
+	Node & node = requireNode(number);
+	node.types.insert(EV_KEY);
+	node.keys.insert(code);
+}
+
+void fakeKernel_addAbs(unsigned int number, int code, int32_t minimum, int32_t maximum, int32_t value) {
+	Node & node = requireNode(number);
+	node.types.insert(EV_ABS);
+	node.abs.insert(code);
+	struct input_absinfo info = {};
+	info.minimum = minimum;
+	info.maximum = maximum;
+	info.value = value;
+	node.absInfo[code] = info;
+}
+
+void fakeKernel_addRel(unsigned int number, int code) {
+	Node & node = requireNode(number);
+	node.types.insert(EV_REL);
+	node.rel.insert(code);
+}
+
+void fakeKernel_addProperty(unsigned int number, int property) {
+	requireNode(number).properties.insert(property);
+}
+
+void fakeKernel_setDenied(unsigned int number, bool denied) {
+	requireNode(number).denied = denied;
+	notifyWatch(IN_ATTRIB, number);
+}
+
+void fakeKernel_removeNode(unsigned int number) {
+	requireNode(number).alive = false;
+	listing.erase(std::remove(listing.begin(), listing.end(), number), listing.end());
+	notifyWatch(IN_DELETE, number);
+}
+
+void fakeKernel_setState(unsigned int number, int type, int code, int32_t value) {
+	Node & node = requireNode(number);
+	if (type == EV_KEY && value == 0) {
+		node.pressed.erase(code);
+	} else if (type == EV_KEY) {
+		node.pressed.insert(code);
+	} else if (type == EV_ABS) {
+		node.absInfo[code].value = value;
+	}
+}
+
+void fakeKernel_event(unsigned int number, int type, int code, int32_t value, long seconds, long microseconds) {
+	Node & node = requireNode(number);
+	size_t index = (size_t) (&node - nodes.data());
+	fakeKernel_setState(number, type, code, value);
+	struct input_event event = {};
+	event.input_event_sec = seconds;
+	event.input_event_usec = microseconds;
+	event.type = (uint16_t) type;
+	event.code = (uint16_t) code;
+	event.value = value;
+	for (auto & entry : files) {
+		if (!entry.second.inotify && entry.second.node == index) {
+			entry.second.queue.push_back(event);
+		}
+	}
+}
+
+void fakeKernel_failNextRead(unsigned int number, int error) {
+	size_t index = (size_t) (&requireNode(number) - nodes.data());
+	for (auto & entry : files) {
+		if (!entry.second.inotify && entry.second.node == index) {
+			entry.second.failNextRead = error;
+		}
+	}
+}
+
+void fakeKernel_setInotify(bool available, bool watchable) {
+	inotifyAvailable = available;
+	inotifyWatchable = watchable;
+}
+
+int fakeKernel_openDescriptors(void) {
+	return (int) files.size();
+}
+
+int fakeKernel_badDescriptorCalls(void) {
+	return badCalls;
+}
+
+int fakeKernel_opens(void) {
+	return openCount;
+}
+
+extern "C" {
+
+int evdev_open(const char * path, int flags) {
+	unsigned int number;
+	char tail;
+	if (sscanf(path, "/dev/input/event%u%c", &number, &tail) != 1) {
+		errno = ENOENT;
+		return -1;
+	}
+	if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_NONBLOCK) == 0 || (flags & O_CLOEXEC) == 0) {
+		errno = EINVAL;
+		return -1;
+	}
+	Node * node = currentNode(number);
+	if (node == nullptr) {
+		errno = ENOENT;
+		return -1;
+	}
+	if (node->denied) {
+		errno = EACCES;
+		return -1;
+	}
+	int fd = nextFd++;
+	files[fd].node = (size_t) (node - nodes.data());
+	openCount++;
+	return fd;
+}
+
+int evdev_ioctl(int fd, unsigned long request, void * argument) {
+	File * file = findFile(fd);
+	if (file == nullptr) {
+		errno = EBADF;
+		return -1;
+	}
+	if (file->inotify || _IOC_TYPE(request) != 'E') {
+		errno = ENOTTY;
+		return -1;
+	}
+	Node & node = nodes[file->node];
+	if (!node.alive) {
+		errno = ENODEV;
+		return -1;
+	}
+	unsigned int nr = _IOC_NR(request);
+	size_t size = _IOC_SIZE(request);
+	if (request == EVIOCGVERSION) {
+		*(int *) argument = EV_VERSION;
+		return 0;
+	}
+	if (request == EVIOCGID) {
+		memcpy(argument, &node.id, sizeof(node.id));
+		return 0;
+	}
+	if (_IOC_DIR(request) != _IOC_READ) {
+		errno = EINVAL;
+		return -1;
+	}
+	if (nr == 0x06) {
+		// EVIOCGNAME: like the kernel, a truncated name is not terminated.
+		if (!node.hasName) {
+			errno = ENOENT;
+			return -1;
+		}
+		size_t length = std::min(size, node.name.size() + 1);
+		memcpy(argument, node.name.c_str(), length);
+		return (int) length;
+	}
+	if (nr == 0x09) {
+		return copyBits(node.properties, INPUT_PROP_CNT, argument, size);
+	}
+	if (nr == 0x18) {
+		return copyBits(node.pressed, KEY_CNT, argument, size);
+	}
+	if (nr == 0x20) {
+		return copyBits(node.types, EV_CNT, argument, size);
+	}
+	if (nr == 0x20 + EV_KEY) {
+		return copyBits(node.keys, KEY_CNT, argument, size);
+	}
+	if (nr == 0x20 + EV_ABS) {
+		return copyBits(node.abs, ABS_CNT, argument, size);
+	}
+	if (nr == 0x20 + EV_REL) {
+		return copyBits(node.rel, REL_CNT, argument, size);
+	}
+	if (nr >= 0x40 && nr < 0x40 + ABS_CNT && size == sizeof(struct input_absinfo)) {
+		struct input_absinfo info = {};
+		auto found = node.absInfo.find((int) (nr - 0x40));
+		if (found != node.absInfo.end()) {
+			info = found->second;
+		}
+		memcpy(argument, &info, sizeof(info));
+		return 0;
+	}
+	errno = EINVAL;
+	return -1;
+}
+
+ssize_t evdev_read(int fd, void * buffer, size_t size) {
+	File * file = findFile(fd);
+	if (file == nullptr) {
+		errno = EBADF;
+		return -1;
+	}
+	if (file->inotify) {
+		size_t used = 0;
+		while (!file->inotifyRecords.empty() && used + file->inotifyRecords.front().size() <= size) {
+			memcpy((char *) buffer + used, file->inotifyRecords.front().data(), file->inotifyRecords.front().size());
+			used += file->inotifyRecords.front().size();
+			file->inotifyRecords.pop_front();
+		}
+		if (used == 0 && !file->inotifyRecords.empty()) {
+			errno = EINVAL;
+			return -1;
+		}
+		if (used == 0) {
+			errno = EAGAIN;
+			return -1;
+		}
+		return (ssize_t) used;
+	}
+	if (!nodes[file->node].alive) {
+		errno = ENODEV;
+		return -1;
+	}
+	if (file->failNextRead != 0) {
+		errno = file->failNextRead;
+		file->failNextRead = 0;
+		return -1;
+	}
+	if (size < sizeof(struct input_event)) {
+		errno = EINVAL;
+		return -1;
+	}
+	if (file->queue.empty()) {
+		errno = EAGAIN;
+		return -1;
+	}
+	size_t count = 0;
+	struct input_event * events = (struct input_event *) buffer;
+	while (!file->queue.empty() && (count + 1) * sizeof(struct input_event) <= size) {
+		events[count++] = file->queue.front();
+		file->queue.pop_front();
+	}
+	return (ssize_t) (count * sizeof(struct input_event));
+}
+
+int evdev_close(int fd) {
+	auto found = files.find(fd);
+	if (found == files.end()) {
+		badCalls++;
+		errno = EBADF;
+		return -1;
+	}
+	if (fd == watchFd) {
+		watchFd = -1;
+		watchMask = 0;
+	}
+	files.erase(found);
+	return 0;
+}
+
+void evdev_listEventNodes(evdev_nodeVisitor visit, void * context) {
+	// A copy: the visitor must not see changes, and must not change the listing.
+	std::vector<unsigned int> present = listing;
+	for (unsigned int number : present) {
+		visit(number, context);
+	}
+}
+
+int evdev_inotifyInit(int flags) {
+	if ((flags & IN_NONBLOCK) == 0 || (flags & IN_CLOEXEC) == 0) {
+		errno = EINVAL;
+		return -1;
+	}
+	if (!inotifyAvailable) {
+		errno = EMFILE;
+		return -1;
+	}
+	int fd = nextFd++;
+	files[fd].inotify = true;
+	return fd;
+}
+
+int evdev_inotifyAddWatch(int fd, const char * path, uint32_t mask) {
+	File * file = findFile(fd);
+	if (file == nullptr || !file->inotify) {
+		errno = EBADF;
+		return -1;
+	}
+	if (!inotifyWatchable || strcmp(path, "/dev/input") != 0) {
+		errno = ENOENT;
+		return -1;
+	}
+	watchFd = fd;
+	watchMask = mask;
+	return 1;
+}
+
+}

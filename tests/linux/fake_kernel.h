@@ -1,0 +1,53 @@
+/*
+ * Control side of the scripted fake kernel that replaces evdev_kernel.cpp in
+ * the tests. Nodes are numbered like /dev/input/event<number>; each open of
+ * a node gets its own event queue, as the kernel gives each open file one.
+ * Opens must pass O_RDONLY|O_NONBLOCK|O_CLOEXEC and inotify_init1
+ * IN_NONBLOCK|IN_CLOEXEC, otherwise they fail with EINVAL.
+ */
+#ifndef FAKE_KERNEL_H
+#define FAKE_KERNEL_H
+
+#include <stdint.h>
+
+/* Forgets every node, descriptor, watch and counter; inotify works again. */
+void fakeKernel_reset(void);
+
+/* Makes /dev/input/event<number> appear (inotify IN_CREATE). name null: the device has none. */
+void fakeKernel_addNode(unsigned int number, const char * name, uint16_t vendor, uint16_t product);
+
+/* Capabilities of a node; each also sets its event type bit. */
+void fakeKernel_addKey(unsigned int number, int code);
+void fakeKernel_addAbs(unsigned int number, int code, int32_t minimum, int32_t maximum, int32_t value);
+void fakeKernel_addRel(unsigned int number, int code);
+void fakeKernel_addProperty(unsigned int number, int property);
+
+/* Permission to open the node (EACCES when denied); a change raises IN_ATTRIB. */
+void fakeKernel_setDenied(unsigned int number, bool denied);
+
+/* The node disappears (IN_DELETE); descriptors open on it answer ENODEV. */
+void fakeKernel_removeNode(unsigned int number);
+
+/* The device sends an event: queued on every open descriptor of the node, and
+   EV_KEY / EV_ABS also change the state that EVIOCGKEY / EVIOCGABS report. */
+void fakeKernel_event(unsigned int number, int type, int code, int32_t value, long seconds, long microseconds);
+
+/* Changes the device state without queuing anything: events the kernel dropped. */
+void fakeKernel_setState(unsigned int number, int type, int code, int32_t value);
+
+/* The next read of every descriptor open on the node fails with this errno. */
+void fakeKernel_failNextRead(unsigned int number, int error);
+
+/* inotify_init1 fails (EMFILE) when not available; inotify_add_watch fails (ENOENT) when not watchable. */
+void fakeKernel_setInotify(bool available, bool watchable);
+
+/* Descriptors open now, event nodes and inotify together. */
+int fakeKernel_openDescriptors(void);
+
+/* Closes of descriptors that were not open, and calls on them. */
+int fakeKernel_badDescriptorCalls(void);
+
+/* Successful opens of event nodes since the reset. */
+int fakeKernel_opens(void);
+
+#endif

@@ -1,0 +1,192 @@
+package com.corvanite.input.gamepad.testing;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+
+import com.corvanite.input.gamepad.GamepadListener;
+import com.corvanite.input.gamepad.NativeGamepad;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.MethodOrderer;
+import org.junit.jupiter.api.Order;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.TestMethodOrder;
+
+/** The Java scenarios of every backend, run over the fake evdev kernel. */
+@TestMethodOrder(MethodOrderer.OrderAnnotation.class)
+class LinuxGamepadTest {
+    /** Records every notification as a line; identifiers relative to the first one seen. */
+    static final class Recorder implements GamepadListener {
+        final List<String> lines = new ArrayList<>();
+        final List<float[]> axisValues = new ArrayList<>();
+        Integer firstID;
+        Runnable onButtonDown;
+
+        int relative(int deviceID) {
+            if (firstID == null) {
+                firstID = deviceID;
+            }
+            return deviceID - firstID;
+        }
+
+        @Override
+        public void deviceAttached(int deviceID, int numButtons, int numAxes) {
+            lines.add("attach d" + relative(deviceID) + " b" + numButtons + " a" + numAxes);
+        }
+
+        @Override
+        public void deviceRemoved(int deviceID) {
+            lines.add("remove d" + relative(deviceID));
+        }
+
+        @Override
+        public void buttonDown(int deviceID, int buttonID) {
+            lines.add("down d" + relative(deviceID) + " b" + buttonID);
+            if (onButtonDown != null) {
+                onButtonDown.run();
+            }
+        }
+
+        @Override
+        public void buttonUp(int deviceID, int buttonID) {
+            lines.add("up d" + relative(deviceID) + " b" + buttonID);
+        }
+
+        @Override
+        public void axisMoved(int deviceID, int axisID, float value, float lastValue) {
+            lines.add("axis d" + relative(deviceID) + " a" + axisID);
+            axisValues.add(new float[] {value, lastValue});
+        }
+
+        List<String> take() {
+            List<String> taken = new ArrayList<>(lines);
+            lines.clear();
+            return taken;
+        }
+    }
+
+    private Recorder recorder;
+
+    @BeforeAll
+    static void loadLibrary() {
+        TestLibrary.load();
+    }
+
+    @BeforeEach
+    void startClean() {
+        NativeGamepad.shutdown();
+        EvdevScript.reset();
+        recorder = new Recorder();
+        NativeGamepad.addListener(recorder);
+    }
+
+    @AfterEach
+    void stop() {
+        NativeGamepad.shutdown();
+        NativeGamepad.removeListener(recorder);
+        assertEquals(0, NativeGamepad.numDevices(), "numDevices after shutdown");
+        assertEquals(0, EvdevScript.openDescriptors(), "descriptors open after shutdown");
+    }
+
+    private static void addPad(int node, String name) {
+        EvdevScript.addGamepad(node, name, 0x045e, 0x028e,
+            new int[] {EvdevScript.BTN_SOUTH, EvdevScript.BTN_EAST, EvdevScript.BTN_START},
+            new int[] {
+                EvdevScript.ABS_X, 0, 255, 0,
+                EvdevScript.ABS_RZ, -32768, 32767, 0,
+                EvdevScript.ABS_HAT0X, -1, 1, 0,
+            });
+    }
+
+    @Test
+    @Order(1)
+    void numDevicesIsZeroBeforeInit() {
+        addPad(0, "Pad");
+        assertEquals(0, NativeGamepad.numDevices());
+    }
+
+    @Test
+    void attachCarriesIdentifierButtonsThenAxes() {
+        addPad(4, "Later node");
+        EvdevScript.addGamepad(1, "Earlier node", 0, 0, new int[] {EvdevScript.BTN_SOUTH}, new int[0]);
+
+        NativeGamepad.init();
+
+        assertEquals(Arrays.asList("attach d0 b1 a0", "attach d1 b3 a3"), recorder.take());
+        assertEquals(2, NativeGamepad.numDevices());
+    }
+
+    @Test
+    void buttonNumbersAndAxisFloatsArriveUnchanged() {
+        addPad(0, "Pad");
+        NativeGamepad.init();
+        recorder.take();
+
+        EvdevScript.key(0, EvdevScript.BTN_START, true);
+        EvdevScript.axis(0, EvdevScript.ABS_X, 255);
+        EvdevScript.axis(0, EvdevScript.ABS_RZ, -32768);
+        EvdevScript.axis(0, EvdevScript.ABS_HAT0X, -1);
+        EvdevScript.key(0, EvdevScript.BTN_START, false);
+        NativeGamepad.processEvents();
+
+        assertEquals(Arrays.asList("down d0 b2", "axis d0 a0", "axis d0 a1", "axis d0 a2", "up d0 b2"), recorder.take());
+        float rzCentre = (float) (32768.0 * 2.0 / 65535.0 - 1.0);
+        float[][] expected = {{1.0f, -1.0f}, {-1.0f, rzCentre}, {-1.0f, 0.0f}};
+        for (int index = 0; index < expected.length; index++) {
+            assertEquals(expected[index][0], recorder.axisValues.get(index)[0], "value of axis event " + index);
+            assertEquals(expected[index][1], recorder.axisValues.get(index)[1], "previous value of axis event " + index);
+        }
+    }
+
+    @Test
+    void removalReachesJavaExactlyOnce() {
+        addPad(0, "First");
+        addPad(1, "Second");
+        NativeGamepad.init();
+        recorder.take();
+
+        EvdevScript.removeNode(0);
+        NativeGamepad.processEvents();
+        NativeGamepad.detectDevices();
+        NativeGamepad.processEvents();
+        NativeGamepad.detectDevices();
+
+        assertEquals(Arrays.asList("remove d0"), recorder.take());
+        assertEquals(1, NativeGamepad.numDevices());
+    }
+
+    @Test
+    void exceptionFromACallbackHaltsDeliveryAndTheRestComesNextCall() {
+        addPad(0, "Pad");
+        NativeGamepad.init();
+        recorder.take();
+        EvdevScript.key(0, EvdevScript.BTN_SOUTH, true);
+        EvdevScript.key(0, EvdevScript.BTN_EAST, true);
+        recorder.onButtonDown = () -> {
+            recorder.onButtonDown = null;
+            throw new IllegalStateException("listener failed");
+        };
+
+        assertThrows(IllegalStateException.class, NativeGamepad::processEvents);
+        assertEquals(Arrays.asList("down d0 b0"), recorder.take());
+
+        NativeGamepad.processEvents();
+        assertEquals(Arrays.asList("down d0 b1"), recorder.take());
+    }
+
+    @Test
+    void hotPlugIsAnnouncedByDetectDevices() {
+        NativeGamepad.init();
+        assertEquals(0, NativeGamepad.numDevices());
+
+        addPad(3, "Plugged");
+        NativeGamepad.detectDevices();
+
+        assertEquals(Arrays.asList("attach d0 b3 a3"), recorder.take());
+        assertEquals(1, NativeGamepad.numDevices());
+    }
+}

@@ -1,0 +1,223 @@
+/* Detection on Linux: which nodes are controllers, order, identifiers, hot-plug and removal. */
+#include "linux_test_support.h"
+
+#include <errno.h>
+
+namespace {
+
+struct NodeKind {
+	const char * name;
+	bool isController;
+	std::function<void(unsigned int, const char *)> build;
+};
+
+// One node of every kind the classification must tell apart.
+const std::vector<NodeKind> & nodeKinds() {
+	static const std::vector<NodeKind> kinds = {
+		{"game pad", true, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addStandardPad(n, name);
+		}},
+		{"joystick with trigger and thumb", true, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {BTN_TRIGGER, BTN_THUMB}, {{ABS_X, -512, 511, 0}, {ABS_Y, -512, 511, 0}});
+		}},
+		{"axes only (pedals)", true, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_X, 0, 1023, 0}, {ABS_Y, 0, 1023, 0}, {ABS_Z, 0, 1023, 0}});
+		}},
+		{"trigger-happy buttons only", true, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {BTN_TRIGGER_HAPPY1, BTN_TRIGGER_HAPPY2}, {});
+		}},
+		{"d-pad keys with keyboard keys", true, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {KEY_BACK, BTN_DPAD_UP, BTN_DPAD_DOWN}, {});
+		}},
+		{"keyboard", false, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {KEY_ESC, KEY_A, KEY_ENTER, KEY_SPACE}, {});
+		}},
+		{"mouse", false, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE}, {});
+			fakeKernel_addRel(n, REL_X);
+			fakeKernel_addRel(n, REL_Y);
+		}},
+		{"absolute mouse", false, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {BTN_LEFT, BTN_RIGHT}, {{ABS_X, 0, 32767, 0}, {ABS_Y, 0, 32767, 0}});
+		}},
+		{"touchpad", false, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {BTN_TOUCH, BTN_TOOL_FINGER}, {{ABS_X, 0, 1000, 0}, {ABS_Y, 0, 700, 0}});
+			fakeKernel_addProperty(n, INPUT_PROP_POINTER);
+		}},
+		{"touch screen", false, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_X, 0, 4095, 0}, {ABS_Y, 0, 4095, 0}});
+			fakeKernel_addProperty(n, INPUT_PROP_DIRECT);
+		}},
+		{"pen tablet", false, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {BTN_TOOL_PEN, BTN_STYLUS}, {{ABS_X, 0, 20000, 0}, {ABS_Y, 0, 12000, 0}});
+		}},
+		{"controller motion sensors", false, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_X, -32768, 32767, 0}, {ABS_Y, -32768, 32767, 0}, {ABS_Z, -32768, 32767, 0}});
+			fakeKernel_addProperty(n, INPUT_PROP_ACCELEROMETER);
+		}},
+		{"power button", false, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {KEY_POWER}, {});
+		}},
+		{"only a Y axis", false, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_Y, 0, 255, 0}});
+		}},
+	};
+	return kinds;
+}
+
+TEST_F(LinuxBackendTest, ListsOnlyControllerNodesInNodeOrder) {
+	Lines expected;
+	// Node numbers given out in reverse, so the listing order is the opposite of node order.
+	for (size_t index = nodeKinds().size(); index > 0; index--) {
+		const NodeKind & kind = nodeKinds()[index - 1];
+		kind.build((unsigned int) (index - 1) * 2, kind.name);
+	}
+	for (const NodeKind & kind : nodeKinds()) {
+		if (kind.isController) {
+			expected.push_back(kind.name);
+		}
+	}
+
+	Gamepad_init();
+
+	EXPECT_EQ(expected, listedNames());
+	EXPECT_EQ(expected.size(), events.size()) << "one attach per controller";
+	// Only the controllers stay open (plus the inotify descriptor).
+	EXPECT_EQ((int) expected.size() + 1, fakeKernel_openDescriptors());
+}
+
+TEST_F(LinuxBackendTest, AttachAnnouncesIdentityInNodeOrderWithConsecutiveIdentifiers) {
+	addGamepad(7, "Seven", {BTN_SOUTH}, {{ABS_X, 0, 255, 0}}, 0x054c, 0x09cc);
+	addGamepad(2, "Two", {BTN_SOUTH, BTN_EAST}, {}, 0x045e, 0x02ea);
+	addGamepad(4, nullptr, {BTN_TRIGGER}, {{ABS_X, 0, 255, 0}, {ABS_Y, 0, 255, 0}}, 0, 0);
+
+	Gamepad_init();
+
+	EXPECT_EQ((Lines{"attach d0 \"Two\" b2 a0", "attach d1 \"[Unknown]\" b1 a2", "attach d2 \"Seven\" b1 a1"}), takeEvents());
+	ASSERT_EQ(3u, Gamepad_numDevices());
+	EXPECT_EQ(0x045e, device(0)->vendorID);
+	EXPECT_EQ(0x02ea, device(0)->productID);
+	EXPECT_EQ(0, device(1)->vendorID);
+	EXPECT_EQ(0x054c, device(2)->vendorID);
+	EXPECT_EQ(0x09cc, device(2)->productID);
+	for (uint32_t index = 0; index < 3; index++) {
+		EXPECT_EQ((int) index, relative(device(index)->deviceID)) << "position " << index;
+	}
+	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(3));
+}
+
+TEST_F(LinuxBackendTest, LongNameIsCutAndTerminated) {
+	std::string longName(400, 'n');
+	addGamepad(0, longName.c_str(), {BTN_SOUTH}, {});
+
+	Gamepad_init();
+
+	ASSERT_EQ(1u, Gamepad_numDevices());
+	EXPECT_EQ(longName.substr(0, 255), std::string(device(0)->description));
+}
+
+TEST_F(LinuxBackendTest, NodeThatCannotBeOpenedIsSkippedUntilItsPermissionsChange) {
+	addStandardPad(1, "Open");
+	addStandardPad(3, "Locked");
+	fakeKernel_setDenied(3, true);
+
+	Gamepad_init();
+	EXPECT_EQ((Lines{"Open"}), listedNames());
+
+	takeEvents();
+	fakeKernel_setDenied(3, false);
+	Gamepad_detectDevices();
+
+	EXPECT_EQ((Lines{"attach d1 \"Locked\" b4 a4"}), takeEvents());
+	EXPECT_EQ((Lines{"Open", "Locked"}), listedNames());
+}
+
+TEST_F(LinuxBackendTest, HotPlugIsSeenThroughInotifyAndQuietDetectionsDoNotScan) {
+	addStandardPad(0, "First");
+	Gamepad_init();
+	takeEvents();
+	int opensAfterInit = fakeKernel_opens();
+
+	Gamepad_detectDevices();
+	Gamepad_detectDevices();
+	EXPECT_EQ(opensAfterInit, fakeKernel_opens()) << "a detection without inotify activity must not scan";
+
+	addStandardPad(5, "Second");
+	Gamepad_detectDevices();
+	EXPECT_EQ((Lines{"attach d1 \"Second\" b4 a4"}), takeEvents());
+	int descriptorsWithTwo = fakeKernel_openDescriptors();
+
+	fakeKernel_removeNode(0);
+	Gamepad_detectDevices();
+	EXPECT_EQ((Lines{"remove d0"}), takeEvents());
+	EXPECT_EQ((Lines{"Second"}), listedNames());
+	EXPECT_EQ(descriptorsWithTwo - 1, fakeKernel_openDescriptors()) << "the removed device's descriptor is closed";
+
+	Gamepad_detectDevices();
+	EXPECT_EQ(Lines{}, takeEvents());
+}
+
+TEST_F(LinuxBackendTest, WithoutInotifyEveryDetectionScans) {
+	struct Case {
+		const char * what;
+		bool available;
+		bool watchable;
+	};
+	for (const Case & row : {Case{"no inotify", false, true}, Case{"no watch on /dev/input", true, false}}) {
+		SCOPED_TRACE(row.what);
+		fakeKernel_reset();
+		fakeKernel_setInotify(row.available, row.watchable);
+		Gamepad_init();
+		EXPECT_EQ(0, fakeKernel_openDescriptors()) << "a failed watch leaves no descriptor";
+
+		addStandardPad(2, "Late");
+		Gamepad_detectDevices();
+		ASSERT_EQ(1u, events.size());
+		EXPECT_EQ(0u, events[0].find("attach")) << events[0];
+
+		fakeKernel_removeNode(2);
+		Gamepad_detectDevices();
+		ASSERT_EQ(2u, events.size());
+		EXPECT_EQ(0u, events[1].find("remove")) << events[1];
+		EXPECT_EQ(0u, Gamepad_numDevices());
+		takeEvents();
+		Gamepad_shutdown();
+	}
+}
+
+TEST_F(LinuxBackendTest, NodeNumberReusedByAnotherDeviceGivesRemovalAndNewIdentifier) {
+	addStandardPad(3, "Old");
+	Gamepad_init();
+
+	fakeKernel_removeNode(3);
+	addStandardPad(3, "New");
+	Gamepad_detectDevices();
+
+	EXPECT_EQ((Lines{"attach d0 \"Old\" b4 a4", "remove d0", "attach d1 \"New\" b4 a4"}), takeEvents());
+	EXPECT_EQ((Lines{"New"}), listedNames());
+}
+
+TEST_F(LinuxBackendTest, LifecycleInitTwiceShutdownAndRestart) {
+	addStandardPad(0, "A");
+	addStandardPad(1, "B");
+
+	EXPECT_EQ(0u, Gamepad_numDevices()) << "before init";
+	Gamepad_detectDevices();
+	Gamepad_processEvents();
+	EXPECT_EQ(Lines{}, events) << "operations before init do nothing";
+
+	Gamepad_init();
+	Gamepad_init();
+	EXPECT_EQ((Lines{"attach d0 \"A\" b4 a4", "attach d1 \"B\" b4 a4"}), takeEvents()) << "a second init changes nothing";
+
+	Gamepad_shutdown();
+	EXPECT_EQ(0u, Gamepad_numDevices());
+	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(0));
+	EXPECT_EQ(0, fakeKernel_openDescriptors()) << "shutdown closes every descriptor";
+	EXPECT_EQ(Lines{}, takeEvents()) << "shutdown makes no removal callbacks";
+
+	Gamepad_init();
+	EXPECT_EQ((Lines{"attach d2 \"A\" b4 a4", "attach d3 \"B\" b4 a4"}), takeEvents()) << "identifiers are never reused";
+}
+
+}  // namespace

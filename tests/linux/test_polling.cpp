@@ -1,0 +1,211 @@
+/* Polling on Linux: changes with the events' timestamps, autorepeat, resynchronisation, read errors. */
+#include "linux_test_support.h"
+
+#include <errno.h>
+
+namespace {
+
+class LinuxPollingTest : public LinuxBackendTest {
+protected:
+	void SetUp() override {
+		LinuxBackendTest::SetUp();
+		addStandardPad(0, "Pad");
+		Gamepad_init();
+		takeEvents();
+	}
+};
+
+TEST_F(LinuxPollingTest, ButtonsAndAxesAreReportedInEventOrderWithTheirTimestamps) {
+	send(0, EV_KEY, BTN_NORTH, 1, 10, 500000);
+	send(0, EV_ABS, ABS_X, 255, 10, 500000);
+	sync(0, 10, 500000);
+	send(0, EV_KEY, BTN_SOUTH, 1, 10, 750000);
+	send(0, EV_KEY, BTN_NORTH, 0, 11, 250);
+	send(0, EV_ABS, ABS_HAT0Y, 1, 11, 250);
+	sync(0, 11, 250);
+
+	Gamepad_processEvents();
+
+	EXPECT_EQ((Lines{"down d0 b2", axisLine(0, 0, 1, -1), "down d0 b0", "up d0 b2", axisLine(0, 3, 1, 0)}), events);
+	const double expectedTimes[] = {10.5, 10.5, 10.75, 11.00025, 11.00025};
+	ASSERT_EQ(5u, timestamps.size());
+	for (size_t index = 0; index < 5; index++) {
+		EXPECT_DOUBLE_EQ(expectedTimes[index], timestamps[index]) << "event " << index;
+	}
+	EXPECT_TRUE(device(0)->buttonStates[0]);
+	EXPECT_FALSE(device(0)->buttonStates[2]);
+}
+
+TEST_F(LinuxPollingTest, RepeatsUnchangedValuesAndUnknownCodesAreNotReported) {
+	send(0, EV_KEY, BTN_SOUTH, 1);
+	send(0, EV_KEY, BTN_SOUTH, 2);  // autorepeat
+	send(0, EV_KEY, BTN_SOUTH, 2);
+	send(0, EV_KEY, BTN_SOUTH, 1);  // already pressed
+	send(0, EV_ABS, ABS_X, 0);      // normalises to -1, the current value
+	send(0, EV_ABS, ABS_HAT0X, 0);
+	send(0, EV_KEY, BTN_TL, 1);     // not a button of this device
+	send(0, EV_ABS, ABS_RZ, 7);     // not an axis of this device
+	send(0, EV_REL, REL_X, 3);
+	send(0, EV_KEY, BTN_SOUTH, 0);
+	sync(0);
+
+	Gamepad_processEvents();
+
+	EXPECT_EQ((Lines{"down d0 b0", "up d0 b0"}), takeEvents());
+}
+
+TEST_F(LinuxPollingTest, NothingPendingMeansNoCallbacksAndTheDeviceStays) {
+	Gamepad_processEvents();
+	Gamepad_processEvents();
+
+	EXPECT_EQ(Lines{}, takeEvents());
+	EXPECT_EQ(1u, Gamepad_numDevices());
+}
+
+TEST_F(LinuxPollingTest, EverythingPendingIsReadInOneCall) {
+	// Far more than one read returns, so the node is read until EAGAIN.
+	for (int round = 0; round < 150; round++) {
+		send(0, EV_KEY, BTN_EAST, 1);
+		send(0, EV_KEY, BTN_EAST, 0);
+		sync(0);
+	}
+
+	Gamepad_processEvents();
+
+	ASSERT_EQ(300u, events.size());
+	EXPECT_EQ("down d0 b1", events[298]);
+	EXPECT_EQ("up d0 b1", events[299]);
+}
+
+TEST_F(LinuxPollingTest, DroppedEventsAreResynchronisedFromTheFullState) {
+	send(0, EV_KEY, BTN_SOUTH, 1, 5, 0);
+	sync(0, 5, 0);
+	Gamepad_processEvents();
+	takeEvents();
+
+	// The kernel lost events: SOUTH was released, WEST pressed, X moved, with nothing queued for them.
+	send(0, EV_SYN, SYN_DROPPED, 0, 6, 0);
+	send(0, EV_KEY, BTN_NORTH, 1, 6, 0);  // part of the broken report: discarded, though the state keeps it
+	fakeKernel_setState(0, EV_KEY, BTN_SOUTH, 0);
+	fakeKernel_setState(0, EV_KEY, BTN_WEST, 1);
+	fakeKernel_setState(0, EV_ABS, ABS_X, 255);
+	Gamepad_processEvents();
+	EXPECT_EQ(Lines{}, takeEvents()) << "nothing before the report that ends the drop";
+
+	// Events after the report that ends the drop are handled as usual again.
+	sync(0, 7, 0);
+	send(0, EV_ABS, ABS_Y, 255, 8, 0);
+	send(0, EV_ABS, ABS_Y, 0, 8, 0);
+	sync(0, 8, 0);
+	Gamepad_processEvents();
+
+	EXPECT_EQ((Lines{"up d0 b0", "down d0 b2", "down d0 b3", axisLine(0, 0, 1, -1),
+		axisLine(0, 1, 1, -1), axisLine(0, 1, -1, 1)}), events);
+	const double expectedTimes[] = {7, 7, 7, 7, 8, 8};
+	ASSERT_EQ(6u, timestamps.size());
+	for (size_t index = 0; index < 6; index++) {
+		EXPECT_EQ(expectedTimes[index], timestamps[index]) << "event " << index;
+	}
+}
+
+TEST_F(LinuxPollingTest, ReadErrorsRemoveTheDeviceExceptInterruptions) {
+	struct Case {
+		const char * what;
+		int error;
+		bool removed;
+	};
+	const Case table[] = {
+		{"interrupted read is retried", EINTR, false},
+		{"device gone", ENODEV, true},
+		{"input/output error", EIO, true},
+	};
+	for (const Case & row : table) {
+		SCOPED_TRACE(row.what);
+		Gamepad_shutdown();
+		fakeKernel_reset();
+		addStandardPad(0, "Pad");
+		Gamepad_init();
+		takeEvents();
+		haveFirstID = false;
+		int descriptorsBefore = fakeKernel_openDescriptors();
+
+		send(0, EV_KEY, BTN_SOUTH, 1);
+		fakeKernel_failNextRead(0, row.error);
+		Gamepad_processEvents();
+
+		if (row.removed) {
+			EXPECT_EQ((Lines{"remove d0"}), takeEvents());
+			EXPECT_EQ(0u, Gamepad_numDevices());
+			EXPECT_EQ(descriptorsBefore - 1, fakeKernel_openDescriptors()) << "descriptor closed";
+		} else {
+			EXPECT_EQ((Lines{"down d0 b0"}), takeEvents());
+			EXPECT_EQ(1u, Gamepad_numDevices());
+		}
+		haveFirstID = false;
+	}
+}
+
+TEST_F(LinuxPollingTest, UnpluggedDeviceIsRemovedOnceInsideProcessEvents) {
+	addStandardPad(1, "Second");
+	addStandardPad(2, "Third");
+	Gamepad_detectDevices();
+	takeEvents();
+
+	send(0, EV_KEY, BTN_SOUTH, 1);
+	send(2, EV_KEY, BTN_EAST, 1);
+	fakeKernel_removeNode(1);
+	bool listedDuringRemoval = false;
+	afterEvent = [&](const std::string & line) {
+		if (line == "remove d1") {
+			listedDuringRemoval = Gamepad_numDevices() == 3 && Gamepad_deviceAtIndex(1) != nullptr &&
+				relative(Gamepad_deviceAtIndex(1)->deviceID) == 1;
+		}
+	};
+	Gamepad_processEvents();
+
+	EXPECT_EQ((Lines{"down d0 b0", "remove d1", "down d2 b1"}), takeEvents());
+	EXPECT_TRUE(listedDuringRemoval) << "the record is complete and listed during its removal callback";
+	EXPECT_EQ((Lines{"Pad", "Third"}), listedNames());
+
+	Gamepad_detectDevices();
+	Gamepad_processEvents();
+	EXPECT_EQ(Lines{}, takeEvents()) << "no second removal";
+}
+
+TEST_F(LinuxPollingTest, NoAllocationWhilePolling) {
+	addStandardPad(1, "Second");
+	addStandardPad(2, "Third");
+	Gamepad_detectDevices();
+	takeEvents();
+	// Changes, a resynchronisation and a removal: none of them may allocate.
+	for (int round = 0; round < 40; round++) {
+		send(0, EV_KEY, BTN_SOUTH, round % 2);
+		send(0, EV_ABS, ABS_X, round * 6);
+		sync(0);
+	}
+	send(1, EV_SYN, SYN_DROPPED, 0);
+	fakeKernel_setState(1, EV_KEY, BTN_WEST, 1);
+	sync(1);
+	fakeKernel_removeNode(2);
+
+	allocHooks_reset();
+	Gamepad_processEvents();
+	long allocations = allocHooks_allocations();
+
+	EXPECT_EQ(0, allocations);
+	ASSERT_EQ(80u, events.size());
+	EXPECT_EQ("down d1 b3", events[78]);
+	EXPECT_EQ("remove d2", events[79]);
+}
+
+TEST_F(LinuxPollingTest, NestedProcessEventsReturnsAtOnce) {
+	send(0, EV_KEY, BTN_SOUTH, 1);
+	send(0, EV_KEY, BTN_EAST, 1);
+	afterEvent = [](const std::string &) { Gamepad_processEvents(); };
+
+	Gamepad_processEvents();
+
+	EXPECT_EQ((Lines{"down d0 b0", "down d0 b1"}), takeEvents());
+}
+
+}  // namespace
