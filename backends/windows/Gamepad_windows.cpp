@@ -293,6 +293,9 @@ static enum PassStep reportChanges(struct Gamepad_device * device, const XINPUT_
 	uint32_t axisID;
 
 	if (state->Gamepad.wButtons != data->lastState.Gamepad.wButtons) {
+		/* The old word with the bits reported so far taken from the new one:
+		   kept on a halt, so that even a controller that goes back to its old
+		   word before the next call gets the reported presses undone. */
 		WORD reported = data->lastState.Gamepad.wButtons;
 
 		for (buttonID = 0; buttonID < device->numButtons; buttonID++) {
