@@ -665,9 +665,6 @@ static enum PollResult pollDevice(struct Gamepad_device * device) {
 	bool removed;
 
 	for (;;) {
-		if (Gamepad_deliveryHalted) {
-			return POLL_INTERRUPTED;
-		}
 		if (data->resyncPending && !resynchronise(device)) {
 			return POLL_INTERRUPTED;
 		}

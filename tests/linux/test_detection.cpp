@@ -44,6 +44,10 @@ const std::vector<NodeKind> & nodeKinds() {
 			LinuxBackendTest::addGamepad(n, name, {BTN_TOUCH, BTN_TOOL_FINGER}, {{ABS_X, 0, 1000, 0}, {ABS_Y, 0, 700, 0}});
 			fakeKernel_addProperty(n, INPUT_PROP_POINTER);
 		}},
+		{"absolute pointer", false, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_X, 0, 1000, 0}, {ABS_Y, 0, 1000, 0}});
+			fakeKernel_addProperty(n, INPUT_PROP_POINTER);
+		}},
 		{"touch screen", false, [](unsigned int n, const char * name) {
 			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_X, 0, 4095, 0}, {ABS_Y, 0, 4095, 0}});
 			fakeKernel_addProperty(n, INPUT_PROP_DIRECT);
@@ -134,6 +138,8 @@ TEST_F(LinuxBackendTest, NodeThatCannotBeOpenedIsSkippedUntilItsPermissionsChang
 
 TEST_F(LinuxBackendTest, HotPlugIsSeenThroughInotifyAndQuietDetectionsDoNotScan) {
 	addStandardPad(0, "First");
+	// A scan opens every node that is not listed, so the keyboard shows whether one happened.
+	addGamepad(1, "Keyboard", {KEY_A, KEY_ENTER}, {});
 	Gamepad_init();
 	takeEvents();
 	int opensAfterInit = fakeKernel_opens();

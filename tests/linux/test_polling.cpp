@@ -37,6 +37,7 @@ TEST_F(LinuxPollingTest, ButtonsAndAxesAreReportedInEventOrderWithTheirTimestamp
 }
 
 TEST_F(LinuxPollingTest, RepeatsUnchangedValuesAndUnknownCodesAreNotReported) {
+	send(0, EV_KEY, BTN_EAST, 2);   // a repeat is never a press, even of a button known as released
 	send(0, EV_KEY, BTN_SOUTH, 1);
 	send(0, EV_KEY, BTN_SOUTH, 2);  // autorepeat
 	send(0, EV_KEY, BTN_SOUTH, 2);

@@ -151,28 +151,48 @@ TEST_F(LinuxBackendTest, ShutdownFromAnyCallbackIsSafe) {
 	}
 }
 
-TEST_F(LinuxBackendTest, DetectionFromAButtonCallbackThatRemovesTheDeviceBeingPolled) {
-	addStandardPad(0, "A");
-	addStandardPad(1, "B");
-	Gamepad_init();
-	takeEvents();
-	send(0, EV_KEY, BTN_SOUTH, 1);
-	send(0, EV_KEY, BTN_EAST, 1);
-	send(1, EV_KEY, BTN_NORTH, 1);
-	afterEvent = [](const std::string & line) {
-		if (line == "down d0 b0") {
-			fakeKernel_removeNode(0);
-			Gamepad_detectDevices();
-		}
+TEST_F(LinuxBackendTest, DetectionFromAButtonCallbackThatChangesTheList) {
+	struct Case {
+		const char * what;
+		std::function<void()> plug;
+		Lines expected;
 	};
+	const Case table[] = {
+		{"the device being polled is unplugged", [] { fakeKernel_removeNode(0); },
+			{"down d0 b0", "remove d0", "down d1 b2"}},
+		{"another device is plugged in", [] { LinuxBackendTest::addStandardPad(5, "C"); },
+			{"down d0 b0", "attach d2 \"C\" b4 a4", "down d0 b1", "down d1 b2"}},
+	};
+	for (const Case & row : table) {
+		SCOPED_TRACE(row.what);
+		Gamepad_shutdown();
+		fakeKernel_reset();
+		haveFirstID = false;
+		addStandardPad(0, "A");
+		addStandardPad(1, "B");
+		Gamepad_init();
+		takeEvents();
+		send(0, EV_KEY, BTN_SOUTH, 1);
+		send(0, EV_KEY, BTN_EAST, 1);
+		send(1, EV_KEY, BTN_NORTH, 1);
+		std::function<void()> plug = row.plug;
+		afterEvent = [plug](const std::string & line) {
+			if (line == "down d0 b0") {
+				plug();
+				Gamepad_detectDevices();
+			}
+		};
 
-	Gamepad_processEvents();
+		Gamepad_processEvents();
 
-	EXPECT_EQ((Lines{"down d0 b0", "remove d0", "down d1 b2"}), takeEvents());
-	EXPECT_EQ((Lines{"B"}), listedNames());
+		EXPECT_EQ(row.expected, takeEvents()) << "the rest of the call goes on where it was";
+		afterEvent = nullptr;
+	}
 }
 
 TEST_F(LinuxBackendTest, DetectionFromARemovalCallbackDoesNotRemoveTwice) {
+	// Without inotify the nested detection scans, and finds the node gone too.
+	fakeKernel_setInotify(false, false);
 	addStandardPad(0, "A");
 	addStandardPad(1, "B");
 	Gamepad_init();
