@@ -27,15 +27,18 @@
  * deleted or given new permissions) the whole directory is scanned again.
  * Without the watch every detection scans. A scan removes records whose node
  * is gone or whose descriptor answers no more, then adds the new controller
- * nodes in increasing node number. A node that cannot be opened is skipped
+ * nodes in increasing node number (the kernel numbers event nodes below
+ * 1024; higher numbers are ignored). A node that cannot be opened is skipped
  * until the next scan.
  *
  * Polling. Every record keeps a small buffer of events read from its node.
  * Gamepad_processEvents drains each node until EAGAIN and reports changes in
- * event order with the events' own timestamps. After SYN_DROPPED the events
- * up to the next SYN_REPORT are discarded and the full state is read again;
- * the differences are reported with that SYN_REPORT's timestamp. A read
- * error other than EAGAIN removes the device.
+ * event order with the events' own timestamps (seconds of the monotonic
+ * clock, which every node is switched to at attach). After SYN_DROPPED the
+ * events up to the next SYN_REPORT are discarded and the full state is read
+ * again; the differences are reported with that SYN_REPORT's timestamp. A
+ * read error other than EAGAIN (or EINTR, which is retried) removes the
+ * device inside the call, with its removal notification.
  *
  * Halted delivery (Gamepad_deliveryHalted). Nothing is taken out of the
  * buffer or the kernel while the flag is set: the events not yet reported
@@ -56,6 +59,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/inotify.h>
+#include <time.h>
 
 #include "Gamepad.h"
 #include "Gamepad_private.h"
@@ -304,6 +308,7 @@ static struct Gamepad_device * openDevice(unsigned int nodeNumber, bool * outOfM
 	struct Gamepad_device * device;
 	struct EvdevDeviceData * data;
 	uint32_t numButtons, numAxes, index;
+	int clockID;
 	int fd;
 
 	*outOfMemory = false;
@@ -356,6 +361,9 @@ static struct Gamepad_device * openDevice(unsigned int nodeNumber, bool * outOfM
 	device->numButtons = numButtons;
 	device->numAxes = numAxes;
 
+	/* Event times from the monotonic clock, so that wall-clock changes do not disturb their differences; the kernel's default clock stays if this fails. */
+	clockID = CLOCK_MONOTONIC;
+	evdev_ioctl(fd, EVIOCSCLOCKID, &clockID);
 	memset(&id, 0, sizeof(id));
 	if (evdev_ioctl(fd, EVIOCGID, &id) >= 0) {
 		device->vendorID = id.vendor;

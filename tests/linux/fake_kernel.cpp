@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/inotify.h>
+#include <time.h>
 
 #include <algorithm>
 #include <deque>
@@ -290,6 +291,14 @@ int evdev_ioctl(int fd, unsigned long request, void * argument) {
 	}
 	if (request == EVIOCGID) {
 		memcpy(argument, &node.id, sizeof(node.id));
+		return 0;
+	}
+	if (request == EVIOCSCLOCKID) {
+		int clock = *(const int *) argument;
+		if (clock != CLOCK_REALTIME && clock != CLOCK_MONOTONIC && clock != CLOCK_BOOTTIME) {
+			errno = EINVAL;
+			return -1;
+		}
 		return 0;
 	}
 	if (_IOC_DIR(request) != _IOC_READ) {
