@@ -317,6 +317,9 @@ static struct Gamepad_device * openDevice(unsigned int nodeNumber, bool * outOfM
 	if (fd < 0) {
 		return NULL;
 	}
+	/* Event times from the monotonic clock, so that wall-clock changes do not disturb their differences; the default clock stays if this fails. */
+	clockID = CLOCK_MONOTONIC;
+	evdev_ioctl(fd, EVIOCSCLOCKID, &clockID);
 	queryBits(fd, EVIOCGBIT(0, sizeof(typeBits)), typeBits, sizeof(typeBits));
 	memset(keyBits, 0, sizeof(keyBits));
 	memset(absBits, 0, sizeof(absBits));
@@ -361,9 +364,6 @@ static struct Gamepad_device * openDevice(unsigned int nodeNumber, bool * outOfM
 	device->numButtons = numButtons;
 	device->numAxes = numAxes;
 
-	/* Event times from the monotonic clock, so that wall-clock changes do not disturb their differences; the kernel's default clock stays if this fails. */
-	clockID = CLOCK_MONOTONIC;
-	evdev_ioctl(fd, EVIOCSCLOCKID, &clockID);
 	memset(&id, 0, sizeof(id));
 	if (evdev_ioctl(fd, EVIOCGID, &id) >= 0) {
 		device->vendorID = id.vendor;
@@ -539,11 +539,10 @@ static bool drainInotify(void) {
 }
 
 /* Refills the event buffer from the node; false when nothing is pending. A read error other than EAGAIN means the node is gone: the device is removed. */
-static bool fillReadBuffer(struct Gamepad_device * device, bool * removed) {
+static bool fillReadBuffer(struct Gamepad_device * device) {
 	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
 	ssize_t count;
 
-	*removed = false;
 	for (;;) {
 		count = evdev_read(data->fd, data->readBuffer, sizeof(data->readBuffer));
 		if (count < 0 && errno == EINTR) {
@@ -551,7 +550,6 @@ static bool fillReadBuffer(struct Gamepad_device * device, bool * removed) {
 		}
 		if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
 			removeDevice(device);
-			*removed = true;
 			return false;
 		}
 		if (count < (ssize_t) sizeof(struct input_event)) {
@@ -670,7 +668,6 @@ static enum PollResult pollDevice(struct Gamepad_device * device) {
 	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
 	uint32_t generation = listGeneration;
 	struct input_event event;
-	bool removed;
 
 	for (;;) {
 		if (data->resyncPending && !resynchronise(device)) {
@@ -679,7 +676,7 @@ static enum PollResult pollDevice(struct Gamepad_device * device) {
 		if (Gamepad_deliveryHalted) {
 			return POLL_INTERRUPTED;
 		}
-		if (data->readPosition == data->readCount && !fillReadBuffer(device, &removed)) {
+		if (data->readPosition == data->readCount && !fillReadBuffer(device)) {
 			return POLL_DONE;
 		}
 		event = data->readBuffer[data->readPosition++];
@@ -690,10 +687,11 @@ static enum PollResult pollDevice(struct Gamepad_device * device) {
 	}
 }
 
-/* ---- The six Gamepad API operations ---- */
+/* ---- Gamepad API operations ------------------------------------------ */
 
 extern "C" {
 
+/* Starts the backend: the inotify watch first, then a first detection that announces the controllers already plugged in. */
 void Gamepad_init(void) {
 	if (inited) {
 		return;
@@ -709,6 +707,7 @@ void Gamepad_init(void) {
 	Gamepad_detectDevices();
 }
 
+/* Closes every node and the watch and frees every record without removal callbacks. */
 void Gamepad_shutdown(void) {
 	uint32_t position;
 
@@ -730,10 +729,12 @@ void Gamepad_shutdown(void) {
 	listGeneration++;
 }
 
+/* The number of listed controllers. */
 uint32_t Gamepad_numDevices(void) {
 	return numDevices;
 }
 
+/* The record at a list position, or null past the end. */
 struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
 	if (index >= numDevices) {
 		return NULL;
@@ -741,6 +742,7 @@ struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
 	return devices[index];
 }
 
+/* Scans /dev/input when the watch reported a change (always without a watch), announcing removals and attachments. */
 void Gamepad_detectDevices(void) {
 	if (!inited) {
 		return;
@@ -755,6 +757,7 @@ void Gamepad_detectDevices(void) {
 	scanNodes();
 }
 
+/* Reports what every listed controller sent since the last call, in identifier order; removes controllers whose node has gone. */
 void Gamepad_processEvents(void) {
 	struct Gamepad_device * device;
 	uint64_t nextID = 0;

@@ -33,22 +33,27 @@ static bool parseEventNodeName(const char * name, unsigned int * number) {
 
 extern "C" {
 
+/* open(2) as it stands. */
 int evdev_open(const char * path, int flags) {
 	return open(path, flags);
 }
 
+/* ioctl(2) as it stands. */
 int evdev_ioctl(int fd, unsigned long request, void * argument) {
 	return ioctl(fd, request, argument);
 }
 
+/* read(2) as it stands. */
 ssize_t evdev_read(int fd, void * buffer, size_t size) {
 	return read(fd, buffer, size);
 }
 
+/* close(2) as it stands. */
 int evdev_close(int fd) {
 	return close(fd);
 }
 
+/* Reads the directory; a missing /dev/input (a container, say) simply lists nothing. */
 void evdev_listEventNodes(evdev_nodeVisitor visit, void * context) {
 	DIR * directory = opendir("/dev/input");
 	struct dirent * entry;
@@ -65,10 +70,12 @@ void evdev_listEventNodes(evdev_nodeVisitor visit, void * context) {
 	closedir(directory);
 }
 
+/* inotify_init1(2) as it stands. */
 int evdev_inotifyInit(int flags) {
 	return inotify_init1(flags);
 }
 
+/* inotify_add_watch(2) as it stands. */
 int evdev_inotifyAddWatch(int fd, const char * path, uint32_t mask) {
 	return inotify_add_watch(fd, path, mask);
 }
