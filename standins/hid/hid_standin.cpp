@@ -718,8 +718,12 @@ int HidStandin_addDevice(int32_t vendorID, int32_t productID, const char * produ
 }
 
 void HidStandin_unplug(int handle) {
-	__IOHIDDevice * device = scripted(handle, "HidStandin_unplug");
+	__IOHIDDevice * device;
 
+	if (handle > 0 && handle < nextHandle && scriptedDevices.count(handle) == 0) {
+		return; /* unplugged before: the system has nothing more to report */
+	}
+	device = scripted(handle, "HidStandin_unplug");
 	if (device != NULL) {
 		post(reportRemoval, device, 0, 0, 0, 0);
 	}

@@ -81,7 +81,8 @@ void HidStandin_plugIn(int device);
    in; returns its handle, or 0 for a malformed descriptor. */
 int HidStandin_addDevice(int32_t vendorID, int32_t productID, const char * product, const char * descriptor);
 
-/* Unplugs the device: its removal is reported at the next run. */
+/* Unplugs the device: its removal is reported at the next run. A device
+   already unplugged and removed is left alone. */
 void HidStandin_unplug(int device);
 
 /* Reports a value of the element with this cookie at the next run; length in

@@ -1,0 +1,218 @@
+/* HID manager start and stop, device matching, records, removal. */
+#include "hid_fixture.h"
+
+#include <string>
+
+using Events = std::vector<Event>;
+
+/* One hat switch listed first, four axes and twelve buttons: six axes, the hat's two first. */
+TEST_F(HidTest, HatFirstDeviceHasSixAxesAndTwelveButtons) {
+	Gamepad_init();
+	int pad = addPad("collection hat axis:0:255 axis:0:255 misc:0:255 axis:0:255 buttons:12 output", "Hat Pad", 0x46d, 0xc216);
+	runLoop();
+	ASSERT_EQ(1u, Gamepad_numDevices());
+	struct Gamepad_device * device = Gamepad_deviceAtIndex(0);
+	EXPECT_EQ(6u, device->numAxes);
+	EXPECT_EQ(12u, device->numButtons);
+	EXPECT_EQ(0x46d, device->vendorID);
+	EXPECT_EQ(0xc216, device->productID);
+	EXPECT_STREQ("Hat Pad", device->description);
+
+	uint32_t id = device->deviceID;
+	report(pad, 2, 3);     // the hat: down-right
+	report(pad, 6, 255);   // the last plain axis
+	report(pad, 18, 1);    // the last button
+	runLoop();
+	Gamepad_processEvents();
+	EXPECT_EQ((Events{axisEvent(id, 0, 1, 0), axisEvent(id, 1, 1, 0), axisEvent(id, 5, 1, 0), downEvent(id, 11)}), Recorder::events);
+}
+
+/* Two devices matched in one run are listed and announced in matching order, with consecutive identifiers. */
+TEST_F(HidTest, AttachOrderAndConsecutiveIdentifiers) {
+	Gamepad_init();
+	addPad("buttons:2 axis:0:1", "first");
+	addPad("buttons:5", "second");
+	runLoop();
+	EXPECT_EQ(Events{}, Recorder::events) << "attachments wait for detection";
+	ASSERT_EQ(2u, Gamepad_numDevices());
+	uint32_t firstID = Gamepad_deviceAtIndex(0)->deviceID;
+	EXPECT_STREQ("first", Gamepad_deviceAtIndex(0)->description);
+	EXPECT_EQ(firstID + 1, Gamepad_deviceAtIndex(1)->deviceID);
+	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(2));
+	Gamepad_detectDevices();
+	Gamepad_detectDevices();
+	EXPECT_EQ((Events{attachEvent(firstID, 2, 1), attachEvent(firstID + 1, 5, 0)}), Recorder::events);
+}
+
+/* Removing the first of two: one notification; the second moves to position 0; during the callback the device is still listed. */
+TEST_F(HidTest, RemovalOfTheFirstOfTwo) {
+	Gamepad_init();
+	int first = addPad("buttons:1", "first");
+	addPad("buttons:1", "second");
+	runLoop();
+	Gamepad_detectDevices();
+	struct Gamepad_device * removed = Gamepad_deviceAtIndex(0);
+	uint32_t firstID = removed->deviceID;
+	uint32_t countInside = 0;
+	struct Gamepad_device * atZeroInside = nullptr;
+	Recorder::onEvent = [&](const Event &) {
+		countInside = Gamepad_numDevices();
+		atZeroInside = Gamepad_deviceAtIndex(0);
+	};
+	HidStandin_unplug(first);
+	runLoop();
+	EXPECT_EQ(2u, countInside);
+	EXPECT_EQ(removed, atZeroInside);
+	ASSERT_EQ(1u, Gamepad_numDevices());
+	EXPECT_EQ(firstID + 1, Gamepad_deviceAtIndex(0)->deviceID);
+	EXPECT_STREQ("second", Gamepad_deviceAtIndex(0)->description);
+	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(1));
+	EXPECT_EQ((Events{attachEvent(firstID, 1, 0), attachEvent(firstID + 1, 1, 0), removeEvent(firstID)}), Recorder::events);
+}
+
+/* Shutdown frees every record without removal callbacks and drops their queued events; a new start finds the devices anew. */
+TEST_F(HidTest, ShutdownDropsRecordsAndQueuedEventsSilently) {
+	Gamepad_init();
+	int pad = addPad("buttons:1");
+	runLoop();
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	report(pad, 1, 1);
+	runLoop();
+	Gamepad_shutdown();
+	EXPECT_EQ(0u, Gamepad_numDevices());
+	EXPECT_EQ(0, HidStandin_valueCallbackRegistered(pad));
+	EXPECT_EQ(0, HidStandin_liveManagers());
+	Gamepad_detectDevices();
+	Gamepad_processEvents();
+	Gamepad_init();
+	Gamepad_detectDevices();
+	Gamepad_processEvents();
+	EXPECT_EQ(Events{}, Recorder::events);
+	runLoop();
+	Gamepad_detectDevices();
+	EXPECT_EQ(Events{attachEvent(id + 1, 1, 0)}, Recorder::events) << "a new start gives a new identifier";
+}
+
+/* A second init while started changes nothing; a stopped backend ignores every call. */
+TEST_F(HidTest, SecondInitAndCallsWhileStopped) {
+	Gamepad_detectDevices();
+	Gamepad_processEvents();
+	Gamepad_shutdown();
+	EXPECT_EQ(0u, Gamepad_numDevices());
+	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(0));
+	Gamepad_init();
+	Gamepad_init();
+	EXPECT_EQ(1, HidStandin_liveManagers());
+	addPad("buttons:1");
+	runLoop();
+	Gamepad_detectDevices();
+	EXPECT_EQ(1u, Recorder::events.size());
+}
+
+/* Only joysticks, game pads and multi-axis controllers of the Generic Desktop page are matched. */
+TEST_F(HidTest, MatchingUsages) {
+	struct Case { uint32_t usagePage; uint32_t usage; bool matched; };
+	const Case cases[] = {{1, 4, true}, {1, 5, true}, {1, 8, true}, {1, 2, false}, {1, 6, false}, {12, 5, false}, {2, 4, false}};
+
+	Gamepad_init();
+	for (const Case & item : cases) {
+		int device = HidStandin_createDevice(item.usagePage, item.usage);
+		HidStandin_plugIn(device);
+		uint32_t before = Gamepad_numDevices();
+		runLoop();
+		EXPECT_EQ(before + (item.matched ? 1 : 0), Gamepad_numDevices()) << "usage page " << item.usagePage << ", usage " << item.usage;
+	}
+}
+
+/* The description is the product name in UTF-8 with "?" for what cannot be converted, else "[Unknown]". */
+TEST_F(HidTest, Descriptions) {
+	struct Case { std::u16string product; bool present; bool asNumber; const char * expected; };
+	const Case cases[] = {
+		{u"Gamepad F310", true, false, "Gamepad F310"},
+		{u"Contr\u00f4leur \u30b2\u30fc\u30e0", true, false, "Contr\xc3\xb4leur \xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0"},
+		{u"Pad \U0001F3AE", true, false, "Pad \xf0\x9f\x8e\xae"},
+		{std::u16string(u"A") + (char16_t) 0xD800 + u"B" + (char16_t) 0xDC00, true, false, "A?B?"},
+		{u"", true, false, ""},
+		{u"", false, false, "[Unknown]"},
+		{u"", true, true, "[Unknown]"},
+	};
+
+	Gamepad_init();
+	uint32_t index = 0;
+	for (const Case & item : cases) {
+		int device = HidStandin_createDevice(1, 5);
+		if (item.asNumber) {
+			HidStandin_setNumberProperty(device, "Product", 42);
+		} else if (item.present) {
+			HidStandin_setUtf16Property(device, "Product", (const uint16_t *) item.product.data(), item.product.size());
+		}
+		HidStandin_plugIn(device);
+		runLoop();
+		ASSERT_EQ(index + 1, Gamepad_numDevices());
+		EXPECT_STREQ(item.expected, Gamepad_deviceAtIndex(index)->description) << "case " << index;
+		index++;
+	}
+}
+
+/* Vendor and product numbers that are missing or not numbers give 0. */
+TEST_F(HidTest, VendorAndProductNumbers) {
+	enum Form { number, missing, text };
+	struct Case { Form vendor; Form product; int32_t expectedVendor; int32_t expectedProduct; };
+	const Case cases[] = {{number, number, 0x54c, 0x268}, {missing, number, 0, 0x268}, {text, missing, 0, 0}, {number, text, 0x54c, 0}};
+
+	Gamepad_init();
+	uint32_t index = 0;
+	for (const Case & item : cases) {
+		int device = HidStandin_createDevice(1, 4);
+		const Form forms[2] = {item.vendor, item.product};
+		const char * const keys[2] = {"VendorID", "ProductID"};
+		const int64_t numbers[2] = {0x54c, 0x268};
+		for (int which = 0; which < 2; which++) {
+			if (forms[which] == number) {
+				HidStandin_setNumberProperty(device, keys[which], numbers[which]);
+			} else if (forms[which] == text) {
+				HidStandin_setStringProperty(device, keys[which], "1356");
+			}
+		}
+		HidStandin_plugIn(device);
+		runLoop();
+		ASSERT_EQ(index + 1, Gamepad_numDevices());
+		EXPECT_EQ(item.expectedVendor, Gamepad_deviceAtIndex(index)->vendorID) << "case " << index;
+		EXPECT_EQ(item.expectedProduct, Gamepad_deviceAtIndex(index)->productID) << "case " << index;
+		index++;
+	}
+}
+
+/* Without a HID manager the backend stays stopped; a later init can start it. */
+TEST_F(HidTest, ManagerThatCannotBeCreated) {
+	HidStandin_failManagerCreate(1);
+	Gamepad_init();
+	addPad("buttons:1");
+	runLoop();
+	Gamepad_detectDevices();
+	Gamepad_processEvents();
+	Gamepad_shutdown();
+	EXPECT_EQ(0u, Gamepad_numDevices());
+	EXPECT_EQ(Events{}, Recorder::events);
+	HidStandin_failManagerCreate(0);
+	Gamepad_init();
+	runLoop();
+	EXPECT_EQ(1u, Gamepad_numDevices());
+}
+
+/* A device whose element list cannot be had is listed with no axes and no buttons. */
+TEST_F(HidTest, ElementListThatCannotBeHad) {
+	Gamepad_init();
+	int device = HidStandin_createDevice(1, 5);
+	HidStandin_addElements(device, "buttons:3 axis:0:1");
+	HidStandin_failElementList(device, 1);
+	HidStandin_plugIn(device);
+	runLoop();
+	Gamepad_detectDevices();
+	ASSERT_EQ(1u, Gamepad_numDevices());
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	report(device, 1, 1);
+	runLoop();
+	Gamepad_processEvents();
+	EXPECT_EQ(Events{attachEvent(id, 0, 0)}, Recorder::events);
+}

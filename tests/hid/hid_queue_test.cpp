@@ -1,0 +1,93 @@
+/* The two HID queues: order, independence, draining and purging. */
+#include "hid_fixture.h"
+
+using Events = std::vector<Event>;
+
+/* Values that arrive between two drains all come out of the next one, in arrival order, and only once. */
+TEST_F(HidTest, InputQueueDeliversInArrivalOrderOnce) {
+	Gamepad_init();
+	int pad = addPad("buttons:2 axis:0:255");
+	runLoop();
+	Gamepad_processEvents();
+	EXPECT_EQ(Events{}, Recorder::events) << "an empty drain makes no callbacks";
+
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	report(pad, 2, 1);
+	report(pad, 3, 0);
+	report(pad, 1, 1);
+	report(pad, 2, 0);
+	runLoop();
+	Gamepad_processEvents();
+	Gamepad_processEvents();
+	EXPECT_EQ((Events{downEvent(id, 1), axisEvent(id, 0, -1.0f, 0.0f), downEvent(id, 0), upEvent(id, 1)}), Recorder::events);
+}
+
+/* The queues are independent: input of a device not announced yet is delivered all the same. */
+TEST_F(HidTest, EventsOfUnannouncedDeviceAreDelivered) {
+	Gamepad_init();
+	int pad = addPad("buttons:1");
+	runLoop();
+	report(pad, 1, 1);
+	runLoop();
+	Gamepad_processEvents();
+	ASSERT_EQ(1u, Gamepad_numDevices());
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	EXPECT_EQ(Events{downEvent(id, 0)}, Recorder::events);
+	Gamepad_detectDevices();
+	EXPECT_EQ((Events{downEvent(id, 0), attachEvent(id, 1, 0)}), Recorder::events);
+}
+
+/* Removing a device whose events sit at positions 0, 1 and 3 of five leaves the other two, in order. */
+TEST_F(HidTest, PurgeKeepsTheOrderOfTheRest) {
+	Gamepad_init();
+	int first = addPad("buttons:3");
+	int second = addPad("buttons:3");
+	runLoop();
+	uint32_t firstID = Gamepad_deviceAtIndex(0)->deviceID;
+	uint32_t secondID = Gamepad_deviceAtIndex(1)->deviceID;
+	report(first, 1, 1);
+	report(first, 2, 1);
+	report(second, 1, 1);
+	report(first, 3, 1);
+	report(second, 2, 1);
+	runLoop();
+	HidStandin_unplug(first);
+	runLoop();
+	Gamepad_processEvents();
+	EXPECT_EQ((Events{removeEvent(firstID), downEvent(secondID, 0), downEvent(secondID, 1)}), Recorder::events);
+}
+
+/* A device matched and removed before detection: a removal notification and never an attachment. */
+TEST_F(HidTest, DeviceRemovedBeforeDetectionIsNeverAnnounced) {
+	Gamepad_init();
+	int pad = addPad("buttons:1");
+	runLoop();
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	HidStandin_unplug(pad);
+	runLoop();
+	Gamepad_detectDevices();
+	EXPECT_EQ(Events{removeEvent(id)}, Recorder::events);
+	EXPECT_EQ(0u, Gamepad_numDevices());
+}
+
+/* A processEvents made from inside its own callback returns at once; the outer drain goes on. */
+TEST_F(HidTest, NestedProcessEventsReturnsAtOnce) {
+	Gamepad_init();
+	int pad = addPad("buttons:3");
+	runLoop();
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	for (uint32_t cookie = 1; cookie <= 3; cookie++) {
+		report(pad, cookie, 1);
+	}
+	runLoop();
+	size_t seenInside = 0;
+	Recorder::onEvent = [&](const Event & event) {
+		if (event.number == 0) {
+			Gamepad_processEvents();
+			seenInside = Recorder::events.size();
+		}
+	};
+	Gamepad_processEvents();
+	EXPECT_EQ(1u, seenInside) << "the nested call delivered something";
+	EXPECT_EQ((Events{downEvent(id, 0), downEvent(id, 1), downEvent(id, 2)}), Recorder::events);
+}

@@ -1,0 +1,224 @@
+/* Sound behaviour where callbacks re-enter the backend, a host halts delivery, or memory runs out. */
+#include "hid_fixture.h"
+
+using Events = std::vector<Event>;
+
+/* A halt set from a callback stops the drain after that callback; the rest stays queued, in order, for the next call. */
+TEST_F(HidTest, HaltKeepsTheRestOfTheInputQueue) {
+	Gamepad_init();
+	int pad = addPad("buttons:5");
+	runLoop();
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	for (uint32_t cookie = 1; cookie <= 5; cookie++) {
+		report(pad, cookie, 1);
+	}
+	runLoop();
+	Recorder::onEvent = [](const Event & event) { Gamepad_deliveryHalted = event.number == 1; };
+	Gamepad_processEvents();
+	EXPECT_EQ((Events{downEvent(id, 0), downEvent(id, 1)}), Recorder::events);
+	Gamepad_deliveryHalted = false;
+	Recorder::onEvent = nullptr;
+	report(pad, 1, 0);
+	runLoop();
+	Gamepad_processEvents();
+	Gamepad_processEvents();
+	EXPECT_EQ((Events{downEvent(id, 0), downEvent(id, 1), downEvent(id, 2), downEvent(id, 3), downEvent(id, 4), upEvent(id, 0)}),
+		Recorder::events);
+}
+
+/* The same for attachments. */
+TEST_F(HidTest, HaltKeepsTheRestOfTheDeviceQueue) {
+	Gamepad_init();
+	for (int pad = 0; pad < 3; pad++) {
+		addPad("buttons:1");
+	}
+	runLoop();
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	Recorder::onEvent = [](const Event &) { Gamepad_deliveryHalted = true; };
+	Gamepad_detectDevices();
+	EXPECT_EQ(Events{attachEvent(id, 1, 0)}, Recorder::events);
+	Gamepad_detectDevices();
+	EXPECT_EQ(1u, Recorder::events.size()) << "nothing is delivered while the halt stands";
+	Gamepad_deliveryHalted = false;
+	Recorder::onEvent = nullptr;
+	Gamepad_detectDevices();
+	EXPECT_EQ((Events{attachEvent(id, 1, 0), attachEvent(id + 1, 1, 0), attachEvent(id + 2, 1, 0)}), Recorder::events);
+}
+
+/* A callback that lets the run loop remove a device: its undelivered events go, the drain goes on
+   with the rest in order, skipping and repeating nothing, also when the event in delivery is the device's. */
+TEST_F(HidTest, RemovalDuringTheDrain) {
+	struct Case { int removedPad; size_t atEvent; };
+	const Case cases[] = {{0, 0}, {1, 0}, {0, 2}, {1, 4}};
+
+	for (const Case & item : cases) {
+		SCOPED_TRACE(testing::Message() << "removing pad " << item.removedPad << " in the callback of event " << item.atEvent);
+		Recorder::events.clear();
+		Gamepad_init();
+		int pads[2] = {addPad("buttons:3"), addPad("buttons:3")};
+		runLoop();
+		uint32_t ids[2] = {Gamepad_deviceAtIndex(0)->deviceID, Gamepad_deviceAtIndex(1)->deviceID};
+		// queue: A0 B0 A1 B1 A2
+		const int order[5][2] = {{0, 1}, {1, 1}, {0, 2}, {1, 2}, {0, 3}};
+		for (const auto & entry : order) {
+			report(pads[entry[0]], entry[1], 1);
+		}
+		runLoop();
+		size_t delivered = 0;
+		Recorder::onEvent = [&](const Event & event) {
+			if (event.kind != Kind::remove && delivered++ == item.atEvent) {
+				HidStandin_unplug(pads[item.removedPad]);
+				runLoop();
+			}
+		};
+		Gamepad_processEvents();
+		Events expected;
+		for (size_t index = 0; index < 5; index++) {
+			int pad = order[index][0];
+			if (index <= item.atEvent || pad != item.removedPad) {
+				expected.push_back(downEvent(ids[pad], order[index][1] - 1));
+			}
+			if (index == item.atEvent) {
+				expected.push_back(removeEvent(ids[item.removedPad]));
+			}
+		}
+		EXPECT_EQ(expected, Recorder::events);
+		EXPECT_EQ(1u, Gamepad_numDevices());
+		expectCleanStop();
+	}
+}
+
+/* Shutdown asked for inside a removal callback still disposes of that device before the system lets go of it. */
+TEST_F(HidTest, ShutdownInsideTheRemovalCallback) {
+	Gamepad_init();
+	int pad = addPad("buttons:1 axis:0:3");
+	addPad("buttons:1");
+	runLoop();
+	report(pad, 1, 1);
+	runLoop();
+	Recorder::onEvent = [](const Event & event) {
+		if (event.kind == Kind::remove) {
+			Gamepad_shutdown();
+		}
+	};
+	HidStandin_unplug(pad);
+	runLoop();
+	EXPECT_EQ(0u, Gamepad_numDevices());
+	EXPECT_EQ(0, HidStandin_valueCallbackRegistered(pad + 1));
+	EXPECT_EQ(1u, Recorder::events.size());
+	EXPECT_EQ(0, HidStandin_getReport().misuses) << HidStandin_lastProblem();
+}
+
+/* A removal callback that lets the run loop remove another device, and one that drains the input queue. */
+TEST_F(HidTest, RemovalCallbacksThatReenter) {
+	Gamepad_init();
+	int pads[3] = {addPad("buttons:1"), addPad("buttons:1"), addPad("buttons:1")};
+	runLoop();
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	report(pads[2], 1, 1);
+	runLoop();
+	Recorder::onEvent = [&](const Event & event) {
+		if (event.kind == Kind::remove && event.deviceID == id) {
+			HidStandin_unplug(pads[1]);
+			runLoop();
+		} else if (event.kind == Kind::remove && event.deviceID == id + 2) {
+			Gamepad_processEvents();
+		}
+	};
+	HidStandin_unplug(pads[0]);
+	runLoop();
+	EXPECT_EQ((Events{removeEvent(id), removeEvent(id + 1)}), Recorder::events);
+	ASSERT_EQ(1u, Gamepad_numDevices());
+	EXPECT_EQ(id + 2, Gamepad_deviceAtIndex(0)->deviceID);
+	HidStandin_unplug(pads[2]);
+	runLoop();
+	EXPECT_EQ((Events{removeEvent(id), removeEvent(id + 1), removeEvent(id + 2), downEvent(id + 2, 0)}), Recorder::events);
+	EXPECT_EQ(0u, Gamepad_numDevices());
+}
+
+/* Shutdown inside a drain's callback ends the drain; what was left is dropped without a leak. */
+TEST_F(HidTest, ShutdownInsideDrainCallbacks) {
+	Gamepad_init();
+	int pad = addPad("buttons:3");
+	addPad("buttons:1");
+	runLoop();
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	for (uint32_t cookie = 1; cookie <= 3; cookie++) {
+		report(pad, cookie, 1);
+	}
+	runLoop();
+	Recorder::onEvent = [](const Event &) { Gamepad_shutdown(); };
+	Gamepad_processEvents();
+	EXPECT_EQ(Events{downEvent(id, 0)}, Recorder::events);
+	expectCleanStop();
+
+	Recorder::events.clear();
+	Gamepad_init();
+	addPad("buttons:1");
+	addPad("buttons:1");
+	runLoop();
+	Recorder::onEvent = [](const Event &) { Gamepad_shutdown(); };
+	Gamepad_detectDevices();
+	EXPECT_EQ(1u, Recorder::events.size());
+	EXPECT_EQ(0u, Gamepad_numDevices());
+}
+
+/* detectDevices called from an attach callback delivers what the outer call has not; nothing twice. */
+TEST_F(HidTest, NestedDetectDevices) {
+	Gamepad_init();
+	for (int pad = 0; pad < 3; pad++) {
+		addPad("buttons:1");
+	}
+	runLoop();
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	Recorder::onEvent = [](const Event &) { Gamepad_detectDevices(); };
+	Gamepad_detectDevices();
+	Gamepad_detectDevices();
+	EXPECT_EQ((Events{attachEvent(id, 1, 0), attachEvent(id + 1, 1, 0), attachEvent(id + 2, 1, 0)}), Recorder::events);
+}
+
+/* A scenario run with the n-th heap allocation failing, for every n it reaches: never a crash or a leak,
+   and every device that is announced is complete. */
+TEST_F(HidTest, AllocationFailuresNeverCrashOrLeak) {
+	for (long failing = 1; failing < 1000; failing++) {
+		SCOPED_TRACE(testing::Message() << "allocation " << failing << " fails");
+		Recorder::events.clear();
+		allocHooks_reset();
+		allocHooks_failNth(failing);
+		Gamepad_init();
+		int pads[2] = {addPad("hat axis:0:255 buttons:4", "first"), addPad("axis:-5:5 buttons:2", nullptr)};
+		runLoop();
+		Recorder::onEvent = [](const Event & event) {
+			if (event.kind == Kind::attach) {
+				struct Gamepad_device * device = nullptr;
+				for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
+					if (Gamepad_deviceAtIndex(index)->deviceID == event.deviceID) {
+						device = Gamepad_deviceAtIndex(index);
+					}
+				}
+				ASSERT_NE(nullptr, device);
+				EXPECT_NE(nullptr, device->description);
+				EXPECT_TRUE(device->numAxes == 0 || device->axisStates != nullptr);
+				EXPECT_TRUE(device->numButtons == 0 || device->buttonStates != nullptr);
+			}
+		};
+		Gamepad_detectDevices();
+		for (int round = 0; round < 3; round++) {
+			report(pads[0], 1, round);
+			report(pads[0], 2, 100 * round);
+			report(pads[0], 3 + round, 1);
+			report(pads[1], 1, round);
+			report(pads[1], 2, 1);
+		}
+		runLoop();
+		HidStandin_unplug(pads[0]);
+		runLoop();
+		Gamepad_processEvents();
+		bool fired = allocHooks_failureFired() != 0;
+		expectCleanStop();
+		if (!fired) {
+			break;
+		}
+		ASSERT_LT(failing, 999) << "the scenario never ran without a failure";
+	}
+}
