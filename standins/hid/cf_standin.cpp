@@ -16,13 +16,15 @@ const CFArrayCallBacks kCFTypeArrayCallBacks = {0, NULL, NULL, NULL, NULL};
 const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {0, NULL, NULL, NULL, NULL, NULL};
 const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {0, NULL, NULL, NULL, NULL};
 
+/* The registries are never destroyed, so objects still alive at exit stay
+   reachable (the leak report, not the leak checker, judges them). */
 static std::vector<StandinObject *> & allObjects() {
-	static std::vector<StandinObject *> objects;
+	static std::vector<StandinObject *> & objects = *new std::vector<StandinObject *>();
 	return objects;
 }
 
 static std::unordered_set<const void *> & knownObjects() {
-	static std::unordered_set<const void *> known;
+	static std::unordered_set<const void *> & known = *new std::unordered_set<const void *>();
 	return known;
 }
 
@@ -151,7 +153,7 @@ void CFRelease(CFTypeRef cf) {
 }
 
 CFStringRef __CFStringMakeConstantString(const char * cStr) {
-	static std::map<std::string, CFStringRef> constants;
+	static std::map<std::string, CFStringRef> & constants = *new std::map<std::string, CFStringRef>();
 	auto found = constants.find(cStr);
 
 	if (found != constants.end()) {
