@@ -190,25 +190,51 @@ TEST_F(LinuxBackendTest, DetectionFromAButtonCallbackThatChangesTheList) {
 	}
 }
 
-TEST_F(LinuxBackendTest, DetectionFromARemovalCallbackDoesNotRemoveTwice) {
-	// Without inotify the nested detection scans, and finds the node gone too.
-	fakeKernel_setInotify(false, false);
-	addStandardPad(0, "A");
-	addStandardPad(1, "B");
-	Gamepad_init();
-	takeEvents();
-	afterEvent = [](const std::string & line) {
-		if (line.compare(0, 6, "remove") == 0) {
-			Gamepad_detectDevices();
-			Gamepad_processEvents();
-		}
+TEST_F(LinuxBackendTest, DetectionFromDetectionCallbacksAnnouncesEachChangeOnce) {
+	// Without inotify every nested detection scans, and sees the same nodes as the outer one.
+	struct Case {
+		const char * what;
+		bool removeFirst;
+		const char * nestIn;  // the kind of notification whose callback detects and polls again
+		Lines expected;
+		Lines listed;
 	};
+	const Case table[] = {
+		{"from attach callbacks", false, "attach", {"attach d0 \"A\" b4 a4", "attach d1 \"B\" b4 a4"}, {"A", "B"}},
+		{"from a removal callback", true, "remove", {"remove d0"}, {"B"}},
+	};
+	for (const Case & row : table) {
+		SCOPED_TRACE(row.what);
+		Gamepad_shutdown();
+		fakeKernel_reset();
+		fakeKernel_setInotify(false, false);
+		haveFirstID = false;
+		afterEvent = nullptr;
+		addStandardPad(0, "A");
+		addStandardPad(1, "B");
+		if (row.removeFirst) {
+			Gamepad_init();
+		}
+		takeEvents();
+		std::string nestIn = row.nestIn;
+		afterEvent = [nestIn](const std::string & line) {
+			if (line.compare(0, nestIn.size(), nestIn) == 0) {
+				Gamepad_detectDevices();
+				Gamepad_processEvents();
+			}
+		};
 
-	fakeKernel_removeNode(0);
-	Gamepad_detectDevices();
+		if (row.removeFirst) {
+			fakeKernel_removeNode(0);
+			Gamepad_detectDevices();
+		} else {
+			Gamepad_init();
+		}
 
-	EXPECT_EQ((Lines{"remove d0"}), takeEvents());
-	EXPECT_EQ((Lines{"B"}), listedNames());
+		EXPECT_EQ(row.expected, takeEvents());
+		EXPECT_EQ(row.listed, listedNames());
+		afterEvent = nullptr;
+	}
 }
 
 TEST_F(LinuxBackendTest, AllocationFailureSkipsTheDeviceWithoutLeaksAndItIsFoundLater) {
