@@ -24,7 +24,7 @@
 #include "alloc_hooks.h"
 #include "fake_kernel.h"
 
-struct AbsSpec {
+struct AbsAxis {
 	int code;
 	int32_t minimum;
 	int32_t maximum;
@@ -101,12 +101,12 @@ protected:
 
 public:
 	// A game pad node with the given keys and axes.
-	static void addGamepad(unsigned int number, const char * name, std::initializer_list<int> keys, std::initializer_list<AbsSpec> axes, uint16_t vendor = 0x045e, uint16_t product = 0x028e) {
+	static void addGamepad(unsigned int number, const char * name, std::initializer_list<int> keys, std::initializer_list<AbsAxis> axes, uint16_t vendor = 0x045e, uint16_t product = 0x028e) {
 		fakeKernel_addNode(number, name, vendor, product);
 		for (int key : keys) {
 			fakeKernel_addKey(number, key);
 		}
-		for (const AbsSpec & axis : axes) {
+		for (const AbsAxis & axis : axes) {
 			fakeKernel_addAbs(number, axis.code, axis.minimum, axis.maximum, axis.value);
 		}
 	}
