@@ -24,7 +24,15 @@ class LinuxGamepadTest {
         final List<String> lines = new ArrayList<>();
         final List<float[]> axisValues = new ArrayList<>();
         Integer firstID;
-        Runnable onButtonDown;
+        /** Runs after every notification is recorded. */
+        Runnable reaction;
+
+        void add(String line) {
+            lines.add(line);
+            if (reaction != null) {
+                reaction.run();
+            }
+        }
 
         int relative(int deviceID) {
             if (firstID == null) {
@@ -35,31 +43,28 @@ class LinuxGamepadTest {
 
         @Override
         public void deviceAttached(int deviceID, int numButtons, int numAxes) {
-            lines.add("attach d" + relative(deviceID) + " b" + numButtons + " a" + numAxes);
+            add("attach d" + relative(deviceID) + " b" + numButtons + " a" + numAxes);
         }
 
         @Override
         public void deviceRemoved(int deviceID) {
-            lines.add("remove d" + relative(deviceID));
+            add("remove d" + relative(deviceID));
         }
 
         @Override
         public void buttonDown(int deviceID, int buttonID) {
-            lines.add("down d" + relative(deviceID) + " b" + buttonID);
-            if (onButtonDown != null) {
-                onButtonDown.run();
-            }
+            add("down d" + relative(deviceID) + " b" + buttonID);
         }
 
         @Override
         public void buttonUp(int deviceID, int buttonID) {
-            lines.add("up d" + relative(deviceID) + " b" + buttonID);
+            add("up d" + relative(deviceID) + " b" + buttonID);
         }
 
         @Override
         public void axisMoved(int deviceID, int axisID, float value, float lastValue) {
-            lines.add("axis d" + relative(deviceID) + " a" + axisID);
             axisValues.add(new float[] {value, lastValue});
+            add("axis d" + relative(deviceID) + " a" + axisID);
         }
 
         List<String> take() {
@@ -166,8 +171,8 @@ class LinuxGamepadTest {
         recorder.take();
         EvdevScript.key(0, EvdevScript.BTN_SOUTH, true);
         EvdevScript.key(0, EvdevScript.BTN_EAST, true);
-        recorder.onButtonDown = () -> {
-            recorder.onButtonDown = null;
+        recorder.reaction = () -> {
+            recorder.reaction = null;
             throw new IllegalStateException("listener failed");
         };
 
@@ -188,5 +193,59 @@ class LinuxGamepadTest {
 
         assertEquals(Arrays.asList("attach d0 b3 a3"), recorder.take());
         assertEquals(1, NativeGamepad.numDevices());
+    }
+
+    @Test
+    void exceptionDuringInitLeavesTheOtherAttachmentsForDetection() {
+        addPad(0, "First");
+        addPad(1, "Second");
+        recorder.reaction = () -> {
+            throw new IllegalArgumentException("first attach");
+        };
+
+        assertThrows(IllegalArgumentException.class, NativeGamepad::init);
+        assertEquals(Arrays.asList("attach d0 b3 a3"), recorder.take());
+
+        recorder.reaction = null;
+        NativeGamepad.detectDevices();
+        assertEquals(Arrays.asList("attach d1 b3 a3"), recorder.take());
+    }
+
+    @Test
+    void initAfterShutdownWorksAndShutdownTwiceIsHarmless() {
+        addPad(0, "Pad");
+        NativeGamepad.init();
+        NativeGamepad.shutdown();
+        NativeGamepad.shutdown();
+        assertEquals(Arrays.asList("attach d0 b3 a3"), recorder.take(), "no removal notifications at shutdown");
+
+        NativeGamepad.init();
+        assertEquals(Arrays.asList("attach d1 b3 a3"), recorder.take(), "a new identifier after a restart");
+        EvdevScript.key(0, EvdevScript.BTN_START, true);
+        NativeGamepad.processEvents();
+        assertEquals(Arrays.asList("down d1 b2"), recorder.take());
+    }
+
+    @Test
+    void shutdownFromInsideProcessEventsStopsCleanly() {
+        addPad(0, "First");
+        addPad(1, "Second");
+        NativeGamepad.init();
+        recorder.take();
+        EvdevScript.key(0, EvdevScript.BTN_SOUTH, true);
+        EvdevScript.key(0, EvdevScript.BTN_EAST, true);
+        EvdevScript.key(1, EvdevScript.BTN_SOUTH, true);
+        recorder.reaction = NativeGamepad::shutdown;
+
+        NativeGamepad.processEvents();
+        assertEquals(Arrays.asList("down d0 b0"), recorder.take());
+        assertEquals(0, NativeGamepad.numDevices());
+        assertEquals(0, EvdevScript.openDescriptors());
+
+        recorder.reaction = null;
+        NativeGamepad.processEvents();
+        assertEquals(Arrays.asList(), recorder.take());
+        NativeGamepad.init();
+        assertEquals(Arrays.asList("attach d2 b3 a3", "attach d3 b3 a3"), recorder.take(), "both announced again");
     }
 }
