@@ -10,21 +10,27 @@ file(GLOB_RECURSE STICKWIRE_TEST_SUPPORT_JAVA CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/tests/support/java/*.java)
 
 # stickwire_add_jvm_test(NAME LIBRARY <native target> SOURCES <java files>
-#                        [PROPERTIES <-Dkey=value ...>])
+#                        [PROPERTIES <-Dkey=value ...>] [JARS <jar files>])
 # Every test class of the sources runs in one JVM that has loaded LIBRARY.
+# JARS go on the class path for compiling and running (the caller adds the
+# dependencies on the targets that make them).
 function(stickwire_add_jvm_test name)
-  cmake_parse_arguments(ARG "" "LIBRARY" "SOURCES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "LIBRARY" "SOURCES;PROPERTIES;JARS" ${ARGN})
   add_jar(${name}_jar
     SOURCES ${ARG_SOURCES} ${STICKWIRE_TEST_SUPPORT_JAVA}
-    INCLUDE_JARS stickwire_classes ${STICKWIRE_JUNIT_JAR}
+    INCLUDE_JARS stickwire_classes ${STICKWIRE_JUNIT_JAR} ${ARG_JARS}
     OUTPUT_NAME ${name})
   add_dependencies(${name}_jar ${ARG_LIBRARY})
   get_target_property(test_jar ${name}_jar JAR_FILE)
   get_target_property(api_jar stickwire_classes JAR_FILE)
+  string(REPLACE ";" ":" extra_jars "${ARG_JARS}")
+  if(extra_jars)
+    set(extra_jars ":${extra_jars}")
+  endif()
   add_test(NAME ${name}
     COMMAND ${CMAKE_SOURCE_DIR}/tests/support/run-jvm-test.sh
       ${Java_JAVA_EXECUTABLE}
-      "${test_jar}:${api_jar}:${STICKWIRE_JUNIT_JAR}"
+      "${test_jar}:${api_jar}:${STICKWIRE_JUNIT_JAR}${extra_jars}"
       $<TARGET_FILE:${ARG_LIBRARY}>
       ${ARG_PROPERTIES})
 endfunction()
