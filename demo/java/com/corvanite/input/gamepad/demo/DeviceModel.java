@@ -1,0 +1,21 @@
+package com.corvanite.input.gamepad.demo;
+
+/** What the monitor shows of one attached device. Touched on the Swing event thread only. */
+final class DeviceModel {
+    final String key;
+    final Layout layout;
+    final boolean[] buttons;
+    final float[] axes;
+
+    DeviceModel(String key, int numButtons, int numAxes, Layout layout) {
+        this.key = key;
+        this.layout = layout;
+        this.buttons = new boolean[Math.max(numButtons, 0)];
+        this.axes = new float[Math.max(numAxes, 0)];
+    }
+
+    /** The axis value, 0 for an axis the device does not have (a layout may guess wrong). */
+    float axis(int axis) {
+        return axis >= 0 && axis < axes.length ? axes[axis] : 0f;
+    }
+}

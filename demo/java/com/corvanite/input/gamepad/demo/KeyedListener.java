@@ -1,0 +1,50 @@
+package com.corvanite.input.gamepad.demo;
+
+import com.corvanite.input.gamepad.GamepadListener;
+import java.util.function.BiFunction;
+
+/**
+ * Passes one library's notifications to the model under keys made of a
+ * source name and the device identifier ("HID 0"), with the layout the source
+ * chooses for the device's shape.
+ */
+final class KeyedListener implements GamepadListener {
+    private final String source;
+    private final BiFunction<Integer, Integer, Layout> layouts;
+    private final MonitorModel model;
+
+    KeyedListener(String source, BiFunction<Integer, Integer, Layout> layouts, MonitorModel model) {
+        this.source = source;
+        this.layouts = layouts;
+        this.model = model;
+    }
+
+    private String key(int deviceID) {
+        return source + " " + Integer.toUnsignedString(deviceID);
+    }
+
+    @Override
+    public void deviceAttached(int deviceID, int numButtons, int numAxes) {
+        model.attached(key(deviceID), numButtons, numAxes, layouts.apply(numButtons, numAxes));
+    }
+
+    @Override
+    public void deviceRemoved(int deviceID) {
+        model.removed(key(deviceID));
+    }
+
+    @Override
+    public void buttonDown(int deviceID, int buttonID) {
+        model.button(key(deviceID), buttonID, true);
+    }
+
+    @Override
+    public void buttonUp(int deviceID, int buttonID) {
+        model.button(key(deviceID), buttonID, false);
+    }
+
+    @Override
+    public void axisMoved(int deviceID, int axisID, float value, float lastValue) {
+        model.axis(key(deviceID), axisID, value, lastValue);
+    }
+}

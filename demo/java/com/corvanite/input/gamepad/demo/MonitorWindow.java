@@ -1,0 +1,172 @@
+package com.corvanite.input.gamepad.demo;
+
+import java.awt.BorderLayout;
+import java.awt.Color;
+import java.awt.Component;
+import java.awt.Dimension;
+import java.awt.Font;
+import java.awt.Graphics2D;
+import java.awt.image.BufferedImage;
+import java.io.File;
+import java.io.IOException;
+import java.util.ArrayList;
+import java.util.List;
+import javax.imageio.ImageIO;
+import javax.swing.BorderFactory;
+import javax.swing.Box;
+import javax.swing.BoxLayout;
+import javax.swing.JComponent;
+import javax.swing.JFrame;
+import javax.swing.JLabel;
+import javax.swing.JPanel;
+import javax.swing.JScrollPane;
+import javax.swing.JTextArea;
+import javax.swing.WindowConstants;
+import javax.swing.text.BadLocationException;
+
+/** The monitor's window: a row of device panels above the event log. Swing event thread only. */
+final class MonitorWindow {
+    private static final Color WINDOW = new Color(0x181a1f);
+    private static final Color TEXT = new Color(0xd7dae0);
+    private static final int LOG_LINES = 400;
+    private static final int PANEL_GAP = 12;
+    /** Room for three panels side by side before the row scrolls. */
+    private static final int VISIBLE_PANELS = 3;
+
+    private final MonitorModel model;
+    private final JFrame frame = new JFrame("GamepadMonitor");
+    private final JLabel status = new JLabel();
+    private final JPanel row = new JPanel();
+    private final JLabel empty = new JLabel("No controllers attached");
+    private final JTextArea log = new JTextArea(10, 80);
+    private final List<DevicePanel> panels = new ArrayList<>();
+
+    MonitorWindow(MonitorModel model, Runnable onClose) {
+        this.model = model;
+        frame.setDefaultCloseOperation(WindowConstants.DISPOSE_ON_CLOSE);
+        frame.addWindowListener(new java.awt.event.WindowAdapter() {
+            @Override
+            public void windowClosed(java.awt.event.WindowEvent e) {
+                onClose.run();
+            }
+        });
+
+        JPanel content = new JPanel(new BorderLayout(0, 8));
+        content.setBackground(WINDOW);
+        content.setBorder(BorderFactory.createEmptyBorder(10, 10, 10, 10));
+        status.setForeground(TEXT);
+        status.setFont(status.getFont().deriveFont(Font.PLAIN, 13f));
+        content.add(status, BorderLayout.NORTH);
+
+        row.setLayout(new BoxLayout(row, BoxLayout.X_AXIS));
+        row.setBackground(WINDOW);
+        empty.setForeground(new Color(0x8b919c));
+        empty.setFont(empty.getFont().deriveFont(Font.ITALIC, 14f));
+        JScrollPane devices = new JScrollPane(row, JScrollPane.VERTICAL_SCROLLBAR_AS_NEEDED,
+                JScrollPane.HORIZONTAL_SCROLLBAR_AS_NEEDED);
+        devices.setBorder(BorderFactory.createEmptyBorder());
+        devices.getViewport().setBackground(WINDOW);
+        devices.setPreferredSize(new Dimension(VISIBLE_PANELS * (DevicePanel.WIDTH + PANEL_GAP), 320));
+        content.add(devices, BorderLayout.CENTER);
+
+        log.setEditable(false);
+        log.setFont(new Font(Font.MONOSPACED, Font.PLAIN, 12));
+        log.setBackground(new Color(0x111317));
+        log.setForeground(TEXT);
+        log.setBorder(BorderFactory.createEmptyBorder(4, 6, 4, 6));
+        JScrollPane logPane = new JScrollPane(log);
+        logPane.setBorder(BorderFactory.createLineBorder(new Color(0x2c313a)));
+        content.add(logPane, BorderLayout.SOUTH);
+
+        frame.setContentPane(content);
+        rebuildPanels();
+        frame.pack();
+        frame.setLocation(0, 0);
+    }
+
+    void show(String title, String description) {
+        frame.setTitle("GamepadMonitor: " + title);
+        status.setText(description);
+        frame.setVisible(true);
+    }
+
+    void setStatus(String text) {
+        status.setText(text);
+    }
+
+    /** Adds a line to the event log, dropping the oldest beyond a few hundred. */
+    void appendLog(String line) {
+        log.append(line + "\n");
+        int excess = log.getLineCount() - LOG_LINES;
+        if (excess > 0) {
+            try {
+                log.replaceRange("", 0, log.getLineEndOffset(excess - 1));
+            } catch (BadLocationException e) {
+                throw new IllegalStateException(e);
+            }
+        }
+        log.setCaretPosition(log.getDocument().getLength());
+    }
+
+    /** Brings the window up to date after a frame: new panels when devices came or went, else a repaint. */
+    void refresh() {
+        if (model.takeDevicesChanged()) {
+            rebuildPanels();
+        } else {
+            for (DevicePanel panel : panels) {
+                panel.repaint();
+            }
+        }
+    }
+
+    private void rebuildPanels() {
+        row.removeAll();
+        panels.clear();
+        for (DeviceModel device : model.devices()) {
+            DevicePanel panel = new DevicePanel(device);
+            panel.setAlignmentY(Component.TOP_ALIGNMENT);
+            if (!panels.isEmpty()) {
+                row.add(Box.createHorizontalStrut(PANEL_GAP));
+            }
+            row.add(panel);
+            panels.add(panel);
+        }
+        if (panels.isEmpty()) {
+            row.add(empty);
+        }
+        row.add(Box.createHorizontalGlue());
+        row.revalidate();
+        row.repaint();
+    }
+
+    /**
+     * Paints the window's content into a PNG file, without asking the window
+     * system (so no window manager is needed), and returns the geometry lines
+     * of every device panel in the image's coordinates.
+     */
+    List<String> screenshot(File file) throws IOException {
+        JComponent content = (JComponent) frame.getContentPane();
+        // Lay out what the last frame changed before painting it.
+        content.validate();
+        BufferedImage image = new BufferedImage(content.getWidth(), content.getHeight(), BufferedImage.TYPE_INT_RGB);
+        Graphics2D g = image.createGraphics();
+        try {
+            content.printAll(g);
+        } finally {
+            g.dispose();
+        }
+        if (!ImageIO.write(image, "png", file)) {
+            throw new IOException("no PNG writer");
+        }
+        List<String> lines = new ArrayList<>();
+        lines.add("geometry\timage\t" + file.getName() + "\t" + image.getWidth() + "\t" + image.getHeight());
+        for (DevicePanel panel : panels) {
+            lines.addAll(panel.geometry(content));
+        }
+        return lines;
+    }
+
+    void dispose() {
+        frame.dispose();
+    }
+}

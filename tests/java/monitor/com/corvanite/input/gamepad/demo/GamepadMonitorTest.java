@@ -1,0 +1,263 @@
+package com.corvanite.input.gamepad.demo;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assertions.fail;
+
+import java.awt.Color;
+import java.awt.image.BufferedImage;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.HashMap;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.concurrent.TimeUnit;
+import java.util.stream.Collectors;
+import javax.imageio.ImageIO;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+
+/**
+ * GamepadMonitor as a person sees it: its launcher runs the scripted session in
+ * text mode without a display, and as a window under Xvfb, where a screenshot
+ * at a known frame must show the expected panels, lights, stick and hat.
+ */
+class GamepadMonitorTest {
+    private static final Path LAUNCHER = Paths.get(System.getProperty("stickwire.monitor.launcher"));
+    private static final int SCREENSHOT_FRAME = 160;
+
+    private static final class Run {
+        final int status;
+        final List<String> out;
+        final String err;
+
+        Run(int status, List<String> out, String err) {
+            this.status = status;
+            this.out = out;
+            this.err = err;
+        }
+
+        /** Everything printed, for failure messages. */
+        String transcript() {
+            return "exit " + status + "\n" + String.join("\n", out) + "\n" + err;
+        }
+    }
+
+    /** Runs the command with the JVM's JNI checks on and without a display, unless one is given. */
+    private static Run run(Path folder, String display, String... command) throws IOException, InterruptedException {
+        Path out = folder.resolve("out.txt");
+        Path err = folder.resolve("err.txt");
+        ProcessBuilder builder = new ProcessBuilder(command).redirectOutput(out.toFile()).redirectError(err.toFile());
+        builder.environment().put("STICKWIRE_MONITOR_JAVA_OPTIONS", "-Xcheck:jni");
+        builder.environment().remove("DISPLAY");
+        if (display != null) {
+            builder.environment().put("DISPLAY", display);
+        }
+        Process process = builder.start();
+        if (!process.waitFor(120, TimeUnit.SECONDS)) {
+            process.descendants().forEach(ProcessHandle::destroyForcibly);
+            process.destroyForcibly();
+            fail("the monitor did not finish by itself: " + String.join("\n", Files.readAllLines(out)));
+        }
+        Run run = new Run(process.exitValue(), Files.readAllLines(out), new String(Files.readAllBytes(err), StandardCharsets.UTF_8));
+        assertEquals(0, run.status, run.transcript());
+        List<String> printed = new ArrayList<>(run.out);
+        printed.addAll(Arrays.asList(run.err.split("\n")));
+        for (int i = 0; i < printed.size(); i++) {
+            // The JDK's own font code draws warnings from -Xcheck:jni; only the rest counts.
+            String where = i + 1 < printed.size() ? printed.get(i + 1) : "";
+            assertFalse(printed.get(i).contains("WARNING") && !where.contains("(java.desktop@"),
+                    "JNI checking: " + printed.get(i) + " " + where);
+        }
+        assertFalse(run.err.contains("HID stand-in:"), "CF objects mishandled: " + run.err);
+        return run;
+    }
+
+    /** The lines of {@code actual} that are in {@code wanted}, in the order they came. */
+    private static List<String> only(List<String> actual, List<String> wanted) {
+        return actual.stream().filter(wanted::contains).collect(Collectors.toList());
+    }
+
+    @Test
+    void textModePrintsTheScriptedSessionAndEndsByItself(@TempDir Path folder) throws Exception {
+        Run run = run(folder, null, LAUNCHER.toString(), "--scripted", "--text");
+
+        List<String> milestones = Arrays.asList(
+                "Showing scripted session: two XInput pads and one HID pad on the stand-ins",
+                "XInput 0 attached: 14 buttons, 6 axes",
+                "XInput 1 attached: 14 buttons, 6 axes",
+                "HID 0 attached: 12 buttons, 6 axes",
+                "XInput 0 button 10 down",
+                "XInput 0 button 11 down",
+                "XInput 0 button 11 up",
+                "XInput 1 button 12 down",
+                "HID 0 button 11 up",
+                "XInput 1 removed",
+                "HID 0 removed",
+                "XInput 0 removed",
+                "Scripted session finished.");
+        assertEquals(milestones, only(run.out, milestones), run.transcript());
+
+        // The hat goes round from up, clockwise, and back to the centre; a
+        // direction change reports only the halves that changed.
+        List<String> hat = run.out.stream()
+                .filter(line -> line.startsWith("HID 0 axis 0 ") || line.startsWith("HID 0 axis 1 "))
+                .collect(Collectors.toList());
+        assertEquals(Arrays.asList(
+                "HID 0 axis 1 -1.000 (was 0.000)",  // up
+                "HID 0 axis 0 1.000 (was 0.000)",   // up-right
+                "HID 0 axis 1 0.000 (was -1.000)",  // right
+                "HID 0 axis 1 1.000 (was 0.000)",   // down-right
+                "HID 0 axis 0 0.000 (was 1.000)",   // down
+                "HID 0 axis 0 -1.000 (was 0.000)",  // down-left
+                "HID 0 axis 1 0.000 (was 1.000)",   // left
+                "HID 0 axis 1 -1.000 (was 0.000)",  // up-left
+                "HID 0 axis 0 0.000 (was -1.000)",  // centre
+                "HID 0 axis 1 0.000 (was -1.000)"), hat);
+
+        // Both triggers of XInput 1 are pulled fully and let go again.
+        for (String trigger : Arrays.asList("XInput 1 axis 4 ", "XInput 1 axis 5 ")) {
+            List<String> pull = run.out.stream().filter(line -> line.startsWith(trigger)).collect(Collectors.toList());
+            assertTrue(pull.stream().anyMatch(line -> line.startsWith(trigger + "1.000 ")), trigger + pull);
+            assertTrue(pull.get(pull.size() - 1).startsWith(trigger + "0.000 "), trigger + pull);
+        }
+        assertEquals("Scripted session finished.", run.out.get(run.out.size() - 1));
+    }
+
+    @Test
+    void withoutADisplayOrASourceItPlaysTheScriptedSessionAsText(@TempDir Path folder) throws Exception {
+        Run run = run(folder, null, LAUNCHER.toString());
+
+        assertEquals("No display: text mode.", run.out.get(0), run.transcript());
+        assertTrue(run.out.get(1).startsWith("Live controllers: ")
+                && run.out.get(1).endsWith("; playing the scripted session instead."), run.transcript());
+        assertEquals("Scripted session finished.", run.out.get(run.out.size() - 1));
+    }
+
+    @Test
+    void windowShowsEveryPanelWithItsLitControls(@TempDir Path folder) throws Exception {
+        Path png = folder.resolve("monitor.png");
+        Run run = run(folder, null, "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+                LAUNCHER.toString(), "--scripted", "--screenshot", png.toString(),
+                "--at-step", Integer.toString(SCREENSHOT_FRAME));
+        BufferedImage image = ImageIO.read(png.toFile());
+        Geometry geometry = new Geometry(run.out);
+
+        assertEquals(Arrays.asList("XInput 0", "XInput 1", "HID 0"), new ArrayList<>(geometry.panels.keySet()),
+                run.transcript());
+        int previousRight = 0;
+        for (int[] panel : geometry.panels.values()) {
+            assertTrue(panel[0] >= previousRight && panel[0] + panel[2] <= image.getWidth()
+                    && panel[1] + panel[3] <= image.getHeight(), "panels side by side inside the image");
+            previousRight = panel[0] + panel[2];
+            assertColour(image, DevicePanel.BACKGROUND, panel[0] + panel[2] - 8, panel[1] + panel[3] / 2, "panel");
+        }
+
+        // At this frame XInput 0 holds A (10), XInput 1 holds X (12), and HID 0 has button 6 lit.
+        Map<String, List<Integer>> lit = new HashMap<>();
+        lit.put("XInput 0", Arrays.asList(10));
+        lit.put("XInput 1", Arrays.asList(12));
+        lit.put("HID 0", Arrays.asList(6));
+        for (Map.Entry<String, int[]> button : geometry.buttons.entrySet()) {
+            String[] keyAndNumber = button.getKey().split("#");
+            boolean on = lit.get(keyAndNumber[0]).contains(Integer.parseInt(keyAndNumber[1]));
+            int[] c = button.getValue();
+            // Off the centre, where the number is written.
+            int offset = c[2] * 55 / 100;
+            assertColour(image, on ? DevicePanel.LIT : DevicePanel.UNLIT, c[0] - offset, c[1] - offset,
+                    "button " + button.getKey());
+        }
+        assertEquals(14 + 14 + 12, geometry.buttons.size());
+
+        // XInput 0's left stick is 210 degrees round its circle (up is positive).
+        double turn = 2 * Math.PI * (SCREENSHOT_FRAME - 90) / 120;
+        int[] stick = geometry.sticks.get("XInput 0#0");
+        float x = (int) Math.round(Math.cos(turn) * 32767) / 32767f;
+        float y = (int) Math.round(Math.sin(turn) * 32767) / 32767f;
+        assertEquals(Math.round(stick[0] + x * stick[2]), stick[3], "dot x");
+        assertEquals(Math.round(stick[1] - y * stick[2]), stick[4], "dot y");
+        assertColour(image, DevicePanel.POINTER, stick[3], stick[4], "left stick dot");
+        int[] still = geometry.sticks.get("XInput 1#0");
+        assertColour(image, DevicePanel.POINTER, still[0] + 3, still[1] - 3, "centred dot");
+
+        // HID 0's hat points left: only that cell of the pad is lit.
+        int[] hat = geometry.hat.get("HID 0");
+        for (int row = -1; row <= 1; row++) {
+            for (int column = -1; column <= 1; column++) {
+                Color expected = row == 0 && column == -1 ? DevicePanel.POINTER : DevicePanel.UNLIT;
+                if (row == 0 && column == 0) {
+                    continue; // the centre cell is lit only when the hat is centred
+                }
+                assertColour(image, expected, hat[0] + column * hat[2], hat[1] + row * hat[2],
+                        "hat cell " + column + "," + row);
+            }
+        }
+
+        // XInput 1's left trigger is fully pulled, its right one a third.
+        int[] left = geometry.bars.get("XInput 1#4");
+        int[] right = geometry.bars.get("XInput 1#5");
+        assertColour(image, DevicePanel.BAR, left[0] + left[2] - 3, left[1] + left[3] / 2, "left trigger");
+        assertColour(image, DevicePanel.BAR, right[0] + right[2] / 4, right[1] + right[3] / 2, "right trigger");
+        assertColour(image, DevicePanel.UNLIT, right[0] + right[2] / 2, right[1] + right[3] / 2, "right trigger rest");
+    }
+
+    private static void assertColour(BufferedImage image, Color expected, int x, int y, String what) {
+        Color actual = new Color(image.getRGB(x, y));
+        int distance = Math.abs(actual.getRed() - expected.getRed()) + Math.abs(actual.getGreen() - expected.getGreen())
+                + Math.abs(actual.getBlue() - expected.getBlue());
+        assertTrue(distance <= 24, what + " at (" + x + ", " + y + "): expected " + hex(expected) + ", was " + hex(actual));
+    }
+
+    private static String hex(Color colour) {
+        return String.format("#%06x", colour.getRGB() & 0xffffff);
+    }
+
+    /** The monitor's "geometry" lines, by kind; controls are keyed "DEVICE#NUMBER". */
+    private static final class Geometry {
+        final Map<String, int[]> panels = new LinkedHashMap<>();
+        final Map<String, int[]> buttons = new LinkedHashMap<>();
+        final Map<String, int[]> sticks = new HashMap<>();
+        final Map<String, int[]> bars = new HashMap<>();
+        final Map<String, int[]> hat = new HashMap<>();
+
+        Geometry(List<String> lines) {
+            for (String line : lines) {
+                String[] fields = line.split("\t");
+                if (!fields[0].equals("geometry") || fields[1].equals("image")) {
+                    continue;
+                }
+                String key = fields[2];
+                switch (fields[1]) {
+                    case "panel":
+                        panels.put(key, numbers(fields, 3));
+                        break;
+                    case "button":
+                        buttons.put(key + "#" + fields[3], numbers(fields, 4));
+                        break;
+                    case "stick":
+                        sticks.put(key + "#" + fields[3], numbers(fields, 4));
+                        break;
+                    case "bar":
+                        bars.put(key + "#" + fields[3], numbers(fields, 4));
+                        break;
+                    case "hat":
+                        hat.put(key, numbers(fields, 3));
+                        break;
+                    default:
+                        fail("unknown geometry line: " + line);
+                }
+            }
+        }
+
+        private static int[] numbers(String[] fields, int from) {
+            return Arrays.stream(fields, from, fields.length).mapToInt(Integer::parseInt).toArray();
+        }
+    }
+}
