@@ -721,7 +721,7 @@ static void setDeviceMatching(IOHIDManagerRef manager) {
 	}
 }
 
-/* ---- Gamepad API operations ---- */
+/* ---- Gamepad API operations ------------------------------------------ */
 
 /* Schedules the HID manager on this thread's run loop; without a manager the backend stays stopped. */
 void Gamepad_init(void) {

@@ -23,6 +23,7 @@ static std::vector<StandinObject *> & allObjects() {
 	return objects;
 }
 
+/* Every object pointer ever handed out and not yet freed, to tell stand-in objects from stray pointers. */
 static std::unordered_set<const void *> & knownObjects() {
 	static std::unordered_set<const void *> & known = *new std::unordered_set<const void *>();
 	return known;
@@ -32,6 +33,7 @@ static long overReleases = 0;
 static long misuses = 0;
 static std::string lastProblem;
 
+/* Starts an object's life with the one reference its creator owns. */
 void standinRegister(StandinObject * object, CFTypeID typeID, bool immortal) {
 	object->typeID = typeID;
 	object->refCount = 1;
@@ -41,11 +43,13 @@ void standinRegister(StandinObject * object, CFTypeID typeID, bool immortal) {
 	knownObjects().insert(object);
 }
 
+/* Counts a misuse and keeps its description for the failing test's message. */
 void standinMisuse(const std::string & problem) {
 	misuses++;
 	lastProblem = problem;
 }
 
+/* A readable name for a type, for problem descriptions. */
 static const char * typeName(CFTypeID typeID) {
 	switch (typeID) {
 		case standinStringType: return "CFString";
@@ -81,6 +85,7 @@ static StandinObject * checkAny(CFTypeRef reference, const char * operation) {
 	return object;
 }
 
+/* Like checkAny, and the object must also be of the expected type. */
 StandinObject * standinCheck(CFTypeRef reference, CFTypeID typeID, const char * operation) {
 	StandinObject * object = checkAny(reference, operation);
 
@@ -120,12 +125,14 @@ static void destroyObject(StandinObject * object) {
 	}
 }
 
+/* The object's type; a null or released object is a misuse (the real one would crash). */
 CFTypeID CFGetTypeID(CFTypeRef cf) {
 	StandinObject * object = checkAny(cf, "CFGetTypeID");
 
 	return object == NULL ? 0 : object->typeID;
 }
 
+/* Takes one more reference. */
 CFTypeRef CFRetain(CFTypeRef cf) {
 	StandinObject * object = checkAny(cf, "CFRetain");
 
@@ -135,6 +142,7 @@ CFTypeRef CFRetain(CFTypeRef cf) {
 	return cf;
 }
 
+/* Drops one reference; a release past the last one is counted, never freed twice. */
 void CFRelease(CFTypeRef cf) {
 	StandinObject * object;
 
@@ -152,6 +160,7 @@ void CFRelease(CFTypeRef cf) {
 	}
 }
 
+/* One immortal string per literal text, as constant strings are never freed. */
 CFStringRef __CFStringMakeConstantString(const char * cStr) {
 	static std::map<std::string, CFStringRef> & constants = *new std::map<std::string, CFStringRef>();
 	auto found = constants.find(cStr);
@@ -201,6 +210,7 @@ static std::u16string decodeUtf8(const char * text) {
 	return units;
 }
 
+/* A new string with one reference, from UTF-8 text. */
 CFStringRef standinCreateString(const char * utf8) {
 	__CFString * string = new __CFString();
 
@@ -209,10 +219,12 @@ CFStringRef standinCreateString(const char * utf8) {
 	return string;
 }
 
+/* The type of strings. */
 CFTypeID CFStringGetTypeID(void) {
 	return standinStringType;
 }
 
+/* Length in UTF-16 units. */
 CFIndex CFStringGetLength(CFStringRef theString) {
 	__CFString * string = (__CFString *) standinCheck(theString, standinStringType, "CFStringGetLength");
 
@@ -300,6 +312,7 @@ CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding 
 	return converted;
 }
 
+/* The string as UTF-8, for the stand-in's own comparisons. */
 std::string standinStringText(CFStringRef theString) {
 	CFIndex length = CFStringGetLength(theString);
 	CFIndex needed = 0;
@@ -311,10 +324,12 @@ std::string standinStringText(CFStringRef theString) {
 	return text;
 }
 
+/* The type of numbers. */
 CFTypeID CFNumberGetTypeID(void) {
 	return standinNumberType;
 }
 
+/* A new number with one reference, read in the given representation. */
 CFNumberRef CFNumberCreate(CFAllocatorRef allocator, CFNumberType theType, const void * valuePtr) {
 	__CFNumber * number;
 
@@ -348,6 +363,7 @@ CFNumberRef CFNumberCreate(CFAllocatorRef allocator, CFNumberType theType, const
 	return number;
 }
 
+/* Writes the number in the asked representation; false when that loses information. */
 Boolean CFNumberGetValue(CFNumberRef theNumber, CFNumberType theType, void * valuePtr) {
 	__CFNumber * number = (__CFNumber *) standinCheck(theNumber, standinNumberType, "CFNumberGetValue");
 	int64_t integer;
@@ -370,6 +386,7 @@ Boolean CFNumberGetValue(CFNumberRef theNumber, CFNumberType theType, void * val
 	}
 }
 
+/* A new array with one reference; with the CF type callbacks it retains its values. */
 CFArrayRef CFArrayCreate(CFAllocatorRef allocator, const void ** values, CFIndex numValues, const CFArrayCallBacks * callBacks) {
 	__CFArray * array;
 
@@ -390,12 +407,14 @@ CFArrayRef CFArrayCreate(CFAllocatorRef allocator, const void ** values, CFIndex
 	return array;
 }
 
+/* Number of values. */
 CFIndex CFArrayGetCount(CFArrayRef theArray) {
 	__CFArray * array = (__CFArray *) standinCheck(theArray, standinArrayType, "CFArrayGetCount");
 
 	return array == NULL ? 0 : (CFIndex) array->values.size();
 }
 
+/* A borrowed value; an index past the end is a misuse. */
 const void * CFArrayGetValueAtIndex(CFArrayRef theArray, CFIndex idx) {
 	__CFArray * array = (__CFArray *) standinCheck(theArray, standinArrayType, "CFArrayGetValueAtIndex");
 
@@ -437,6 +456,7 @@ CFDictionaryRef CFDictionaryCreate(CFAllocatorRef allocator, const void ** keys,
 
 const CFRunLoopMode kCFRunLoopDefaultMode = __CFStringMakeConstantString("kCFRunLoopDefaultMode");
 
+/* The calling thread's run loop, made on first use and never freed. */
 CFRunLoopRef CFRunLoopGetCurrent(void) {
 	static thread_local __CFRunLoop * runLoop = NULL;
 
@@ -447,6 +467,7 @@ CFRunLoopRef CFRunLoopGetCurrent(void) {
 	return runLoop;
 }
 
+/* Frees the released objects kept so far to catch late uses. */
 void standinFreeZombies(void) {
 	std::vector<StandinObject *> kept;
 
@@ -463,10 +484,12 @@ void standinFreeZombies(void) {
 	allObjects().swap(kept);
 }
 
+/* See hid_standin.h. */
 void HidStandin_reset(void) {
 	standinResetHid();
 }
 
+/* See hid_standin.h. */
 void HidStandin_clearReport(void) {
 	/* Leaked objects are forgotten too. */
 	standinForgetManagers();
@@ -481,6 +504,7 @@ void HidStandin_clearReport(void) {
 	lastProblem.clear();
 }
 
+/* See hid_standin.h. */
 HidStandin_report HidStandin_getReport(void) {
 	HidStandin_report report;
 
@@ -495,6 +519,7 @@ HidStandin_report HidStandin_getReport(void) {
 	return report;
 }
 
+/* See hid_standin.h. */
 const char * HidStandin_lastProblem(void) {
 	return lastProblem.c_str();
 }

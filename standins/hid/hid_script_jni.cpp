@@ -64,6 +64,7 @@ JNIEXPORT jint JNICALL Java_com_corvanite_input_gamepad_testing_HidScript_addDev
 	return handle;
 }
 
+/* Unplugs a device; its removal is reported at the next run of the run loop. */
 JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_HidScript_removeDevice(JNIEnv * env, jclass unused, jint device) {
 	(void) env;
 	(void) unused;
@@ -77,6 +78,7 @@ JNIEXPORT jboolean JNICALL Java_com_corvanite_input_gamepad_testing_HidScript_re
 	return HidStandin_reportValue(device, (uint32_t) cookie, value, 4, (uint64_t) timestamp) ? JNI_TRUE : JNI_FALSE;
 }
 
+/* Runs the calling thread's run loop once; the callbacks it makes may reach Java. */
 JNIEXPORT jint JNICALL Java_com_corvanite_input_gamepad_testing_HidScript_runLoopRunOnce(JNIEnv * env, jclass unused) {
 	(void) env;
 	(void) unused;

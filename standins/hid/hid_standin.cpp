@@ -43,6 +43,7 @@ static uint64_t nextSequence = 0;
 static mach_timebase_info_data_t timebase = {1, 1};
 static bool failManagerCreate = false;
 
+/* Drops what a HID object holds when its last reference goes. */
 void standinDestroyHid(StandinObject * object) {
 	if (object->typeID == standinDeviceType) {
 		__IOHIDDevice * device = (__IOHIDDevice *) object;
@@ -75,10 +76,12 @@ void standinDestroyHid(StandinObject * object) {
 	}
 }
 
+/* Forgets leaked managers before their memory is freed with the report. */
 void standinForgetManagers(void) {
 	managers.clear();
 }
 
+/* Drops every device and pending report the script still holds. */
 void standinResetHid(void) {
 	std::deque<PendingReport> reports;
 	std::map<int, IOHIDDeviceRef> devices;
@@ -134,6 +137,7 @@ IOHIDManagerRef IOHIDManagerCreate(CFAllocatorRef allocator, IOOptionBits option
 	return manager;
 }
 
+/* Opens the manager; always succeeds. */
 IOReturn IOHIDManagerOpen(IOHIDManagerRef manager, IOOptionBits options) {
 	(void) options;
 	if (standinCheck(manager, standinManagerType, "IOHIDManagerOpen") == NULL) {
@@ -144,6 +148,7 @@ IOReturn IOHIDManagerOpen(IOHIDManagerRef manager, IOOptionBits options) {
 	return kIOReturnSuccess;
 }
 
+/* Closes the manager: it reports nothing more. */
 IOReturn IOHIDManagerClose(IOHIDManagerRef manager, IOOptionBits options) {
 	(void) options;
 	if (standinCheck(manager, standinManagerType, "IOHIDManagerClose") == NULL) {
@@ -153,6 +158,7 @@ IOReturn IOHIDManagerClose(IOHIDManagerRef manager, IOOptionBits options) {
 	return kIOReturnSuccess;
 }
 
+/* Makes the manager report on that run loop; only the default mode is ever run. */
 void IOHIDManagerScheduleWithRunLoop(IOHIDManagerRef manager, CFRunLoopRef runLoop, CFStringRef runLoopMode) {
 	if (standinCheck(manager, standinManagerType, "IOHIDManagerScheduleWithRunLoop") == NULL
 		|| standinCheck(runLoop, standinRunLoopType, "IOHIDManagerScheduleWithRunLoop") == NULL) {
@@ -163,6 +169,7 @@ void IOHIDManagerScheduleWithRunLoop(IOHIDManagerRef manager, CFRunLoopRef runLo
 	manager->inDefaultMode = standinStringText(runLoopMode) == "kCFRunLoopDefaultMode";
 }
 
+/* Stops the manager reporting on that run loop. */
 void IOHIDManagerUnscheduleFromRunLoop(IOHIDManagerRef manager, CFRunLoopRef runLoop, CFStringRef runLoopMode) {
 	if (standinCheck(manager, standinManagerType, "IOHIDManagerUnscheduleFromRunLoop") == NULL) {
 		return;
@@ -172,6 +179,7 @@ void IOHIDManagerUnscheduleFromRunLoop(IOHIDManagerRef manager, CFRunLoopRef run
 	}
 }
 
+/* Keeps (retains) the matching dictionaries; null matches every device. */
 void IOHIDManagerSetDeviceMatchingMultiple(IOHIDManagerRef manager, CFArrayRef multiple) {
 	if (standinCheck(manager, standinManagerType, "IOHIDManagerSetDeviceMatchingMultiple") == NULL) {
 		return;
@@ -189,6 +197,7 @@ void IOHIDManagerSetDeviceMatchingMultiple(IOHIDManagerRef manager, CFArrayRef m
 	manager->matchingSet = true;
 }
 
+/* Sets the callback for matched devices. */
 void IOHIDManagerRegisterDeviceMatchingCallback(IOHIDManagerRef manager, IOHIDDeviceCallback callback, void * context) {
 	if (standinCheck(manager, standinManagerType, "IOHIDManagerRegisterDeviceMatchingCallback") != NULL) {
 		manager->matchingCallback = callback;
@@ -196,6 +205,7 @@ void IOHIDManagerRegisterDeviceMatchingCallback(IOHIDManagerRef manager, IOHIDDe
 	}
 }
 
+/* Sets the callback for removed devices. */
 void IOHIDManagerRegisterDeviceRemovalCallback(IOHIDManagerRef manager, IOHIDDeviceCallback callback, void * context) {
 	if (standinCheck(manager, standinManagerType, "IOHIDManagerRegisterDeviceRemovalCallback") != NULL) {
 		manager->removalCallback = callback;
@@ -213,6 +223,7 @@ static CFTypeRef findProperty(__IOHIDDevice * device, const std::string & name) 
 	return NULL;
 }
 
+/* A borrowed property, or null. */
 CFTypeRef IOHIDDeviceGetProperty(IOHIDDeviceRef device, CFStringRef key) {
 	if (standinCheck(device, standinDeviceType, "IOHIDDeviceGetProperty") == NULL
 		|| standinCheck(key, standinStringType, "IOHIDDeviceGetProperty") == NULL) {
@@ -221,6 +232,7 @@ CFTypeRef IOHIDDeviceGetProperty(IOHIDDeviceRef device, CFStringRef key) {
 	return findProperty(device, standinStringText(key));
 }
 
+/* A new array of all elements (owned by the caller), or null when scripted to fail. */
 CFArrayRef IOHIDDeviceCopyMatchingElements(IOHIDDeviceRef device, CFDictionaryRef matching, IOOptionBits options) {
 	std::vector<const void *> values;
 
@@ -238,6 +250,7 @@ CFArrayRef IOHIDDeviceCopyMatchingElements(IOHIDDeviceRef device, CFDictionaryRe
 	return CFArrayCreate(kCFAllocatorDefault, values.empty() ? NULL : &values[0], (CFIndex) values.size(), &kCFTypeArrayCallBacks);
 }
 
+/* Sets or (with null) clears the value callback; a released device is a misuse. */
 void IOHIDDeviceRegisterInputValueCallback(IOHIDDeviceRef device, IOHIDValueCallback callback, void * context) {
 	if (standinCheck(device, standinDeviceType, "IOHIDDeviceRegisterInputValueCallback") != NULL) {
 		device->valueCallback = callback;
@@ -250,36 +263,43 @@ static __IOHIDElement * element(IOHIDElementRef reference, const char * operatio
 	return (__IOHIDElement *) standinCheck(reference, standinElementType, operation);
 }
 
+/* The element's type. */
 IOHIDElementType IOHIDElementGetType(IOHIDElementRef reference) {
 	__IOHIDElement * found = element(reference, "IOHIDElementGetType");
 	return found == NULL ? (IOHIDElementType) 0 : (IOHIDElementType) found->type;
 }
 
+/* The element's cookie. */
 IOHIDElementCookie IOHIDElementGetCookie(IOHIDElementRef reference) {
 	__IOHIDElement * found = element(reference, "IOHIDElementGetCookie");
 	return found == NULL ? 0 : found->cookie;
 }
 
+/* The element's usage page. */
 uint32_t IOHIDElementGetUsagePage(IOHIDElementRef reference) {
 	__IOHIDElement * found = element(reference, "IOHIDElementGetUsagePage");
 	return found == NULL ? 0 : found->usagePage;
 }
 
+/* The element's usage. */
 uint32_t IOHIDElementGetUsage(IOHIDElementRef reference) {
 	__IOHIDElement * found = element(reference, "IOHIDElementGetUsage");
 	return found == NULL ? 0 : found->usage;
 }
 
+/* The element's logical minimum. */
 CFIndex IOHIDElementGetLogicalMin(IOHIDElementRef reference) {
 	__IOHIDElement * found = element(reference, "IOHIDElementGetLogicalMin");
 	return found == NULL ? 0 : (CFIndex) found->logicalMin;
 }
 
+/* The element's logical maximum. */
 CFIndex IOHIDElementGetLogicalMax(IOHIDElementRef reference) {
 	__IOHIDElement * found = element(reference, "IOHIDElementGetLogicalMax");
 	return found == NULL ? 0 : (CFIndex) found->logicalMax;
 }
 
+/* Whether the element declares a null state. */
 Boolean IOHIDElementHasNullState(IOHIDElementRef reference) {
 	__IOHIDElement * found = element(reference, "IOHIDElementHasNullState");
 	return found != NULL && found->hasNullState;
@@ -290,26 +310,31 @@ static __IOHIDValue * value(IOHIDValueRef reference, const char * operation) {
 	return (__IOHIDValue *) standinCheck(reference, standinValueType, operation);
 }
 
+/* The borrowed element the value belongs to. */
 IOHIDElementRef IOHIDValueGetElement(IOHIDValueRef reference) {
 	__IOHIDValue * found = value(reference, "IOHIDValueGetElement");
 	return found == NULL ? NULL : found->element;
 }
 
+/* The value's length in bytes. */
 CFIndex IOHIDValueGetLength(IOHIDValueRef reference) {
 	__IOHIDValue * found = value(reference, "IOHIDValueGetLength");
 	return found == NULL ? 0 : found->length;
 }
 
+/* The value as an integer. */
 CFIndex IOHIDValueGetIntegerValue(IOHIDValueRef reference) {
 	__IOHIDValue * found = value(reference, "IOHIDValueGetIntegerValue");
 	return found == NULL ? 0 : found->integer;
 }
 
+/* The value's time stamp in mach time units. */
 uint64_t IOHIDValueGetTimeStamp(IOHIDValueRef reference) {
 	__IOHIDValue * found = value(reference, "IOHIDValueGetTimeStamp");
 	return found == NULL ? 0 : found->timestamp;
 }
 
+/* Hands out the scripted time base. */
 kern_return_t mach_timebase_info(mach_timebase_info_t info) {
 	if (info == NULL) {
 		standinMisuse("mach_timebase_info without a record to fill");
@@ -326,6 +351,7 @@ static bool delivers(__IOHIDManager * manager, CFRunLoopRef runLoop) {
 	return !manager->destroyed && !manager->closed && manager->scheduled && manager->inDefaultMode && manager->runLoop == runLoop;
 }
 
+/* True when the manager has matched the device and not let go of it. */
 static bool holds(__IOHIDManager * manager, IOHIDDeviceRef device) {
 	return std::find(manager->matchedDevices.begin(), manager->matchedDevices.end(), device) != manager->matchedDevices.end();
 }
@@ -485,6 +511,7 @@ static void post(ReportKind kind, IOHIDDeviceRef device, uint32_t cookie, int64_
 	pendingReports.push_back(report);
 }
 
+/* See hid_standin.h; reports made during its callbacks wait for the next run. */
 int HidStandin_runLoopRunOnce(void) {
 	CFRunLoopRef runLoop = CFRunLoopGetCurrent();
 	uint64_t limit = nextSequence;
@@ -553,14 +580,17 @@ static void setProperty(int handle, const char * key, CFTypeRef property) {
 	device->properties.push_back(std::make_pair(std::string(key), property));
 }
 
+/* See hid_standin.h. */
 void HidStandin_setNumberProperty(int device, const char * key, int64_t number) {
 	setProperty(device, key, CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &number));
 }
 
+/* See hid_standin.h. */
 void HidStandin_setStringProperty(int device, const char * key, const char * utf8) {
 	setProperty(device, key, standinCreateString(utf8));
 }
 
+/* See hid_standin.h. */
 void HidStandin_setUtf16Property(int device, const char * key, const uint16_t * units, size_t count) {
 	__CFString * string = new __CFString();
 
@@ -569,6 +599,7 @@ void HidStandin_setUtf16Property(int device, const char * key, const uint16_t * 
 	setProperty(device, key, string);
 }
 
+/* See hid_standin.h. */
 void HidStandin_addElement(int handle, const HidStandin_element * description) {
 	__IOHIDDevice * device = scripted(handle, "HidStandin_addElement");
 	__IOHIDElement * added;
@@ -657,6 +688,7 @@ static bool parseWord(const std::string & word, uint32_t * cookie, uint32_t * ax
 	return true;
 }
 
+/* See hid_standin.h; a malformed descriptor adds nothing. */
 int HidStandin_addElements(int handle, const char * descriptor) {
 	__IOHIDDevice * device = scripted(handle, "HidStandin_addElements");
 	std::vector<HidStandin_element> elements;
@@ -682,6 +714,7 @@ int HidStandin_addElements(int handle, const char * descriptor) {
 	return (int) elements.size();
 }
 
+/* See hid_standin.h. */
 void HidStandin_failElementList(int handle, int fail) {
 	__IOHIDDevice * device = scripted(handle, "HidStandin_failElementList");
 
@@ -690,6 +723,7 @@ void HidStandin_failElementList(int handle, int fail) {
 	}
 }
 
+/* See hid_standin.h. */
 void HidStandin_plugIn(int handle) {
 	__IOHIDDevice * device = scripted(handle, "HidStandin_plugIn");
 
@@ -698,6 +732,7 @@ void HidStandin_plugIn(int handle) {
 	}
 }
 
+/* See hid_standin.h. */
 int HidStandin_addDevice(int32_t vendorID, int32_t productID, const char * product, const char * descriptor) {
 	int handle = HidStandin_createDevice(kHIDPage_GenericDesktop, kHIDUsage_GD_GamePad);
 
@@ -717,6 +752,7 @@ int HidStandin_addDevice(int32_t vendorID, int32_t productID, const char * produ
 	return handle;
 }
 
+/* See hid_standin.h. */
 void HidStandin_unplug(int handle) {
 	__IOHIDDevice * device;
 
@@ -729,6 +765,7 @@ void HidStandin_unplug(int handle) {
 	}
 }
 
+/* See hid_standin.h. */
 int HidStandin_reportValue(int handle, uint32_t cookie, int64_t reported, int64_t length, uint64_t timestamp) {
 	__IOHIDDevice * device = scripted(handle, "HidStandin_reportValue");
 
@@ -744,21 +781,25 @@ int HidStandin_reportValue(int handle, uint32_t cookie, int64_t reported, int64_
 	return 0;
 }
 
+/* See hid_standin.h. */
 void HidStandin_setTimebase(uint32_t numer, uint32_t denom) {
 	timebase.numer = numer;
 	timebase.denom = denom;
 }
 
+/* See hid_standin.h. */
 void HidStandin_failManagerCreate(int fail) {
 	failManagerCreate = fail != 0;
 }
 
+/* See hid_standin.h. */
 int HidStandin_valueCallbackRegistered(int handle) {
 	__IOHIDDevice * device = scripted(handle, "HidStandin_valueCallbackRegistered");
 
 	return device != NULL && device->valueCallback != NULL;
 }
 
+/* See hid_standin.h. */
 int HidStandin_liveManagers(void) {
 	return (int) managers.size();
 }

@@ -8,14 +8,14 @@ using Events = std::vector<Event>;
 /* One hat switch listed first, four axes and twelve buttons: six axes, the hat's two first. */
 TEST_F(HidTest, HatFirstDeviceHasSixAxesAndTwelveButtons) {
 	Gamepad_init();
-	int pad = addPad("collection hat axis:0:255 axis:0:255 misc:0:255 axis:0:255 buttons:12 output", "Hat Pad", 0x46d, 0xc216);
+	int pad = addPad("collection hat axis:0:255 axis:0:255 misc:0:255 axis:0:255 buttons:12 output", "Hat Pad", 0x2a1, 0x7e3);
 	runLoop();
 	ASSERT_EQ(1u, Gamepad_numDevices());
 	struct Gamepad_device * device = Gamepad_deviceAtIndex(0);
 	EXPECT_EQ(6u, device->numAxes);
 	EXPECT_EQ(12u, device->numButtons);
-	EXPECT_EQ(0x46d, device->vendorID);
-	EXPECT_EQ(0xc216, device->productID);
+	EXPECT_EQ(0x2a1, device->vendorID);
+	EXPECT_EQ(0x7e3, device->productID);
 	EXPECT_STREQ("Hat Pad", device->description);
 
 	uint32_t id = device->deviceID;
@@ -128,7 +128,7 @@ TEST_F(HidTest, MatchingUsages) {
 TEST_F(HidTest, Descriptions) {
 	struct Case { std::u16string product; bool present; bool asNumber; const char * expected; };
 	const Case cases[] = {
-		{u"Gamepad F310", true, false, "Gamepad F310"},
+		{u"Pad One", true, false, "Pad One"},
 		{u"Contr\u00f4leur \u30b2\u30fc\u30e0", true, false, "Contr\xc3\xb4leur \xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0"},
 		{u"Pad \U0001F3AE", true, false, "Pad \xf0\x9f\x8e\xae"},
 		{std::u16string(u"A") + (char16_t) 0xD800 + u"B" + (char16_t) 0xDC00, true, false, "A?B?"},
@@ -158,7 +158,7 @@ TEST_F(HidTest, Descriptions) {
 TEST_F(HidTest, VendorAndProductNumbers) {
 	enum Form { number, missing, text };
 	struct Case { Form vendor; Form product; int32_t expectedVendor; int32_t expectedProduct; };
-	const Case cases[] = {{number, number, 0x54c, 0x268}, {missing, number, 0, 0x268}, {text, missing, 0, 0}, {number, text, 0x54c, 0}};
+	const Case cases[] = {{number, number, 0x3b2, 0x1c4}, {missing, number, 0, 0x1c4}, {text, missing, 0, 0}, {number, text, 0x3b2, 0}};
 
 	Gamepad_init();
 	uint32_t index = 0;
@@ -166,7 +166,7 @@ TEST_F(HidTest, VendorAndProductNumbers) {
 		int device = HidStandin_createDevice(1, 4);
 		const Form forms[2] = {item.vendor, item.product};
 		const char * const keys[2] = {"VendorID", "ProductID"};
-		const int64_t numbers[2] = {0x54c, 0x268};
+		const int64_t numbers[2] = {0x3b2, 0x1c4};
 		for (int which = 0; which < 2; which++) {
 			if (forms[which] == number) {
 				HidStandin_setNumberProperty(device, keys[which], numbers[which]);

@@ -6,11 +6,13 @@
 std::vector<Event> Recorder::events;
 std::function<void(const Event &)> Recorder::onEvent;
 
+/* Events compare without their timestamps, which only the timestamp test looks at. */
 bool operator==(const Event & left, const Event & right) {
 	return left.kind == right.kind && left.deviceID == right.deviceID && left.number == right.number
 		&& left.value == right.value && left.lastValue == right.lastValue;
 }
 
+/* Prints an event for assertion messages. */
 std::ostream & operator<<(std::ostream & out, const Event & event) {
 	static const char * const names[] = {"attach", "remove", "down", "up", "axis"};
 
@@ -25,22 +27,27 @@ std::ostream & operator<<(std::ostream & out, const Event & event) {
 	return out << ")";
 }
 
+/* An expected attachment. */
 Event attachEvent(uint32_t deviceID, uint32_t numButtons, uint32_t numAxes) {
 	return Event{Kind::attach, deviceID, numButtons, (float) numAxes, 0, 0};
 }
 
+/* An expected removal. */
 Event removeEvent(uint32_t deviceID) {
 	return Event{Kind::remove, deviceID, 0, 0, 0, 0};
 }
 
+/* An expected press. */
 Event downEvent(uint32_t deviceID, uint32_t buttonID) {
 	return Event{Kind::down, deviceID, buttonID, 0, 0, 0};
 }
 
+/* An expected release. */
 Event upEvent(uint32_t deviceID, uint32_t buttonID) {
 	return Event{Kind::up, deviceID, buttonID, 0, 0, 0};
 }
 
+/* An expected axis movement. */
 Event axisEvent(uint32_t deviceID, uint32_t axisID, float value, float lastValue) {
 	return Event{Kind::axis, deviceID, axisID, value, lastValue, 0};
 }
@@ -53,32 +60,38 @@ static void record(const Event & event) {
 	}
 }
 
+/* Attach callback: records the counts. */
 static void onAttach(struct Gamepad_device * device, void * context) {
 	EXPECT_EQ(&Recorder::events, context);
 	record(attachEvent(device->deviceID, device->numButtons, device->numAxes));
 }
 
+/* Remove callback. */
 static void onRemove(struct Gamepad_device * device, void * context) {
 	EXPECT_EQ(&Recorder::events, context);
 	record(removeEvent(device->deviceID));
 }
 
+/* Button-down callback. */
 static void onDown(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
 	EXPECT_EQ(&Recorder::events, context);
 	record(Event{Kind::down, device->deviceID, buttonID, 0, 0, timestamp});
 }
 
+/* Button-up callback. */
 static void onUp(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
 	EXPECT_EQ(&Recorder::events, context);
 	record(Event{Kind::up, device->deviceID, buttonID, 0, 0, timestamp});
 }
 
+/* Axis callback: an axis value must always be finite. */
 static void onAxis(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue, double timestamp, void * context) {
 	EXPECT_EQ(&Recorder::events, context);
 	EXPECT_TRUE(std::isfinite(value)) << "axis " << axisID << " got " << value;
 	record(Event{Kind::axis, device->deviceID, axisID, value, lastValue, timestamp});
 }
 
+/* Registers the five recording callbacks, each with the event list as context. */
 void Recorder::install() {
 	Gamepad_deviceAttachFunc(onAttach, &events);
 	Gamepad_deviceRemoveFunc(onRemove, &events);
@@ -87,10 +100,12 @@ void Recorder::install() {
 	Gamepad_axisMoveFunc(onAxis, &events);
 }
 
+/* See hid_fixture.h. */
 void runLoop() {
 	HidStandin_runLoopRunOnce();
 }
 
+/* See hid_fixture.h. */
 int addPad(const char * descriptor, const char * product, int32_t vendorID, int32_t productID) {
 	int device = HidStandin_addDevice(vendorID, productID, product, descriptor);
 
@@ -98,10 +113,12 @@ int addPad(const char * descriptor, const char * product, int32_t vendorID, int3
 	return device;
 }
 
+/* See hid_fixture.h. */
 void report(int device, uint32_t cookie, int64_t value, uint64_t timestamp, int64_t length) {
 	EXPECT_EQ(1, HidStandin_reportValue(device, cookie, value, length, timestamp)) << "no element with cookie " << cookie;
 }
 
+/* See hid_fixture.h. */
 void expectCleanStop() {
 	HidStandin_report cf;
 
@@ -117,6 +134,7 @@ void expectCleanStop() {
 	allocHooks_reset();
 }
 
+/* See hid_fixture.h. */
 void warmUpQueues() {
 	static bool warm = false;
 	int device;
@@ -139,6 +157,7 @@ void warmUpQueues() {
 	HidStandin_clearReport();
 }
 
+/* Every test starts stopped, with an empty stand-in, no halt and the recorder installed. */
 void HidTest::SetUp() {
 	Recorder::onEvent = nullptr;
 	Gamepad_shutdown();
@@ -151,6 +170,7 @@ void HidTest::SetUp() {
 	allocHooks_reset();
 }
 
+/* Every test ends with a clean stop. */
 void HidTest::TearDown() {
 	expectCleanStop();
 	Gamepad_deliveryHalted = false;

@@ -1,6 +1,8 @@
 /* Sound behaviour where callbacks re-enter the backend, a host halts delivery, or memory runs out. */
 #include "hid_fixture.h"
 
+#include <string>
+
 using Events = std::vector<Event>;
 
 /* A halt set from a callback stops the drain after that callback; the rest stays queued, in order, for the next call. */
@@ -203,6 +205,15 @@ TEST_F(HidTest, AllocationFailuresNeverCrashOrLeak) {
 			}
 		};
 		Gamepad_detectDevices();
+		// a device skipped for want of memory is not listed and hears no values
+		const char * const names[2] = {"first", "[Unknown]"};
+		for (int pad = 0; pad < 2; pad++) {
+			bool listed = false;
+			for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
+				listed = listed || std::string(names[pad]) == Gamepad_deviceAtIndex(index)->description;
+			}
+			EXPECT_EQ(listed ? 1 : 0, HidStandin_valueCallbackRegistered(pads[pad])) << "pad " << pad;
+		}
 		for (int round = 0; round < 3; round++) {
 			report(pads[0], 1, round);
 			report(pads[0], 2, 100 * round);
