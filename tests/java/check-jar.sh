@@ -22,9 +22,21 @@ if [ -n "$forbidden" ]; then
 fi
 # A library built over a stand-in carries the natives of the testing classes.
 (cd "$work" && "$jar_tool" --extract --file "$jar" natives) || status=1
+# Each native must be a library of its platform's format.
 for native in $(grep '^natives/.*[^/]$' "$listing"); do
   if grep -a -q 'gamepad_testing_' "$work/$native"; then
     echo "$native was built over a stand-in (it has testing natives)"
+    status=1
+  fi
+  magic=$(od -A n -t x1 -N 4 "$work/$native" | tr -d ' ')
+  case $native in
+    natives/windows-*) want=4d5a ;;                  # MZ (PE)
+    natives/linux-*) want=7f454c46 ;;                # ELF
+    natives/macos/*) want='cafebabe|cffaedfe' ;;     # universal or 64-bit Mach-O
+    *) want=unknown ;;
+  esac
+  if ! echo "$magic" | grep -q -E "^($want)"; then
+    echo "$native does not look like a library for its platform (starts with $magic)"
     status=1
   fi
 done
