@@ -32,10 +32,12 @@ public final class GamepadState {
         return deviceID;
     }
 
+    /** Number of buttons, numbered from 0. */
     public int numButtons() {
         return buttons.length;
     }
 
+    /** Number of axes, numbered from 0. */
     public int numAxes() {
         return axes.length;
     }
