@@ -137,6 +137,35 @@ class GamepadsTest {
         }
     }
 
+    @Test
+    void notificationsAllocateNothing() {
+        com.sun.management.ThreadMXBean threads =
+                (com.sun.management.ThreadMXBean) java.lang.management.ManagementFactory.getThreadMXBean();
+        long thread = Thread.currentThread().getId();
+        Gamepads registered = Gamepads.register();
+        GamepadListener other = new GamepadListener() {};
+        NativeGamepad.addListener(other);
+        try {
+            for (int id = 100; id < 104; id++) {
+                NativeGamepad.deviceAttachCallback(id, 14, 6);
+            }
+            threads.getThreadAllocatedBytes(thread);
+            long before = threads.getThreadAllocatedBytes(thread);
+            for (int i = 0; i < 100_000; i++) {
+                int id = 100 + (i & 3);
+                NativeGamepad.buttonDownCallback(id, i % 14);
+                NativeGamepad.buttonUpCallback(id, i % 14);
+                NativeGamepad.axisMovedCallback(id, i % 6, (i & 255) / 255f, 0f);
+            }
+            long allocated = threads.getThreadAllocatedBytes(thread) - before;
+            // An iterator or a boxed key per event would come to megabytes.
+            assertTrue(allocated < 16 * 1024, allocated + " bytes allocated for 300000 notifications");
+        } finally {
+            NativeGamepad.removeListener(other);
+            NativeGamepad.removeListener(registered);
+        }
+    }
+
     private static String pressed(GamepadState pad) {
         boolean[] buttons = new boolean[pad.numButtons()];
         for (int i = 0; i < buttons.length; i++) {
