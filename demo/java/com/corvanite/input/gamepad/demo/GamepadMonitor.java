@@ -35,9 +35,9 @@ import javax.swing.Timer;
  * be plugged in (an error when no native library fits the platform).</li>
  * </ul>
  *
- * <p>{@code --screenshot FILE --at-step N} paints the window after frame N into
- * a PNG file, prints the geometry of every panel as tab-separated lines
- * starting with "geometry", and exits.
+ * <p>{@code --screenshot FILE --at-step N} writes what the display shows of the
+ * window after frame N to a PNG file, prints the geometry of every panel as
+ * tab-separated lines starting with "geometry", and exits.
  *
  * <p>Everything runs on the Swing event thread, driven by a
  * {@link javax.swing.Timer}: processEvents every frame, detectDevices about

@@ -1,11 +1,15 @@
 package com.corvanite.input.gamepad.demo;
 
+import java.awt.AWTException;
 import java.awt.BorderLayout;
 import java.awt.Color;
 import java.awt.Component;
 import java.awt.Dimension;
 import java.awt.Font;
-import java.awt.Graphics2D;
+import java.awt.Point;
+import java.awt.Rectangle;
+import java.awt.Robot;
+import java.awt.Toolkit;
 import java.awt.image.BufferedImage;
 import java.io.File;
 import java.io.IOException;
@@ -140,20 +144,23 @@ final class MonitorWindow {
     }
 
     /**
-     * Paints the window's content into a PNG file, without asking the window
-     * system (so no window manager is needed), and returns the geometry lines
-     * of every device panel in the image's coordinates.
+     * Writes what the screen shows of the window's content to a PNG file and
+     * returns the geometry lines of every device panel in the image's
+     * coordinates. The pixels come from the display itself, as a person would
+     * see them; the window lies at the top left, where it is when no window
+     * manager moves it.
      */
     List<String> screenshot(File file) throws IOException {
         JComponent content = (JComponent) frame.getContentPane();
-        // Lay out what the last frame changed before painting it.
-        content.validate();
-        BufferedImage image = new BufferedImage(content.getWidth(), content.getHeight(), BufferedImage.TYPE_INT_RGB);
-        Graphics2D g = image.createGraphics();
+        // Everything Swing drew must have reached the display.
+        Toolkit.getDefaultToolkit().sync();
+        Point origin = content.getLocationOnScreen();
+        BufferedImage image;
         try {
-            content.printAll(g);
-        } finally {
-            g.dispose();
+            image = new Robot().createScreenCapture(
+                    new Rectangle(origin.x, origin.y, content.getWidth(), content.getHeight()));
+        } catch (AWTException e) {
+            throw new IOException("cannot read the screen: " + e, e);
         }
         if (!ImageIO.write(image, "png", file)) {
             throw new IOException("no PNG writer");
