@@ -1,0 +1,192 @@
+/*
+ * HID backend over the stand-in: the cost of one input value from the value
+ * callback to the Gamepad API callback (decode, payload, queue append, drain,
+ * dispatch, payload free), for bursts of values between two processEvents
+ * calls. The stand-in's run loop (report lists, object bookkeeping) is not
+ * what a Mac does, so the values are captured once through it and then fed
+ * to the backend's value callback directly, as the HID system would call it.
+ * The executable wraps IOHIDDeviceRegisterInputValueCallback to learn that
+ * callback, and malloc and friends to count the library's allocations.
+ */
+#include <benchmark/benchmark.h>
+
+#include <stdint.h>
+#include <vector>
+
+#include <CoreFoundation/CoreFoundation.h>
+#include <IOKit/hid/IOHIDLib.h>
+
+#include "Gamepad.h"
+#include "alloc_hooks.h"
+#include "hid_standin.h"
+
+extern "C" void __real_IOHIDDeviceRegisterInputValueCallback(IOHIDDeviceRef device, IOHIDValueCallback callback, void * context);
+
+/* The backend's value callback and its context for the one benchmark device. */
+static IOHIDValueCallback backendCallback = NULL;
+static void * backendContext = NULL;
+static IOHIDDeviceRef backendDevice = NULL;
+/* While set, every value the stand-in delivers is kept for replay. */
+static std::vector<IOHIDValueRef> * capturing = NULL;
+
+/* Passes each stand-in value on to the backend, keeping it while capturing. */
+static void captureValue(void * context, IOReturn result, void * sender, IOHIDValueRef value) {
+	(void) context;
+	if (capturing != NULL) {
+		CFRetain(value);
+		capturing->push_back(value);
+	}
+	backendCallback(backendContext, result, sender, value);
+}
+
+extern "C" void __wrap_IOHIDDeviceRegisterInputValueCallback(IOHIDDeviceRef device, IOHIDValueCallback callback, void * context) {
+	if (callback == NULL) {
+		__real_IOHIDDeviceRegisterInputValueCallback(device, NULL, NULL);
+		return;
+	}
+	backendCallback = callback;
+	backendContext = context;
+	backendDevice = device;
+	__real_IOHIDDeviceRegisterInputValueCallback(device, captureValue, NULL);
+}
+
+static uint64_t notifications = 0;
+
+static void countButton(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
+	(void) device;
+	(void) buttonID;
+	(void) timestamp;
+	(void) context;
+	notifications++;
+}
+
+static void countAxis(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue, double timestamp, void * context) {
+	(void) device;
+	(void) axisID;
+	(void) value;
+	(void) lastValue;
+	(void) timestamp;
+	(void) context;
+	notifications++;
+}
+
+/* Cookies of the benchmark pad: two axes 0..255 and four buttons. */
+enum { AXIS_X = 1, AXIS_Y = 2, BUTTON_1 = 3, BUTTON_2 = 4 };
+
+struct Script {
+	uint32_t cookie;
+	int64_t value;
+};
+
+/* A started backend with the pad announced, and the values of `script`
+   captured in order; each replayed value makes one event. */
+static std::vector<IOHIDValueRef> startWith(const std::vector<Script> & script) {
+	std::vector<IOHIDValueRef> values;
+	int pad;
+
+	Gamepad_shutdown();
+	HidStandin_reset();
+	HidStandin_clearReport();
+	Gamepad_buttonDownFunc(countButton, NULL);
+	Gamepad_buttonUpFunc(countButton, NULL);
+	Gamepad_axisMoveFunc(countAxis, NULL);
+	Gamepad_init();
+	pad = HidStandin_addDevice(1, 1, "bench pad", "axis:0:255 axis:0:255 buttons:4");
+	HidStandin_runLoopRunOnce();
+	Gamepad_detectDevices();
+	capturing = &values;
+	for (const Script & step : script) {
+		HidStandin_reportValue(pad, step.cookie, step.value, 1, 1000);
+	}
+	HidStandin_runLoopRunOnce();
+	capturing = NULL;
+	Gamepad_processEvents();
+	return values;
+}
+
+/* Drops the captured values and stops the backend. */
+static void stop(std::vector<IOHIDValueRef> & values) {
+	for (IOHIDValueRef value : values) {
+		CFRelease(value);
+	}
+	values.clear();
+	Gamepad_shutdown();
+	HidStandin_reset();
+	HidStandin_clearReport();
+}
+
+/* Feeds `burst` values, cycling through the captured ones. */
+static void feed(const std::vector<IOHIDValueRef> & values, int64_t burst) {
+	size_t next = 0;
+
+	for (int64_t i = 0; i < burst; i++) {
+		backendCallback(backendContext, kIOReturnSuccess, backendDevice, values[next]);
+		next = next + 1 == values.size() ? 0 : next + 1;
+	}
+}
+
+/* Per-value time, allocations per delivered event, events per value. */
+static void reportCounters(benchmark::State & state, int64_t burst, long allocations) {
+	double values = (double) state.iterations() * (double) burst;
+
+	/* Seconds per value: the iteration time spread over the burst. */
+	state.counters["per_value"] = benchmark::Counter(values, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	state.counters["allocs_per_event"] = benchmark::Counter(notifications == 0 ? 0.0 : (double) allocations / (double) notifications);
+	state.counters["events_per_value"] = benchmark::Counter((double) notifications / values);
+}
+
+/* A burst of axis and button values between two processEvents calls. */
+static void BM_hid_burst(benchmark::State & state) {
+	int64_t burst = state.range(0);
+	std::vector<IOHIDValueRef> values = startWith({
+		{AXIS_X, 0}, {AXIS_X, 255}, {BUTTON_1, 1}, {BUTTON_1, 0},
+		{AXIS_Y, 0}, {AXIS_Y, 255}, {BUTTON_2, 1}, {BUTTON_2, 0}});
+
+	/* One burst first, so the queue has grown to its working capacity. */
+	feed(values, burst);
+	Gamepad_processEvents();
+	notifications = 0;
+	allocHooks_reset();
+	for (auto _ : state) {
+		feed(values, burst);
+		Gamepad_processEvents();
+	}
+	reportCounters(state, burst, allocHooks_allocations());
+	stop(values);
+}
+BENCHMARK(BM_hid_burst)->Arg(1)->Arg(64)->Arg(4096);
+
+/* Floor: what any backend must do per value, in the same bursts: read the
+   value's element, cookie, length, integer and time stamp through the
+   platform calls and call the counting callback through a pointer. */
+static void BM_floor_hid_readAndNotify(benchmark::State & state) {
+	int64_t burst = state.range(0);
+	std::vector<IOHIDValueRef> values = startWith({
+		{AXIS_X, 0}, {AXIS_X, 255}, {BUTTON_1, 1}, {BUTTON_1, 0},
+		{AXIS_Y, 0}, {AXIS_Y, 255}, {BUTTON_2, 1}, {BUTTON_2, 0}});
+	Gamepad_axisMoveCallbackFunc callback = countAxis;
+
+	benchmark::DoNotOptimize(callback);
+	notifications = 0;
+	allocHooks_reset();
+	for (auto _ : state) {
+		size_t next = 0;
+
+		for (int64_t i = 0; i < burst; i++) {
+			IOHIDValueRef value = values[next];
+			IOHIDElementRef element = IOHIDValueGetElement(value);
+			IOHIDElementCookie cookie = IOHIDElementGetCookie(element);
+			CFIndex length = IOHIDValueGetLength(value);
+			CFIndex integer = IOHIDValueGetIntegerValue(value);
+			uint64_t timestamp = IOHIDValueGetTimeStamp(value);
+
+			callback(NULL, (uint32_t) cookie, (float) integer, (float) length, (double) timestamp, NULL);
+			next = next + 1 == values.size() ? 0 : next + 1;
+		}
+	}
+	reportCounters(state, burst, allocHooks_allocations());
+	stop(values);
+}
+BENCHMARK(BM_floor_hid_readAndNotify)->Arg(1)->Arg(64)->Arg(4096);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,45 @@
+#!/bin/sh
+# Builds the bench preset, runs the native benchmarks (XInput, HID) and the
+# JVM benchmark, and prints one table with the targets marked. A missed
+# target is reported in the table; it does not fail the run.
+# usage: bench/run.sh [--quick]   (--quick: fewer repetitions, for a smoke run)
+set -eu
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+. scripts/env.sh
+
+repetitions=9
+min_time=0.5
+rounds=21
+round_millis=200
+if [ "${1:-}" = "--quick" ]; then
+  repetitions=3
+  min_time=0.1
+  rounds=5
+  round_millis=50
+fi
+
+build=build/bench
+out=$build/results
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)" --target \
+  stickwire_bench_xinput stickwire_bench_hid stickwire_bench_jni stickwire_bench_jar >/dev/null
+mkdir -p "$out"
+
+# Repetitions interleaved at random, so that drift of a shared machine hits
+# floor and library runs alike; the report takes the medians.
+native() {
+  "$build/bench/$1" --benchmark_repetitions=$repetitions --benchmark_min_time=$min_time \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+    --benchmark_out_format=json --benchmark_out="$out/$2.json" >"$out/$2.txt" 2>&1
+}
+echo "running the XInput benchmarks" >&2
+native stickwire_bench_xinput xinput
+echo "running the HID benchmarks" >&2
+native stickwire_bench_hid hid
+echo "running the JVM benchmark" >&2
+java -cp "$build/bench/stickwire-bench.jar:$build/java/stickwire-classes.jar" \
+  com.corvanite.input.gamepad.bench.UpcallBench "$PWD/$build/bench/libstickwire_bench_jni.so" \
+  $rounds $round_millis >"$out/jvm.txt"
+
+python3 bench/report.py "$out/xinput.json" "$out/hid.json" "$out/jvm.txt" | tee "$out/table.md"
