@@ -461,6 +461,13 @@ void Gamepad_processEvents(void) {
 			position++;
 			continue;
 		}
+		/* Most calls find nothing changed: one compare of the whole control
+		   block (no padding) instead of the button word and six fields apart. */
+		if (memcmp(&state.Gamepad, &data->lastState.Gamepad, sizeof(state.Gamepad)) == 0) {
+			data->lastState.dwPacketNumber = state.dwPacketNumber;
+			position++;
+			continue;
+		}
 		step = reportChanges(device, &state);
 		if (step == PASS_STOP) {
 			break;
