@@ -1,16 +1,24 @@
 #!/bin/sh
-# Builds everything and runs every test: the host build (native and JVM
-# tests), the native tests again under ASan and UBSan, the Windows DLL with
-# its checks under wine, and the fuzzers for a bounded time.
+# Builds everything and runs every test: the Windows DLL with its checks
+# under wine, the host build (native and JVM tests, the jar with the Windows
+# and Linux natives, the monitor under Xvfb), the native tests again under
+# ASan, UBSan and LeakSanitizer, and the fuzzers for a bounded time.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 . scripts/env.sh
 
 jobs=$(nproc)
-for preset in host asan win64; do
+run_preset() {
+  preset=$1
+  shift
   echo "== $preset"
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" "$@" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs" --no-tests=error
-done
+}
+
+run_preset win64
+run_preset host -DSTICKWIRE_WINDOWS_NATIVE="$PWD/build/win64/stickwire64.dll"
+run_preset asan
+run_preset fuzz
