@@ -117,3 +117,10 @@ print(line(header))
 print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
 for r in rows:
     print(line(r))
+
+print()
+print("Floors: XInput idle = the stand-in's XInputGetState for as many controllers;")
+print("XInput change = scripting, one state read, one counter reading and one callback call;")
+print("HID = the five value getters and one callback call per value; JVM = the same")
+print("scripting downcall plus one native making the same upcalls (GetEnv,")
+print("CallStaticVoidMethodV, ExceptionCheck). Medians of interleaved repetitions.")

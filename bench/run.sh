@@ -8,15 +8,17 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 . scripts/env.sh
 
-repetitions=9
-min_time=0.5
-rounds=21
-round_millis=200
+# Many short repetitions: on a shared machine a burst of other work then
+# spoils a few of them, and the medians stay put.
+repetitions=15
+min_time=0.25
+rounds=61
+round_millis=50
 if [ "${1:-}" = "--quick" ]; then
   repetitions=3
-  min_time=0.1
-  rounds=5
-  round_millis=50
+  min_time=0.05
+  rounds=11
+  round_millis=20
 fi
 
 build=build/bench

@@ -117,8 +117,9 @@ public final class UpcallBench {
 
     static void run(String name, int mode, int rounds, long millis) {
         int events = eventsPerFrame(mode);
-        // Warm-up: both paths compiled by the optimising compiler before timing.
-        long warmUntil = System.nanoTime() + 3 * millis * 1_000_000L;
+        // Warm-up of at least a second: both paths compiled by the optimising
+        // compiler before timing.
+        long warmUntil = System.nanoTime() + Math.max(1000, 3 * millis) * 1_000_000L;
         while (System.nanoTime() < warmUntil) {
             endToEnd(mode, 10_000);
             bare(mode, 10_000);
@@ -142,8 +143,8 @@ public final class UpcallBench {
             System.exit(2);
         }
         System.load(args[0]);
-        int rounds = args.length > 1 ? Integer.parseInt(args[1]) : 15;
-        long millis = args.length > 2 ? Long.parseLong(args[2]) : 200;
+        int rounds = args.length > 1 ? Integer.parseInt(args[1]) : 61;
+        long millis = args.length > 2 ? Long.parseLong(args[2]) : 50;
         if (!setUp(CONTROLLERS)) {
             throw new IllegalStateException("NativeGamepad callbacks not found");
         }
