@@ -23,17 +23,21 @@ fi
 
 build=build/bench
 out=$build/results
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$(nproc)" --target \
-  stickwire_bench_xinput stickwire_bench_hid stickwire_bench_jni stickwire_bench_jar >/dev/null
 mkdir -p "$out"
+# Quiet unless something fails; then the log tells why.
+if ! { cmake --preset bench && cmake --build --preset bench -j "$(nproc)" --target \
+    stickwire_bench_xinput stickwire_bench_hid stickwire_bench_jni stickwire_bench_jar; } >"$out/build.log" 2>&1; then
+  cat "$out/build.log"
+  exit 1
+fi
 
 # Repetitions interleaved at random, so that drift of a shared machine hits
 # floor and library runs alike; the report takes the medians.
 native() {
   "$build/bench/$1" --benchmark_repetitions=$repetitions --benchmark_min_time=$min_time \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
-    --benchmark_out_format=json --benchmark_out="$out/$2.json" >"$out/$2.txt" 2>&1
+    --benchmark_out_format=json --benchmark_out="$out/$2.json" >"$out/$2.txt" 2>&1 \
+    || { cat "$out/$2.txt"; exit 1; }
 }
 echo "running the XInput benchmarks" >&2
 native stickwire_bench_xinput xinput
@@ -42,6 +46,6 @@ native stickwire_bench_hid hid
 echo "running the JVM benchmark" >&2
 java -cp "$build/bench/stickwire-bench.jar:$build/java/stickwire-classes.jar" \
   com.corvanite.input.gamepad.bench.UpcallBench "$PWD/$build/bench/libstickwire_bench_jni.so" \
-  $rounds $round_millis >"$out/jvm.txt"
+  $rounds $round_millis >"$out/jvm.txt" 2>&1 || { cat "$out/jvm.txt"; exit 1; }
 
 python3 bench/report.py "$out/xinput.json" "$out/hid.json" "$out/jvm.txt" | tee "$out/table.md"
