@@ -108,6 +108,178 @@ def xinput_seeds():
     return seeds
 
 
+# ---- HID ----------------------------------------------------------------
+
+(H_ADD_DEVICE, H_UNPLUG, H_REPORT, H_REPORT_BURST, H_RUN_LOOP, H_INIT,
+ H_DETECT, H_PROCESS, H_SHUTDOWN, H_FAIL_ALLOCATION, H_REACTION, H_REGISTER,
+ H_FAIL_MANAGER) = range(13)
+
+(HR_NONE, HR_HALT, HR_SHUTDOWN, HR_INIT, HR_DETECT, HR_PROCESS, HR_RUN_LOOP,
+ HR_RESTART, HR_UNPLUG, HR_REPORT, HR_ADD_DEVICE) = range(11)
+
+INT64_MIN, INT64_MAX = -(1 << 63), (1 << 63) - 1
+INT32_MIN, INT32_MAX = -(1 << 31), (1 << 31) - 1
+INTERESTING = [0, 1, -1, 7, 8, 255, INT64_MIN, INT64_MAX, INT32_MIN, INT32_MAX]
+
+# Element types by selector, as the harness maps them.
+MISC, BUTTON, AXIS, SCAN_CODES, OUTPUT = 0, 1, 2, 6, 8
+HAT = 0            # usage selector of a hat switch
+PLAIN = 100        # usage selector of X (0x30)
+
+
+def iv(value):
+    """A 64-bit value the way the harness reads one."""
+    if value in INTERESTING:
+        return u8(INTERESTING.index(value))
+    return u8(13) + u64(value)
+
+
+def number_property(value):
+    return u8(2) + iv(value)
+
+
+def absent_property():
+    return u8(0) + u8(0)
+
+
+def string_property():
+    return u8(1) + u8(0)
+
+
+def units(text_units):
+    out = u8(len(text_units))
+    for unit in text_units:
+        if 0x20 <= unit < 0x84:
+            out += u8(unit - 0x20)
+        elif 0xD800 <= unit < 0xE000 and unit % 8 == 0:
+            out += u8(100) + u8((unit - 0xD800) // 8)
+        else:
+            out += u8(200) + u16(unit)
+    return out
+
+
+def name_of(text):
+    encoded = text.encode("utf-16-le")
+    return [int.from_bytes(encoded[i:i + 2], "little") for i in range(0, len(encoded), 2)]
+
+
+def element(type_sel, usage_sel, minimum, maximum, null=0, cookie=None):
+    # cookie None: the next cookie; 0 to 3: that small (shared) cookie.
+    cookie_byte = u8(0) if cookie is None else u8(160 + cookie)
+    return cookie_byte + u8(type_sel) + u8(usage_sel) + u8(0) + iv(minimum) + iv(maximum) + u8(null)
+
+
+def device(elements, usage=0, vendor=None, product=None, name="Pad", fail_list=False):
+    out = u8(usage)
+    out += vendor if vendor is not None else number_property(0x1234)
+    out += product if product is not None else number_property(0x5678)
+    if name is None:
+        out += u8(0)
+    elif name == "number":
+        out += u8(1)
+    else:
+        out += u8(2) + units(name if isinstance(name, list) else name_of(name))
+    out += u8(len(elements)) + b"".join(elements) + u8(250 if fail_list else 0)
+    return out
+
+
+class HidProgram:
+    def __init__(self):
+        self.data = b""
+
+    def op(self, code, payload=b"", keep_halt=False):
+        self.data += u8(code | (0x80 if keep_halt else 0)) + payload
+        return self
+
+    def add(self, description): return self.op(H_ADD_DEVICE, description)
+    def unplug(self, n): return self.op(H_UNPLUG, u8(n))
+
+    def report(self, n, element_index, value, length_sel=0, timestamp=0):
+        return self.op(H_REPORT, u8(n) + u8(element_index) + iv(value) + u8(length_sel) + u64(timestamp))
+
+    def burst(self, n, element_index, count, seed):
+        return self.op(H_REPORT_BURST, u8(n) + u8(element_index) + u8(count - 1) + u32(seed))
+
+    def run(self): return self.op(H_RUN_LOOP)
+    def init(self, keep_halt=False): return self.op(H_INIT, keep_halt=keep_halt)
+    def detect(self, keep_halt=False): return self.op(H_DETECT, keep_halt=keep_halt)
+    def process(self, keep_halt=False): return self.op(H_PROCESS, keep_halt=keep_halt)
+    def shutdown(self): return self.op(H_SHUTDOWN)
+    def fail_allocation(self, nth): return self.op(H_FAIL_ALLOCATION, u8(nth - 1))
+    def react(self, action, target=0, argument=0): return self.op(H_REACTION, u8(action) + u8(target) + u64(argument))
+    # selector: kind (0 attach .. 4 axis) + 5 * mode (0/1 a context, 2 null)
+    def register(self, kind, mode): return self.op(H_REGISTER, u8(kind + 5 * mode))
+    def fail_manager(self, fail): return self.op(H_FAIL_MANAGER, u8(1 if fail else 0))
+
+
+def pad():
+    return device([element(MISC, HAT, 0, 7, null=1), element(AXIS, PLAIN, 0, 255),
+                   element(BUTTON, 0, 0, 1), element(BUTTON, 0, 0, 1), element(BUTTON, 0, 0, 1)])
+
+
+def hid_seeds():
+    seeds = {}
+    p = HidProgram()
+    p.init().add(pad()).run().detect()
+    p.report(0, 0, 2).report(0, 1, 128).report(0, 2, 1).report(0, 1, 128).run().process()
+    p.report(0, 1, 300).report(0, 1, 255).report(0, 0, 8).report(0, 3, 5).run().process()
+    p.unplug(0).run().detect().process().shutdown()
+    seeds["basic"] = p
+
+    p = HidProgram()
+    p.add(device([element(AXIS, PLAIN, INT64_MIN, INT64_MAX), element(AXIS, PLAIN, 10, -10),
+                  element(MISC, PLAIN, 5, 5), element(MISC, HAT, INT64_MIN, INT64_MAX),
+                  element(MISC, HAT, 1, 8), element(MISC, HAT, 0, 3, null=1)], usage=2))
+    p.init().run().detect()
+    for index in range(6):
+        for value in (INT64_MIN, INT64_MAX, 0, -1, 9, 4):
+            p.report(0, index, value, timestamp=(1 << 63) + value)
+    p.report(0, 0, 3, length_sel=4).run().process()
+    seeds["extremes"] = p
+
+    p = HidProgram()
+    p.add(device([element(BUTTON, 0, 0, 1, cookie=1), element(AXIS, PLAIN, 0, 1, cookie=1)],
+                 vendor=string_property(), product=number_property(INT64_MAX), name="Ga\u00efmpad \u2603 \U0001F3AE"))
+    p.add(device([element(MISC, HAT, 0, 7, cookie=2), element(MISC, HAT, 0, 7, cookie=2)],
+                 vendor=absent_property(), product=absent_property(), name=[0x41, 0xD800, 0x42, 0xDC00, 0, 0x43]))
+    p.add(device([element(BUTTON, 0, 0, 1)], name="number"))
+    p.add(device([element(BUTTON, 0, 0, 1)], usage=2, name=None, fail_list=True))
+    p.add(device([element(OUTPUT, 0, 0, 1), element(SCAN_CODES, 0, 0, 1)], usage=1, name=""))
+    p.add(device([element(AXIS, PLAIN, 0, 1)], usage=4 + 0, name="Keyboard-ish"))
+    p.init().run().detect().report(0, 0, 1).report(0, 1, 1).report(1, 0, 3).report(1, 1, 6).run().process()
+    seeds["devices"] = p
+
+    p = HidProgram()
+    p.init().add(pad()).add(pad()).run()
+    p.react(HR_RUN_LOOP).react(HR_UNPLUG, 1).react(HR_ADD_DEVICE).react(HR_RUN_LOOP).react(HR_RESTART)
+    p.detect().report(0, 2, 1).report(1, 2, 1).report(0, 1, 7).run()
+    p.react(HR_PROCESS).react(HR_DETECT).react(HR_REPORT, 0, 0x0100000000000003).react(HR_SHUTDOWN)
+    p.process().init().run().detect().process()
+    p.react(HR_DETECT).unplug(0).run().react(HR_PROCESS).unplug(0).run()
+    seeds["reentrant"] = p
+
+    p = HidProgram()
+    p.init().add(pad()).run().report(0, 2, 1).report(0, 3, 1).report(0, 1, 9).run()
+    p.react(HR_NONE).react(HR_HALT).detect().process().process(keep_halt=True).process()
+    p.react(HR_HALT).react(HR_HALT).process().detect().process()
+    seeds["halt"] = p
+
+    p = HidProgram()
+    p.init()
+    for nth in (1, 2, 3, 5, 8, 13):
+        p.fail_allocation(nth).add(pad()).run()
+    p.detect().fail_allocation(2).report(0, 1, 1).report(0, 1, 2).report(0, 2, 1).run().process()
+    p.fail_manager(True).shutdown().init().run().fail_manager(False).init().run().detect()
+    seeds["allocation"] = p
+
+    p = HidProgram()
+    p.init().add(pad()).run().detect().burst(0, 0, 64, 0x12345).burst(0, 1, 64, 0xBEEF).run()
+    p.register(4, 1).react(HR_NONE).react(HR_RUN_LOOP).process().register(2, 2).burst(0, 2, 32, 7).run()
+    p.process().register(2, 0).burst(0, 3, 20, 99).run().process()
+    seeds["burst"] = p
+    return seeds
+
+
 def write(folder, seeds):
     path = os.path.join(HERE, "corpus", folder)
     os.makedirs(path, exist_ok=True)
@@ -118,3 +290,4 @@ def write(folder, seeds):
 
 if __name__ == "__main__":
     write("xinput", xinput_seeds())
+    write("hid", hid_seeds())

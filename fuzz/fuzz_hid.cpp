@@ -1,0 +1,770 @@
+/*
+ * libFuzzer target for the HID backend over the IOKit HID / CoreFoundation
+ * stand-in. The input is a program: devices with random properties and
+ * element lists are plugged in and unplugged, elements report values, the run
+ * loop runs, the application calls the six operations, allocations fail, and
+ * callbacks react from inside (run the run loop, shut down, halt the
+ * delivery, poll again). Checked throughout: the record of every device has
+ * the shape its elements call for, axis values are finite and in range, what
+ * the callbacks delivered adds up to the record states, removed devices stay
+ * gone, and at the end no heap block and no CF object is left, and none was
+ * released too often or used after its release.
+ *
+ * The opcodes below are also written by gen_corpus.py; keep the two in step.
+ */
+#include <IOKit/hid/IOHIDLib.h>
+#include <CoreFoundation/CoreFoundation.h>
+
+#include <math.h>
+#include <string.h>
+
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Gamepad.h"
+#include "Gamepad_private.h"
+#include "alloc_hooks.h"
+#include "fuzz_common.h"
+#include "hid_standin.h"
+#include "standin_objects.h"
+
+namespace {
+
+enum Op {
+	OP_ADD_DEVICE,
+	OP_UNPLUG,
+	OP_REPORT,
+	OP_REPORT_BURST,
+	OP_RUN_LOOP,
+	OP_INIT,
+	OP_DETECT,
+	OP_PROCESS,
+	OP_SHUTDOWN,
+	OP_FAIL_ALLOCATION,
+	OP_REACTION,
+	OP_REGISTER,
+	OP_FAIL_MANAGER,
+	OP_COUNT
+};
+
+enum Reaction {
+	REACT_NONE,
+	REACT_HALT,
+	REACT_SHUTDOWN,
+	REACT_INIT,
+	REACT_DETECT,
+	REACT_PROCESS,
+	REACT_RUN_LOOP,
+	REACT_RESTART,
+	REACT_UNPLUG,
+	REACT_REPORT,
+	REACT_ADD_DEVICE,
+	REACT_COUNT
+};
+
+enum Kind { KIND_ATTACH, KIND_REMOVE, KIND_DOWN, KIND_UP, KIND_AXIS, KIND_COUNT };
+
+enum AxisKind { AXIS_PLAIN, AXIS_HAT_X, AXIS_HAT_Y };
+
+const size_t MAX_DEVICES = 12;
+const unsigned MAX_ELEMENTS = 24;
+
+/* What the harness scripted for one device, and what its record must look like. */
+struct Scripted {
+	int handle;
+	bool alive; /* not unplugged by the script */
+	std::vector<HidStandin_element> elements;
+	bool vendorKnown;
+	int32_t vendorID;
+	bool productKnown;
+	int32_t productID;
+	std::string description;
+	std::vector<AxisKind> axes;
+	uint32_t numButtons;
+};
+
+struct Shadow {
+	std::vector<bool> buttons;
+	std::vector<float> axes;
+};
+
+struct PendingReaction {
+	uint8_t action;
+	uint8_t target;
+	uint64_t argument;
+};
+
+std::vector<Scripted> scripted;
+std::map<int, size_t> scriptedByHandle;
+std::map<uint32_t, Shadow> shadows;
+std::set<uint32_t> attachedIDs;
+std::set<uint32_t> removedIDs;
+std::deque<PendingReaction> reactions;
+/* Identifiers never restart within the process, so this spans iterations. */
+int64_t lastAttachedID = -1;
+/* False once an event may have been dropped (allocation failure) or a
+   callback was unregistered; shadows wait for the next resynchronisation. */
+bool synced;
+bool failureArmed;
+unsigned deliveriesInOp;
+
+int contextTokens[KIND_COUNT][2];
+void * currentContext[KIND_COUNT];
+bool registered[KIND_COUNT];
+
+/* ---- Values the fuzzer likes to hit ---- */
+
+int64_t interestingValue(FuzzInput & input) {
+	switch (input.u8() % 14) {
+	case 0: return 0;
+	case 1: return 1;
+	case 2: return -1;
+	case 3: return 7;
+	case 4: return 8;
+	case 5: return 255;
+	case 6: return INT64_MIN;
+	case 7: return INT64_MAX;
+	case 8: return INT32_MIN;
+	case 9: return INT32_MAX;
+	case 10: return (int8_t) input.u8();
+	case 11: return (int16_t) input.u16();
+	case 12: return (int64_t) input.u32();
+	default: return (int64_t) input.u64();
+	}
+}
+
+/* The element types the platform defines, and now and then another number
+   the enum can hold (0 to 1023): the platform hands out no other, and a
+   value outside that range could not even be stored in the enum. */
+uint32_t elementType(FuzzInput & input) {
+	static const uint32_t types[] = {1, 2, 3, 1, 2, 3, 4, 5, 129, 257, 513};
+	uint8_t selector = input.u8();
+
+	return selector < 240 ? types[selector % (sizeof(types) / sizeof(types[0]))] : input.u16() % 1024;
+}
+
+/* ---- The expected record ---- */
+
+void appendUtf8(uint32_t codePoint, std::string & out) {
+	if (codePoint < 0x80) {
+		out += (char) codePoint;
+	} else if (codePoint < 0x800) {
+		out += (char) (0xC0 | (codePoint >> 6));
+		out += (char) (0x80 | (codePoint & 0x3F));
+	} else if (codePoint < 0x10000) {
+		out += (char) (0xE0 | (codePoint >> 12));
+		out += (char) (0x80 | ((codePoint >> 6) & 0x3F));
+		out += (char) (0x80 | (codePoint & 0x3F));
+	} else {
+		out += (char) (0xF0 | (codePoint >> 18));
+		out += (char) (0x80 | ((codePoint >> 12) & 0x3F));
+		out += (char) (0x80 | ((codePoint >> 6) & 0x3F));
+		out += (char) (0x80 | (codePoint & 0x3F));
+	}
+}
+
+/* UTF-8 of UTF-16 units, "?" for a lone surrogate. */
+std::string utf8Of(const std::vector<uint16_t> & units) {
+	std::string out;
+
+	for (size_t index = 0; index < units.size(); index++) {
+		uint16_t unit = units[index];
+
+		if (unit >= 0xD800 && unit < 0xDC00 && index + 1 < units.size() && units[index + 1] >= 0xDC00 && units[index + 1] < 0xE000) {
+			appendUtf8(0x10000 + (((uint32_t) unit - 0xD800) << 10) + ((uint32_t) units[index + 1] - 0xDC00), out);
+			index++;
+		} else if (unit >= 0xD800 && unit < 0xE000) {
+			out += '?';
+		} else {
+			appendUtf8(unit, out);
+		}
+	}
+	return out;
+}
+
+/* Axes and buttons the element walk must produce. */
+void expectLayout(Scripted & device, bool elementListFails) {
+	device.axes.clear();
+	device.numButtons = 0;
+	if (elementListFails) {
+		return;
+	}
+	for (const HidStandin_element & element : device.elements) {
+		if (element.type == kIOHIDElementTypeInput_Misc || element.type == kIOHIDElementTypeInput_Axis) {
+			if (element.usage == kHIDUsage_GD_Hatswitch) {
+				device.axes.push_back(AXIS_HAT_X);
+				device.axes.push_back(AXIS_HAT_Y);
+			} else {
+				device.axes.push_back(AXIS_PLAIN);
+			}
+		} else if (element.type == kIOHIDElementTypeInput_Button) {
+			device.numButtons++;
+		}
+	}
+}
+
+/* A number property (the expected value only when it fits 32 bits), a string
+   (wrong type), or none. */
+void numberProperty(int handle, const char * key, FuzzInput & input, bool * known, int32_t * expected) {
+	uint8_t kind = input.u8() % 4;
+	int64_t value = interestingValue(input);
+
+	*known = true;
+	*expected = 0;
+	if (kind == 0) {
+		return;
+	}
+	if (kind == 1) {
+		HidStandin_setStringProperty(handle, key, "1234");
+		return;
+	}
+	HidStandin_setNumberProperty(handle, key, value);
+	*known = value == (int32_t) value;
+	*expected = (int32_t) value;
+}
+
+/* The n-th device still plugged in (counting round), or null. */
+Scripted * pickDevice(unsigned n) {
+	std::vector<Scripted *> alive;
+
+	for (Scripted & device : scripted) {
+		if (device.alive) {
+			alive.push_back(&device);
+		}
+	}
+	return alive.empty() ? NULL : alive[n % alive.size()];
+}
+
+/* Creates, describes and plugs in one device from the input. */
+void addDevice(FuzzInput & input) {
+	if (scripted.size() >= MAX_DEVICES) {
+		input.u8();
+		return;
+	}
+	static const uint32_t usages[] = {5, 4, 8, 5, 6, 2};
+	uint8_t usageSelector = input.u8();
+	uint32_t usagePage = usageSelector >= 250 ? 9 : 1;
+	Scripted device;
+
+	device.handle = HidStandin_createDevice(usagePage, usages[usageSelector % 6]);
+	device.alive = true;
+	numberProperty(device.handle, kIOHIDVendorIDKey, input, &device.vendorKnown, &device.vendorID);
+	numberProperty(device.handle, kIOHIDProductIDKey, input, &device.productKnown, &device.productID);
+
+	uint8_t nameKind = input.u8() % 4;
+	if (nameKind == 0) {
+		device.description = "[Unknown]";
+	} else if (nameKind == 1) {
+		HidStandin_setNumberProperty(device.handle, kIOHIDProductKey, 42);
+		device.description = "[Unknown]";
+	} else {
+		std::vector<uint16_t> units(input.below(17));
+		for (uint16_t & unit : units) {
+			/* Mostly printable, often non-ASCII, sometimes surrogates and NUL. */
+			uint8_t selector = input.u8();
+			unit = selector < 100 ? (uint16_t) (0x20 + selector)
+				: selector < 160 ? (uint16_t) (0xD800 + (input.u8() << 3))
+				: input.u16();
+		}
+		HidStandin_setUtf16Property(device.handle, kIOHIDProductKey, units.empty() ? NULL : &units[0], units.size());
+		device.description = utf8Of(units);
+	}
+
+	unsigned count = input.below(MAX_ELEMENTS + 1);
+	uint32_t nextCookie = 1;
+	for (unsigned index = 0; index < count; index++) {
+		HidStandin_element element;
+		uint8_t cookieSelector = input.u8();
+
+		element.type = elementType(input);
+		element.cookie = cookieSelector < 160 ? nextCookie++ : cookieSelector < 240 ? cookieSelector % 4 : input.u32();
+		uint8_t usageSelector2 = input.u8();
+		element.usage = usageSelector2 < 100 ? kHIDUsage_GD_Hatswitch : usageSelector2 < 240 ? 0x30 + usageSelector2 % 9 : input.u16();
+		element.usagePage = input.u8() < 240 ? 1 : 9;
+		element.logicalMin = interestingValue(input);
+		element.logicalMax = interestingValue(input);
+		element.hasNullState = input.u8() & 1;
+		HidStandin_addElement(device.handle, &element);
+		device.elements.push_back(element);
+	}
+	bool failList = input.u8() >= 240;
+	HidStandin_failElementList(device.handle, failList);
+	expectLayout(device, failList);
+	HidStandin_plugIn(device.handle);
+	scriptedByHandle[device.handle] = scripted.size();
+	scripted.push_back(device);
+}
+
+/* A device of one of two fixed shapes, for callbacks that plug one in; the
+   bytes are what addDevice reads. */
+void addTemplateDevice(uint64_t argument) {
+	/* A game pad "ABC", vendor 255, product 7: a hat 0..7 with a null state,
+	   an axis 0..255 and two buttons. */
+	static const uint8_t pad[] = {
+		0, 2, 5, 3, 3, 2, 3, 0x21, 0x22, 0x23, 4,
+		0, 0, 0, 0, 0, 3, 1,
+		0, 2, 100, 0, 0, 5, 0,
+		0, 1, 200, 0, 0, 1, 0,
+		0, 1, 200, 0, 0, 1, 0,
+		0};
+	/* A multi-axis controller without vendor or name, a string product: an
+	   axis over the whole 64-bit range and a hat 1..8 without a null state. */
+	static const uint8_t wide[] = {
+		2, 0, 0, 1, 0, 0, 2,
+		0, 2, 100, 0, 6, 7, 0,
+		200, 0, 0, 0, 1, 4, 0,
+		0};
+	FuzzInput input = argument % 2 == 0 ? FuzzInput{pad, sizeof(pad), 0} : FuzzInput{wide, sizeof(wide), 0};
+
+	addDevice(input);
+}
+
+void unplug(Scripted * device) {
+	if (device != NULL) {
+		device->alive = false;
+		HidStandin_unplug(device->handle);
+	}
+}
+
+/* A value of one of the device's elements (or of no element, which the stand-in refuses). */
+void report(Scripted * device, unsigned elementIndex, int64_t value, uint8_t lengthSelector, uint64_t timestamp) {
+	static const int64_t lengths[] = {4, 1, 2, 4, 8, 0, 5, -1};
+	uint32_t cookie;
+
+	if (device == NULL) {
+		return;
+	}
+	cookie = device->elements.empty() ? elementIndex : device->elements[elementIndex % device->elements.size()].cookie;
+	HidStandin_reportValue(device->handle, cookie, value, lengths[lengthSelector % 8], timestamp);
+}
+
+/* ---- Checks ---- */
+
+struct HidDeviceDataView {
+	IOHIDDeviceRef deviceRef; /* the backend's private record starts with it */
+};
+
+Scripted * scriptedOf(const struct Gamepad_device * device) {
+	IOHIDDeviceRef reference = ((const HidDeviceDataView *) device->privateData)->deviceRef;
+	auto found = scriptedByHandle.find(((const __IOHIDDevice *) reference)->handle);
+
+	return found == scriptedByHandle.end() ? NULL : &scripted[found->second];
+}
+
+/* A record has the shape its script calls for, and values in range. */
+void checkRecord(const struct Gamepad_device * device) {
+	Scripted * script = scriptedOf(device);
+
+	FUZZ_CHECK(script != NULL, "device %u is no scripted device", device->deviceID);
+	FUZZ_CHECK(device->numAxes == script->axes.size(), "device %u has %u axes, expected %zu", device->deviceID, device->numAxes, script->axes.size());
+	FUZZ_CHECK(device->numButtons == script->numButtons, "device %u has %u buttons, expected %u", device->deviceID, device->numButtons, script->numButtons);
+	FUZZ_CHECK(device->description != NULL && strcmp(device->description, script->description.c_str()) == 0,
+		"device %u description \"%s\", expected \"%s\"", device->deviceID, device->description, script->description.c_str());
+	FUZZ_CHECK(!script->vendorKnown || device->vendorID == script->vendorID, "vendor %d, expected %d", device->vendorID, script->vendorID);
+	FUZZ_CHECK(!script->productKnown || device->productID == script->productID, "product %d, expected %d", device->productID, script->productID);
+	for (uint32_t axis = 0; axis < device->numAxes; axis++) {
+		float value = device->axisStates[axis];
+
+		if (script->axes[axis] == AXIS_PLAIN) {
+			FUZZ_CHECK(isfinite(value) && value >= -1.0f && value <= 1.0f, "device %u axis %u holds %g", device->deviceID, axis, value);
+		} else {
+			FUZZ_CHECK(value == -1.0f || value == 0.0f || value == 1.0f, "device %u hat axis %u holds %g", device->deviceID, axis, value);
+		}
+	}
+	for (uint32_t button = 0; button < device->numButtons; button++) {
+		FUZZ_CHECK(device->buttonStates[button] == 0 || device->buttonStates[button] == 1, "button byte");
+	}
+}
+
+bool listed(const struct Gamepad_device * device) {
+	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
+		if (Gamepad_deviceAtIndex(index) == device) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void checkStandinReport() {
+	HidStandin_report report = HidStandin_getReport();
+
+	FUZZ_CHECK(report.overReleases == 0 && report.misuses == 0, "CF objects released too often (%ld) or misused (%ld): %s",
+		report.overReleases, report.misuses, HidStandin_lastProblem());
+}
+
+/* The list: dense, one record per HID device, none that was removed. */
+void checkList() {
+	uint32_t count = Gamepad_numDevices();
+	std::set<IOHIDDeviceRef> references;
+
+	FUZZ_CHECK(Gamepad_deviceAtIndex(count) == NULL, "a record past the end");
+	for (uint32_t index = 0; index < count; index++) {
+		struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
+
+		FUZZ_CHECK(device != NULL, "no record at position %u of %u", index, count);
+		FUZZ_CHECK(removedIDs.count(device->deviceID) == 0, "device %u listed after its removal", device->deviceID);
+		IOHIDDeviceRef reference = ((const HidDeviceDataView *) device->privateData)->deviceRef;
+		FUZZ_CHECK(references.insert(reference).second, "two records for one HID device");
+		checkRecord(device);
+	}
+	checkStandinReport();
+}
+
+bool allRegistered() {
+	for (int kind = 0; kind < KIND_COUNT; kind++) {
+		if (!registered[kind]) {
+			return false;
+		}
+	}
+	return true;
+}
+
+Shadow & shadowOf(const struct Gamepad_device * device) {
+	auto found = shadows.find(device->deviceID);
+
+	if (found == shadows.end()) {
+		/* A record starts with every state zero. */
+		Shadow & shadow = shadows[device->deviceID];
+		shadow.buttons.assign(device->numButtons, false);
+		shadow.axes.assign(device->numAxes, 0.0f);
+		return shadow;
+	}
+	return found->second;
+}
+
+/* With the input queue empty: what was delivered is what the records hold. */
+void checkDrained() {
+	if (!synced) {
+		if (allRegistered()) {
+			shadows.clear();
+			for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
+				struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
+				Shadow & shadow = shadows[device->deviceID];
+
+				shadow.buttons.assign(device->buttonStates, device->buttonStates + device->numButtons);
+				shadow.axes.assign(device->axisStates, device->axisStates + device->numAxes);
+			}
+			synced = true;
+		}
+		return;
+	}
+	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
+		struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
+		Shadow & shadow = shadowOf(device);
+
+		for (uint32_t button = 0; button < device->numButtons; button++) {
+			FUZZ_CHECK(shadow.buttons[button] == device->buttonStates[button], "device %u button %u: delivered %d, record %d",
+				device->deviceID, button, (int) shadow.buttons[button], (int) device->buttonStates[button]);
+		}
+		for (uint32_t axis = 0; axis < device->numAxes; axis++) {
+			FUZZ_CHECK(shadow.axes[axis] == device->axisStates[axis], "device %u axis %u: delivered %g, record %g",
+				device->deviceID, axis, shadow.axes[axis], device->axisStates[axis]);
+		}
+	}
+}
+
+/* ---- Operations shared by the program and the reactions ---- */
+
+void doShutdown() {
+	/* Records go without notifications; their identifiers never come back. */
+	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
+		removedIDs.insert(Gamepad_deviceAtIndex(index)->deviceID);
+	}
+	Gamepad_shutdown();
+	shadows.clear();
+}
+
+void runReaction(const PendingReaction & reaction) {
+	switch (reaction.action % REACT_COUNT) {
+	case REACT_NONE: break;
+	case REACT_HALT: Gamepad_deliveryHalted = true; break;
+	case REACT_SHUTDOWN: doShutdown(); break;
+	case REACT_INIT: Gamepad_init(); break;
+	case REACT_DETECT: Gamepad_detectDevices(); break;
+	case REACT_PROCESS: Gamepad_processEvents(); break;
+	case REACT_RUN_LOOP: HidStandin_runLoopRunOnce(); break;
+	case REACT_RESTART: doShutdown(); Gamepad_init(); HidStandin_runLoopRunOnce(); break;
+	case REACT_UNPLUG: unplug(pickDevice(reaction.target)); break;
+	case REACT_REPORT:
+		report(pickDevice(reaction.target), (unsigned) (reaction.argument >> 56), (int64_t) reaction.argument, (uint8_t) (reaction.argument >> 48), reaction.argument);
+		HidStandin_runLoopRunOnce();
+		break;
+	default: addTemplateDevice(reaction.argument); break;
+	}
+}
+
+/* ---- Callbacks ---- */
+
+/* STICKWIRE_FUZZ_TRACE set: every callback is printed, to see what an input does. */
+bool tracing() {
+	static const bool trace = getenv("STICKWIRE_FUZZ_TRACE") != NULL;
+	return trace;
+}
+
+void enterCallback(Kind kind, struct Gamepad_device * device, void * context) {
+	if (tracing()) {
+		static const char * const names[] = {"attach", "remove", "down", "up", "axis"};
+		fprintf(stderr, "%s device %u (%u axes, %u buttons, \"%s\")\n", names[kind], device->deviceID,
+			device->numAxes, device->numButtons, device->description);
+	}
+	/* A removal comes from the run loop, which the halt does not stop. */
+	if (kind != KIND_REMOVE) {
+		FUZZ_CHECK(!Gamepad_deliveryHalted, "callback %d made while delivery is halted", kind);
+		deliveriesInOp++;
+	}
+	FUZZ_CHECK(context == currentContext[kind], "callback %d got another context", kind);
+	FUZZ_CHECK(device != NULL, "callback %d without a record", kind);
+	FUZZ_CHECK(listed(device), "callback %d about device %u, which is not listed", kind, device->deviceID);
+	FUZZ_CHECK(removedIDs.count(device->deviceID) == 0, "callback %d about device %u after its removal", kind, device->deviceID);
+	checkList();
+}
+
+void leaveCallback() {
+	if (!reactions.empty()) {
+		PendingReaction reaction = reactions.front();
+
+		reactions.pop_front();
+		runReaction(reaction);
+	}
+}
+
+void onAttach(struct Gamepad_device * device, void * context) {
+	enterCallback(KIND_ATTACH, device, context);
+	FUZZ_CHECK((int64_t) device->deviceID > lastAttachedID, "identifier %u announced after %lld", device->deviceID, (long long) lastAttachedID);
+	lastAttachedID = device->deviceID;
+	attachedIDs.insert(device->deviceID);
+	leaveCallback();
+}
+
+void onRemove(struct Gamepad_device * device, void * context) {
+	uint32_t deviceID = device->deviceID;
+
+	enterCallback(KIND_REMOVE, device, context);
+	/* The record stays complete and listed until this callback returns, and
+	   a drain called from here still delivers its queued events (the
+	   backend purges them only afterwards); from then on nothing more. */
+	leaveCallback();
+	shadows.erase(deviceID);
+	removedIDs.insert(deviceID);
+}
+
+void onButton(Kind kind, struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
+	enterCallback(kind, device, context);
+	if (tracing()) {
+		fprintf(stderr, "  button %u\n", buttonID);
+	}
+	FUZZ_CHECK(buttonID < device->numButtons, "button %u of %u", buttonID, device->numButtons);
+	FUZZ_CHECK(isfinite(timestamp) && timestamp >= 0.0, "timestamp %g", timestamp);
+	shadowOf(device).buttons[buttonID] = kind == KIND_DOWN;
+	leaveCallback();
+}
+
+void onDown(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
+	onButton(KIND_DOWN, device, buttonID, timestamp, context);
+}
+
+void onUp(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
+	onButton(KIND_UP, device, buttonID, timestamp, context);
+}
+
+void onAxis(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue, double timestamp, void * context) {
+	enterCallback(KIND_AXIS, device, context);
+	if (tracing()) {
+		fprintf(stderr, "  axis %u: %g -> %g\n", axisID, lastValue, value);
+	}
+	FUZZ_CHECK(axisID < device->numAxes, "axis %u of %u", axisID, device->numAxes);
+	FUZZ_CHECK(isfinite(timestamp) && timestamp >= 0.0, "timestamp %g", timestamp);
+	Scripted * script = scriptedOf(device);
+	if (script->axes[axisID] == AXIS_PLAIN) {
+		FUZZ_CHECK(isfinite(value) && value >= -1.0f && value <= 1.0f, "axis %u value %g", axisID, value);
+	} else {
+		FUZZ_CHECK(value == -1.0f || value == 0.0f || value == 1.0f, "hat axis %u value %g", axisID, value);
+		/* Only hat halves that changed are queued. */
+		FUZZ_CHECK(value != lastValue, "hat axis %u reported without a change", axisID);
+	}
+	Shadow & shadow = shadowOf(device);
+	/* Events of one axis are queued and delivered in order, so each starts where the last ended. */
+	FUZZ_CHECK(!synced || shadow.axes[axisID] == lastValue, "device %u axis %u: previous %g, last delivered %g",
+		device->deviceID, axisID, lastValue, shadow.axes[axisID]);
+	shadow.axes[axisID] = value;
+	leaveCallback();
+}
+
+void registerKind(int kind, int mode) {
+	void * context = mode < 2 ? (void *) &contextTokens[kind][mode] : NULL;
+
+	registered[kind] = mode < 2;
+	currentContext[kind] = context;
+	if (!registered[kind] && kind != KIND_ATTACH && kind != KIND_REMOVE) {
+		synced = false;
+	}
+	switch (kind) {
+	case KIND_ATTACH: Gamepad_deviceAttachFunc(registered[kind] ? onAttach : NULL, context); break;
+	case KIND_REMOVE: Gamepad_deviceRemoveFunc(registered[kind] ? onRemove : NULL, context); break;
+	case KIND_DOWN: Gamepad_buttonDownFunc(registered[kind] ? onDown : NULL, context); break;
+	case KIND_UP: Gamepad_buttonUpFunc(registered[kind] ? onUp : NULL, context); break;
+	default: Gamepad_axisMoveFunc(registered[kind] ? onAxis : NULL, context); break;
+	}
+}
+
+/* After any step: a failed allocation may have dropped an event. */
+void noteAllocationFailure() {
+	if (failureArmed && allocHooks_failureFired()) {
+		failureArmed = false;
+		synced = false;
+	}
+}
+
+/* One application call; the bridge clears the halt flag on the way in unless
+   the program keeps it set. */
+void applicationCall(int op, bool keepHalt) {
+	if (!keepHalt) {
+		Gamepad_deliveryHalted = false;
+	}
+	bool haltedAtEntry = Gamepad_deliveryHalted;
+
+	deliveriesInOp = 0;
+	switch (op) {
+	case OP_INIT: Gamepad_init(); break;
+	case OP_DETECT: Gamepad_detectDevices(); break;
+	case OP_PROCESS: Gamepad_processEvents(); break;
+	default: doShutdown(); break;
+	}
+	noteAllocationFailure();
+	checkList();
+	if (haltedAtEntry) {
+		FUZZ_CHECK(deliveriesInOp == 0, "%u deliveries while halted", deliveriesInOp);
+	}
+	if (op == OP_PROCESS && !Gamepad_deliveryHalted) {
+		checkDrained();
+	}
+}
+
+/* Both queue arrays are allocated once and then stay (they never shrink), so
+   the first run allocates them before any leak is counted. */
+void warmUp() {
+	static bool warm = false;
+
+	if (warm) {
+		return;
+	}
+	warm = true;
+	HidStandin_setTimebase(125, 3);
+	Gamepad_init();
+	int handle = HidStandin_addDevice(1, 1, "warm-up", "buttons:1");
+	HidStandin_runLoopRunOnce();
+	HidStandin_reportValue(handle, 1, 1, 4, 0);
+	HidStandin_runLoopRunOnce();
+	Gamepad_detectDevices();
+	Gamepad_processEvents();
+	Gamepad_shutdown();
+	HidStandin_reset();
+	HidStandin_clearReport();
+}
+
+void startIteration() {
+	warmUp();
+	Gamepad_deliveryHalted = false;
+	scripted.clear();
+	scriptedByHandle.clear();
+	shadows.clear();
+	attachedIDs.clear();
+	removedIDs.clear();
+	reactions.clear();
+	for (int kind = 0; kind < KIND_COUNT; kind++) {
+		registerKind(kind, 0);
+	}
+	synced = true;
+	failureArmed = false;
+	allocHooks_reset();
+}
+
+void finishIteration() {
+	reactions.clear();
+	Gamepad_deliveryHalted = false;
+	Gamepad_shutdown();
+	allocHooks_failNth(0);
+	HidStandin_failManagerCreate(0);
+	HidStandin_reset();
+	HidStandin_report report = HidStandin_getReport();
+	FUZZ_CHECK(report.liveObjects == 0 && report.overReleases == 0 && report.misuses == 0,
+		"CF objects leaked (%ld), released too often (%ld) or misused (%ld): %s",
+		report.liveObjects, report.overReleases, report.misuses, HidStandin_lastProblem());
+	HidStandin_clearReport();
+	FUZZ_CHECK(allocHooks_liveBlocks() == 0, "%ld heap blocks left after shutdown", allocHooks_liveBlocks());
+	FUZZ_CHECK(Gamepad_numDevices() == 0, "devices listed after shutdown");
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t * data, size_t size) {
+	FuzzInput input = {data, size, 0};
+
+	startIteration();
+	while (input.more()) {
+		uint8_t opByte = input.u8();
+		int op = (opByte & 0x7f) % OP_COUNT;
+		bool keepHalt = (opByte & 0x80) != 0;
+
+		switch (op) {
+		case OP_ADD_DEVICE: addDevice(input); break;
+		case OP_UNPLUG: unplug(pickDevice(input.u8())); break;
+		case OP_REPORT: {
+			Scripted * device = pickDevice(input.u8());
+			unsigned element = input.u8();
+			int64_t value = interestingValue(input);
+			uint8_t length = input.u8();
+			report(device, element, value, length, input.u64());
+			break;
+		}
+		case OP_REPORT_BURST: {
+			/* Many values at once, for long queues: a small generator from the input. */
+			Scripted * device = pickDevice(input.u8());
+			unsigned element = input.u8();
+			unsigned count = 1 + input.below(64);
+			uint32_t state = input.u32() | 1;
+			for (unsigned index = 0; index < count; index++) {
+				state ^= state << 13;
+				state ^= state >> 17;
+				state ^= state << 5;
+				report(device, element + (state >> 28), (int64_t) (int32_t) state >> (state & 31), 0, index);
+			}
+			break;
+		}
+		case OP_RUN_LOOP:
+			HidStandin_runLoopRunOnce();
+			noteAllocationFailure();
+			checkList();
+			break;
+		case OP_INIT:
+		case OP_DETECT:
+		case OP_PROCESS:
+		case OP_SHUTDOWN:
+			applicationCall(op, keepHalt);
+			break;
+		case OP_FAIL_ALLOCATION:
+			allocHooks_failNth(1 + input.below(32));
+			failureArmed = true;
+			break;
+		case OP_REACTION: {
+			PendingReaction reaction;
+			reaction.action = input.u8();
+			reaction.target = input.u8();
+			reaction.argument = input.u64();
+			reactions.push_back(reaction);
+			break;
+		}
+		case OP_REGISTER: {
+			uint8_t selector = input.u8();
+			registerKind(selector % KIND_COUNT, (selector / KIND_COUNT) % 3);
+			break;
+		}
+		default: HidStandin_failManagerCreate(input.u8() & 1); break;
+		}
+	}
+	finishIteration();
+	return 0;
+}
