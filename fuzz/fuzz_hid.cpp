@@ -498,6 +498,14 @@ void runReaction(const PendingReaction & reaction) {
 
 /* ---- Callbacks ---- */
 
+/* After any step: a failed allocation may have dropped an event. */
+void noteAllocationFailure() {
+	if (failureArmed && allocHooks_failureFired()) {
+		failureArmed = false;
+		synced = false;
+	}
+}
+
 /* STICKWIRE_FUZZ_TRACE set: every callback is printed, to see what an input does. */
 bool tracing() {
 	static const bool trace = getenv("STICKWIRE_FUZZ_TRACE") != NULL;
@@ -505,6 +513,8 @@ bool tracing() {
 }
 
 void enterCallback(Kind kind, struct Gamepad_device * device, void * context) {
+	/* A callback that ran the run loop may have had a value's event dropped. */
+	noteAllocationFailure();
 	if (tracing()) {
 		static const char * const names[] = {"attach", "remove", "down", "up", "axis"};
 		fprintf(stderr, "%s device %u (%u axes, %u buttons, \"%s\")\n", names[kind], device->deviceID,
@@ -607,14 +617,6 @@ void registerKind(int kind, int mode) {
 	case KIND_DOWN: Gamepad_buttonDownFunc(registered[kind] ? onDown : NULL, context); break;
 	case KIND_UP: Gamepad_buttonUpFunc(registered[kind] ? onUp : NULL, context); break;
 	default: Gamepad_axisMoveFunc(registered[kind] ? onAxis : NULL, context); break;
-	}
-}
-
-/* After any step: a failed allocation may have dropped an event. */
-void noteAllocationFailure() {
-	if (failureArmed && allocHooks_failureFired()) {
-		failureArmed = false;
-		synced = false;
 	}
 }
 
