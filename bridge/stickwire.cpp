@@ -34,10 +34,12 @@ static JNIEnv * getThreadEnv(void) {
 
 /* Calls one static callback of NativeGamepad. While a Java exception is
    pending no further call is made and the backends are told to hold back
-   the rest, so that the exception reaches the Java caller of the native. */
-static void invokeJavaCallback(jmethodID methodID, ...) {
+   the rest, so that the exception reaches the Java caller of the native.
+   Every upcall is followed by a check, whose result says whether the next
+   upcall must look again first (the exception may since have been caught in
+   Java); so an event costs one check. */
+static void callJava(bool checkFirst, jmethodID methodID, va_list args) {
 	JNIEnv * env;
-	va_list args;
 
 	if (nativeGamepadClass == NULL) {
 		return;
@@ -46,14 +48,31 @@ static void invokeJavaCallback(jmethodID methodID, ...) {
 	if (env == NULL) {
 		return;
 	}
-	if (env->ExceptionCheck()) {
+	if (checkFirst && env->ExceptionCheck()) {
 		Gamepad_deliveryHalted = true;
 		return;
 	}
-	va_start(args, methodID);
 	env->CallStaticVoidMethodV(nativeGamepadClass, methodID, args);
-	va_end(args);
 	Gamepad_deliveryHalted = env->ExceptionCheck() != JNI_FALSE;
+}
+
+static void invokeJavaCallback(jmethodID methodID, ...) {
+	va_list args;
+
+	va_start(args, methodID);
+	callJava(Gamepad_deliveryHalted, methodID, args);
+	va_end(args);
+}
+
+/* For a notification that can come straight from the run loop, outside any
+   native call of this library, where Java code run by the windowing toolkit
+   may have left an exception pending: always looks before calling. */
+static void invokeJavaCallbackChecked(jmethodID methodID, ...) {
+	va_list args;
+
+	va_start(args, methodID);
+	callJava(true, methodID, args);
+	va_end(args);
 }
 
 static void deviceAttachCallback(struct Gamepad_device * device, void * context) {
@@ -61,9 +80,10 @@ static void deviceAttachCallback(struct Gamepad_device * device, void * context)
 	invokeJavaCallback(jdeviceAttached, (jint) device->deviceID, (jint) device->numButtons, (jint) device->numAxes);
 }
 
+/* On HID a removal is reported straight from the run loop. */
 static void deviceRemoveCallback(struct Gamepad_device * device, void * context) {
 	(void) context;
-	invokeJavaCallback(jdeviceRemoved, (jint) device->deviceID);
+	invokeJavaCallbackChecked(jdeviceRemoved, (jint) device->deviceID);
 }
 
 static void buttonDownCallback(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {

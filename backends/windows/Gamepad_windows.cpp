@@ -126,16 +126,14 @@ static WORD buttonMask(uint32_t buttonID) {
 	return (WORD) (1u << bit);
 }
 
-/* The raw source field of an axis, widened to int. */
-static int axisRawValue(const XINPUT_GAMEPAD * gamepad, uint32_t axisID) {
-	switch (axisID) {
-	case 0: return gamepad->sThumbLX;
-	case 1: return gamepad->sThumbLY;
-	case 2: return gamepad->sThumbRX;
-	case 3: return gamepad->sThumbRY;
-	case 4: return gamepad->bLeftTrigger;
-	default: return gamepad->bRightTrigger;
-	}
+/* The six raw source fields in axis order, widened to int. */
+static void axisRawValues(const XINPUT_GAMEPAD * gamepad, int raw[XINPUT_NUM_AXES]) {
+	raw[0] = gamepad->sThumbLX;
+	raw[1] = gamepad->sThumbLY;
+	raw[2] = gamepad->sThumbRX;
+	raw[3] = gamepad->sThumbRY;
+	raw[4] = gamepad->bLeftTrigger;
+	raw[5] = gamepad->bRightTrigger;
 }
 
 /* Copies one axis's raw field, so an axis counts as seen only once it is reported. */
@@ -151,10 +149,8 @@ static void copyAxisField(XINPUT_GAMEPAD * to, const XINPUT_GAMEPAD * from, uint
 }
 
 /* An axis value in the record's units: sticks over 32767, triggers over 255, in single precision. */
-static float axisValue(const XINPUT_GAMEPAD * gamepad, uint32_t axisID) {
-	float raw = (float) axisRawValue(gamepad, axisID);
-
-	return axisID < 4 ? raw / 32767.0f : raw / 255.0f;
+static float axisValue(int raw, uint32_t axisID) {
+	return axisID < 4 ? (float) raw / 32767.0f : (float) raw / 255.0f;
 }
 
 /* List position of the record with this identifier, or numDevices when it is gone. */
@@ -196,6 +192,7 @@ static void createDevice(DWORD userIndex) {
 	struct Gamepad_device * device;
 	struct XInputDeviceData * data;
 	XINPUT_STATE state;
+	int raw[XINPUT_NUM_AXES];
 	uint32_t buttonID;
 	uint32_t axisID;
 
@@ -230,8 +227,9 @@ static void createDevice(DWORD userIndex) {
 	for (buttonID = 0; buttonID < XINPUT_NUM_BUTTONS; buttonID++) {
 		device->buttonStates[buttonID] = (state.Gamepad.wButtons & buttonMask(buttonID)) != 0;
 	}
+	axisRawValues(&state.Gamepad, raw);
 	for (axisID = 0; axisID < XINPUT_NUM_AXES; axisID++) {
-		device->axisStates[axisID] = axisValue(&state.Gamepad, axisID);
+		device->axisStates[axisID] = axisValue(raw[axisID], axisID);
 	}
 	data->userIndex = userIndex;
 	data->lastState = state;
@@ -289,6 +287,8 @@ static enum PassStep reportChanges(struct Gamepad_device * device, const XINPUT_
 	struct XInputDeviceData * data = (struct XInputDeviceData *) device->privateData;
 	uint32_t deviceID = device->deviceID;
 	bool listChanged = false;
+	int raw[XINPUT_NUM_AXES];
+	int lastRaw[XINPUT_NUM_AXES];
 	uint32_t buttonID;
 	uint32_t axisID;
 
@@ -326,8 +326,10 @@ static enum PassStep reportChanges(struct Gamepad_device * device, const XINPUT_
 		data->lastState.Gamepad.wButtons = state->Gamepad.wButtons;
 	}
 
-	for (axisID = 0; axisID < device->numAxes; axisID++) {
-		if (axisRawValue(&state->Gamepad, axisID) != axisRawValue(&data->lastState.Gamepad, axisID)) {
+	axisRawValues(&state->Gamepad, raw);
+	axisRawValues(&data->lastState.Gamepad, lastRaw);
+	for (axisID = 0; axisID < XINPUT_NUM_AXES; axisID++) {
+		if (raw[axisID] != lastRaw[axisID]) {
 			uint32_t generation = listGeneration;
 			float value;
 			float lastValue;
@@ -336,7 +338,7 @@ static enum PassStep reportChanges(struct Gamepad_device * device, const XINPUT_
 			if (Gamepad_deliveryHalted) {
 				return PASS_STOP;
 			}
-			value = axisValue(&state->Gamepad, axisID);
+			value = axisValue(raw[axisID], axisID);
 			lastValue = device->axisStates[axisID];
 			device->axisStates[axisID] = value;
 			copyAxisField(&data->lastState.Gamepad, &state->Gamepad, axisID);
@@ -432,47 +434,50 @@ void Gamepad_detectDevices(void) {
 void Gamepad_processEvents(void) {
 	uint32_t position = 0;
 
-	if (!inited || inProcessEvents) {
+	if (!inited || inProcessEvents || Gamepad_deliveryHalted) {
 		return;
 	}
 	inProcessEvents = true;
-	while (inited && position < numDevices) {
+	/* Only callbacks can shut the backend down, halt delivery or flag a record
+	   as being removed, so the idle path checks none of that; the paths that
+	   make callbacks do. */
+	while (position < numDevices) {
 		struct Gamepad_device * device = devices[position];
 		struct XInputDeviceData * data = (struct XInputDeviceData *) device->privateData;
 		XINPUT_STATE state;
 		DWORD result;
 		enum PassStep step;
 
-		if (Gamepad_deliveryHalted) {
-			break;
-		}
-		if (data->removing) {
-			position++;
-			continue;
-		}
-		memset(&state, 0, sizeof(state));
 		result = XInputGetState(data->userIndex, &state);
-		if (result == ERROR_DEVICE_NOT_CONNECTED) {
+		if (result == ERROR_SUCCESS) {
+			/* Most calls find nothing changed: one compare of the whole control
+			   block (no padding) instead of the button word and six fields apart. */
+			if (memcmp(&state.Gamepad, &data->lastState.Gamepad, sizeof(state.Gamepad)) == 0) {
+				data->lastState.dwPacketNumber = state.dwPacketNumber;
+				position++;
+				continue;
+			}
+			if (data->removing) {
+				position++;
+				continue;
+			}
+			step = reportChanges(device, &state);
+			if (step == PASS_STOP) {
+				break;
+			}
+			position = step == PASS_RESTART ? 0 : position + 1;
+		} else if (result == ERROR_DEVICE_NOT_CONNECTED && !data->removing) {
+			if (Gamepad_deliveryHalted) {
+				break;
+			}
 			removeDevice(position);
+			if (!inited) {
+				break;
+			}
 			position = 0;
-			continue;
-		}
-		if (result != ERROR_SUCCESS) {
+		} else {
 			position++;
-			continue;
 		}
-		/* Most calls find nothing changed: one compare of the whole control
-		   block (no padding) instead of the button word and six fields apart. */
-		if (memcmp(&state.Gamepad, &data->lastState.Gamepad, sizeof(state.Gamepad)) == 0) {
-			data->lastState.dwPacketNumber = state.dwPacketNumber;
-			position++;
-			continue;
-		}
-		step = reportChanges(device, &state);
-		if (step == PASS_STOP) {
-			break;
-		}
-		position = step == PASS_RESTART ? 0 : position + 1;
 	}
 	inProcessEvents = false;
 }
