@@ -26,6 +26,7 @@ foreach(area
     standins/hid
     backends/linux
     tests/api
+    tests/bridge
     tests/xinput
     tests/hid
     tests/linux
