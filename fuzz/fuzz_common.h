@@ -40,6 +40,12 @@ struct FuzzInput {
 	unsigned below(unsigned limit) { return limit == 0 ? 0 : u8() % limit; }
 };
 
+/* STICKWIRE_FUZZ_TRACE set: the harness prints every callback, to see what an input does. */
+inline bool fuzzTracing() {
+	static const bool trace = getenv("STICKWIRE_FUZZ_TRACE") != NULL;
+	return trace;
+}
+
 #define FUZZ_CHECK(condition, ...)                                              \
 	do {                                                                        \
 		if (!(condition)) {                                                     \

@@ -506,16 +506,10 @@ void noteAllocationFailure() {
 	}
 }
 
-/* STICKWIRE_FUZZ_TRACE set: every callback is printed, to see what an input does. */
-bool tracing() {
-	static const bool trace = getenv("STICKWIRE_FUZZ_TRACE") != NULL;
-	return trace;
-}
-
 void enterCallback(Kind kind, struct Gamepad_device * device, void * context) {
 	/* A callback that ran the run loop may have had a value's event dropped. */
 	noteAllocationFailure();
-	if (tracing()) {
+	if (fuzzTracing()) {
 		static const char * const names[] = {"attach", "remove", "down", "up", "axis"};
 		fprintf(stderr, "%s device %u (%u axes, %u buttons, \"%s\")\n", names[kind], device->deviceID,
 			device->numAxes, device->numButtons, device->description);
@@ -563,7 +557,7 @@ void onRemove(struct Gamepad_device * device, void * context) {
 
 void onButton(Kind kind, struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
 	enterCallback(kind, device, context);
-	if (tracing()) {
+	if (fuzzTracing()) {
 		fprintf(stderr, "  button %u\n", buttonID);
 	}
 	FUZZ_CHECK(buttonID < device->numButtons, "button %u of %u", buttonID, device->numButtons);
@@ -582,7 +576,7 @@ void onUp(struct Gamepad_device * device, uint32_t buttonID, double timestamp, v
 
 void onAxis(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue, double timestamp, void * context) {
 	enterCallback(KIND_AXIS, device, context);
-	if (tracing()) {
+	if (fuzzTracing()) {
 		fprintf(stderr, "  axis %u: %g -> %g\n", axisID, lastValue, value);
 	}
 	FUZZ_CHECK(axisID < device->numAxes, "axis %u of %u", axisID, device->numAxes);

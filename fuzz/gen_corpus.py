@@ -280,6 +280,139 @@ def hid_seeds():
     return seeds
 
 
+# ---- Linux evdev ----------------------------------------------------------
+
+(L_ADD_NODE, L_REMOVE_NODE, L_EVENT, L_BURST, L_SET_STATE, L_FAIL_READ,
+ L_DENY, L_INOTIFY, L_INIT, L_DETECT, L_PROCESS, L_SHUTDOWN,
+ L_FAIL_ALLOCATION, L_REACTION, L_REGISTER) = range(15)
+
+(LR_NONE, LR_HALT, LR_SHUTDOWN, LR_INIT, LR_DETECT, LR_PROCESS, LR_RESTART,
+ LR_REMOVE_NODE, LR_ADD_PAD, LR_EVENT, LR_FAIL_READ) = range(11)
+
+# Node selectors 0-7 are event0-7; 8 is event1023, 9 event1024.
+NODE_1023, NODE_1024 = 8, 9
+KEYS = ["SOUTH", "EAST", "NORTH", "WEST", "TRIGGER", "THUMBR", "DPAD_UP", "DPAD_RIGHT", "HAPPY1",
+        "HAPPY40", "MISC", "LEFT", "TASK", "TOUCH", "TOOL_PEN", "TOOL_QUADTAP", "KEY_A", "KEY_MAX",
+        "START", "MODE"]
+ABS = ["X", "Y", "Z", "RX", "RY", "RZ", "HAT0X", "HAT0Y", "HAT3Y", "MISC", "RESERVED", "MT_SLOT",
+       "MT_POSITION_X", "MAX"]
+INTS = [0, 1, -1, 255, INT32_MIN, INT32_MAX, -32768, 32767]
+EINTR_, EAGAIN_, EIO_, ENODEV_ = range(4)
+
+
+def i32(value):
+    if value in INTS:
+        return u8(INTS.index(value))
+    return u8(9) + u32(value)
+
+
+def node(keys=(), axes=(), name="Pad", vendor=0x045E, product=0x028E, pointer=False, direct=False,
+         accelerometer=False, rel=False):
+    """What addNode reads; axes are (code, minimum, maximum, value)."""
+    if name is None:
+        out = u8(0)
+    else:
+        raw = name.encode("utf-8")
+        out = u8(3 if len(raw) >= 250 else 1)
+    out += u16(vendor) + u16(product)
+    if name is not None:
+        out += u8(len(raw) - 250 if len(raw) >= 250 else len(raw)) + raw
+    out += u8(len(keys)) + b"".join(u8(KEYS.index(key)) for key in keys)
+    out += u8(len(axes))
+    for code, minimum, maximum, value in axes:
+        out += u8(ABS.index(code)) + i32(minimum) + i32(maximum) + i32(value)
+    out += u8((1 if pointer else 0) | (2 if direct else 0) | (4 if accelerometer else 0) | (8 if rel else 0))
+    return out
+
+
+def standard_pad():
+    return node(["SOUTH", "EAST", "NORTH", "WEST"],
+                [("X", 0, 255, 0), ("Y", 0, 255, 0), ("HAT0X", -1, 1, 0), ("HAT0Y", -1, 1, 0)])
+
+
+class LinuxProgram:
+    def __init__(self):
+        self.data = b""
+
+    def op(self, code, payload=b"", keep_halt=False):
+        self.data += u8(code | (0x80 if keep_halt else 0)) + payload
+        return self
+
+    def add(self, number, description): return self.op(L_ADD_NODE, u8(number) + description)
+    def remove(self, number): return self.op(L_REMOVE_NODE, u8(number))
+    # The n-th key or axis the node has, by its position in code order.
+    def key(self, number, index, value): return self.op(L_EVENT, u8(number) + u8(0) + u8(index) + u8(value))
+    def autorepeat(self, number, index): return self.op(L_EVENT, u8(number) + u8(0) + u8(index) + u8(220))
+    def axis(self, number, index, value): return self.op(L_EVENT, u8(number) + u8(2) + u8(index) + i32(value))
+    def sync(self, number): return self.op(L_EVENT, u8(number) + u8(4))
+    def dropped(self, number): return self.op(L_EVENT, u8(number) + u8(5))
+    def burst(self, number, count, a, b): return self.op(L_BURST, u8(number) + u8(count - 1) + u8(a) + u8(b))
+    def set_key(self, number, key, pressed): return self.op(L_SET_STATE, u8(number) + u8(0) + u8(KEYS.index(key)) + u8(pressed))
+    def set_abs(self, number, code, value): return self.op(L_SET_STATE, u8(number) + u8(1) + u8(ABS.index(code)) + i32(value))
+    def fail_read(self, number, error): return self.op(L_FAIL_READ, u8(number) + u8(error))
+    def deny(self, number, denied): return self.op(L_DENY, u8(number) + u8(1 if denied else 0))
+    def inotify(self, available, watchable): return self.op(L_INOTIFY, u8((0 if available else 1) | (0 if watchable else 2)))
+    def init(self, keep_halt=False): return self.op(L_INIT, keep_halt=keep_halt)
+    def detect(self, keep_halt=False): return self.op(L_DETECT, keep_halt=keep_halt)
+    def process(self, keep_halt=False): return self.op(L_PROCESS, keep_halt=keep_halt)
+    def shutdown(self): return self.op(L_SHUTDOWN)
+    def fail_allocation(self, nth): return self.op(L_FAIL_ALLOCATION, u8(nth - 1))
+    def react(self, action, target=0, argument=0): return self.op(L_REACTION, u8(action) + u8(target) + u32(argument))
+    def register(self, kind, mode): return self.op(L_REGISTER, u8(kind + 5 * mode))
+
+
+def linux_seeds():
+    seeds = {}
+    p = LinuxProgram()
+    p.add(0, node(["SOUTH", "EAST"], [("X", 0, 255, 0), ("Y", 0, 255, 0), ("HAT0X", -1, 1, 0)]))
+    p.add(3, node(["LEFT"], [], name="Mouse", rel=True)).add(5, node(["KEY_A"], name="Keyboard"))
+    p.init().key(0, 0, 1).axis(0, 0, 255).axis(0, 2, 1).sync(0).process()
+    p.key(0, 0, 0).autorepeat(0, 1).axis(0, 1, -1).sync(0).process()
+    p.remove(0).detect().process().add(0, standard_pad()).detect().shutdown()
+    seeds["basic"] = p
+
+    p = LinuxProgram()
+    for number in range(3):
+        p.add(number, standard_pad())
+    p.react(LR_HALT).init().detect().detect().react(LR_NONE).react(LR_HALT).remove(1).add(4, standard_pad())
+    p.detect().detect().key(0, 0, 1).key(0, 1, 1).axis(0, 0, 5).sync(0).key(2, 0, 1).react(LR_HALT)
+    p.process().process(keep_halt=True).process()
+    seeds["halt"] = p
+
+    p = LinuxProgram()
+    p.add(0, standard_pad()).add(1, standard_pad()).init()
+    p.key(0, 0, 1).key(1, 1, 1).axis(0, 0, 7).sync(0).sync(1)
+    p.react(LR_PROCESS).react(LR_DETECT).react(LR_REMOVE_NODE, 1).react(LR_ADD_PAD, 4).react(LR_RESTART)
+    p.process().detect().react(LR_SHUTDOWN).remove(0).detect().init().process()
+    p.react(LR_EVENT, 4, 0x01000000).react(LR_FAIL_READ, 4, EIO_).key(4, 0, 1).process().process().detect()
+    seeds["reentrant"] = p
+
+    p = LinuxProgram()
+    p.add(0, standard_pad()).init().burst(0, 200, 3, 5).dropped(0).key(0, 0, 1).axis(0, 1, 100)
+    p.set_key(0, "EAST", 1).set_abs(0, "X", 200).sync(0).process().fail_read(0, EINTR_).fail_read(0, EAGAIN_)
+    p.key(0, 2, 1).process().fail_read(0, EIO_).key(0, 2, 0).process().detect().deny(0, True).deny(0, False).detect()
+    seeds["dropped"] = p
+
+    p = LinuxProgram()
+    for number in range(4):
+        p.add(number, standard_pad())
+    p.fail_allocation(2).init().fail_allocation(3).detect().detect().fail_allocation(1).remove(2).add(2, standard_pad())
+    p.detect().detect().inotify(False, True).shutdown().init().detect().inotify(True, False).shutdown().init().detect()
+    seeds["allocation"] = p
+
+    p = LinuxProgram()
+    p.add(0, node(["SOUTH"], [("X", 10, -10, 0), ("Y", INT32_MIN, INT32_MAX, INT32_MIN), ("MT_SLOT", 0, 9, 0),
+                             ("RESERVED", 0, 1, 1), ("MAX", 0, 1, 0)], name="L" * 300))
+    p.add(1, node(["DPAD_UP"], name=None)).add(2, node(["HAPPY40", "KEY_MAX"], name=""))
+    p.add(NODE_1023, standard_pad()).add(NODE_1024, standard_pad())
+    p.add(4, node([], [("X", 0, 1, 0), ("Y", 0, 1, 0)], name="Sensor", accelerometer=True))
+    p.add(5, node(["TOUCH"], [("X", 0, 1, 0), ("Y", 0, 1, 0)], name="Touch"))
+    p.add(6, node([], [("X", 0, 1, 0), ("Y", 0, 1, 0)], name="Stick")).add(7, node(["TOOL_PEN"], [("X", 0, 9, 0), ("Y", 0, 9, 0)], direct=True))
+    p.init().axis(0, 0, 5).axis(0, 1, INT32_MAX).axis(0, 2, 3).sync(0).process().axis(NODE_1023, 0, 9).sync(NODE_1023).process()
+    seeds["nodes"] = p
+    return seeds
+
+
 def write(folder, seeds):
     path = os.path.join(HERE, "corpus", folder)
     os.makedirs(path, exist_ok=True)
@@ -291,3 +424,4 @@ def write(folder, seeds):
 if __name__ == "__main__":
     write("xinput", xinput_seeds())
     write("hid", hid_seeds())
+    write("linux", linux_seeds())
