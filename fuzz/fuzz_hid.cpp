@@ -648,7 +648,9 @@ void warmUp() {
 		return;
 	}
 	warm = true;
-	HidStandin_setTimebase(125, 3);
+	/* A zero denominator: the backend asks again at the next value, so the
+	   inputs can still choose the time base. */
+	HidStandin_setTimebase(125, 0);
 	Gamepad_init();
 	int handle = HidStandin_addDevice(1, 1, "warm-up", "buttons:1");
 	HidStandin_runLoopRunOnce();
@@ -663,6 +665,7 @@ void warmUp() {
 
 void startIteration() {
 	warmUp();
+	HidStandin_setTimebase(125, 0);
 	Gamepad_deliveryHalted = false;
 	scripted.clear();
 	scriptedByHandle.clear();
@@ -758,7 +761,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t * data, size_t size) {
 			registerKind(selector % KIND_COUNT, (selector / KIND_COUNT) % 3);
 			break;
 		}
-		default: HidStandin_failManagerCreate(input.u8() & 1); break;
+		default: {
+			/* The manager failing to be made, or a time base: the backend reads
+			   it at each value until one has a non-zero denominator, and keeps
+			   that one for the process. */
+			uint8_t selector = input.u8();
+			if (selector & 2) {
+				uint32_t numerator = input.u32();
+				HidStandin_setTimebase(numerator, (selector & 4) ? input.u32() : 0);
+			} else {
+				HidStandin_failManagerCreate(selector & 1);
+			}
+			break;
+		}
 		}
 	}
 	finishIteration();

@@ -210,6 +210,7 @@ class HidProgram:
     # selector: kind (0 attach .. 4 axis) + 5 * mode (0/1 a context, 2 null)
     def register(self, kind, mode): return self.op(H_REGISTER, u8(kind + 5 * mode))
     def fail_manager(self, fail): return self.op(H_FAIL_MANAGER, u8(1 if fail else 0))
+    def timebase(self, numerator, denominator): return self.op(H_FAIL_MANAGER, u8(6) + u32(numerator) + u32(denominator))
 
 
 def pad():
@@ -273,7 +274,7 @@ def hid_seeds():
     seeds["allocation"] = p
 
     p = HidProgram()
-    p.init().add(pad()).run().detect().burst(0, 0, 64, 0x12345).burst(0, 1, 64, 0xBEEF).run()
+    p.timebase(0xFFFFFFFF, 7).init().add(pad()).run().detect().burst(0, 0, 64, 0x12345).burst(0, 1, 64, 0xBEEF).run()
     p.register(4, 1).react(HR_NONE).react(HR_RUN_LOOP).process().register(2, 2).burst(0, 2, 32, 7).run()
     p.process().register(2, 0).burst(0, 3, 20, 99).run().process()
     seeds["burst"] = p
