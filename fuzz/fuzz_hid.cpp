@@ -410,7 +410,6 @@ void checkList() {
 		FUZZ_CHECK(references.insert(reference).second, "two records for one HID device");
 		checkRecord(device);
 	}
-	checkStandinReport();
 }
 
 bool allRegistered() {
@@ -631,6 +630,7 @@ void applicationCall(int op, bool keepHalt) {
 	}
 	noteAllocationFailure();
 	checkList();
+	checkStandinReport();
 	if (haltedAtEntry) {
 		FUZZ_CHECK(deliveriesInOp == 0, "%u deliveries while halted", deliveriesInOp);
 	}
@@ -737,6 +737,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t * data, size_t size) {
 			HidStandin_runLoopRunOnce();
 			noteAllocationFailure();
 			checkList();
+			/* Counting the CF objects takes a walk over all of them: only here and after calls. */
+			checkStandinReport();
 			break;
 		case OP_INIT:
 		case OP_DETECT:
