@@ -81,7 +81,11 @@ struct AbsModel {
 struct NodeModel {
 	bool present = false;
 	bool denied = false;
-	bool readFailed = false; /* a read error since the last change the watch saw */
+	/* A read error was scripted: the record may go at any later poll, and
+	   the node comes back only when the watch sees a change after that, a
+	   moment the harness cannot tell; such a node is left out of the
+	   detection check until it is made anew. */
+	bool readFailed = false;
 	std::set<int> keys;
 	std::map<int, AbsModel> abs;
 	std::set<int> properties;
@@ -449,8 +453,7 @@ void checkDetected() {
 	for (const auto & entry : nodes) {
 		const NodeModel & node = entry.second;
 
-		/* Removed after a read error, a node is back only once the watch sees
-		   a change; an open record outlives a change of permissions. */
+		/* An open record outlives a change of permissions. */
 		if (node.readFailed || node.denied) {
 			continue;
 		}
@@ -728,7 +731,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t * data, size_t size) {
 			bool denied = input.u8() & 1;
 			if (nodes[number].present) {
 				nodes[number].denied = denied;
-				nodes[number].readFailed = false;
 				fakeKernel_setDenied(number, denied);
 			}
 			break;
