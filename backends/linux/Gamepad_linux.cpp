@@ -419,16 +419,16 @@ static struct Gamepad_device * findDeviceFrom(uint64_t minimumID) {
 	return NULL;
 }
 
-/* True when a listed record reads this node. */
-static bool isNodeListed(unsigned int nodeNumber) {
+/* The listed record that reads this node, or null. */
+static struct Gamepad_device * findNodeRecord(unsigned int nodeNumber) {
 	uint32_t position;
 
 	for (position = 0; position < numDevices; position++) {
 		if (((struct EvdevDeviceData *) devices[position]->privateData)->nodeNumber == nodeNumber) {
-			return true;
+			return devices[position];
 		}
 	}
-	return false;
+	return NULL;
 }
 
 /* Announces a removal, then unlists and frees the record, wherever the callback left it (a shutdown inside it has freed it already). */
@@ -491,7 +491,15 @@ static void scanNodes(void) {
 		if (!testBit(present, number)) {
 			continue;
 		}
-		if (isNodeListed(number)) {
+		device = findNodeRecord(number);
+		if (device != NULL) {
+			/* A record whose removal is being announced (this scan runs inside
+			   its removal callback) still holds the node, which may already be
+			   a new device: the watch's news are used up, so look again at the
+			   next detection. */
+			if (((struct EvdevDeviceData *) device->privateData)->removing) {
+				scanNeeded = true;
+			}
 			continue;
 		}
 		if (Gamepad_deliveryHalted) {
