@@ -434,8 +434,226 @@ Shadow & shadowOf(const struct Gamepad_device * device) {
 	return found->second;
 }
 
-/* With the input queue empty: what was delivered is what the records hold. */
+/* ---- A second decoder ----
+   Every value the HID system hands the backend passes the harness first (the
+   backend's value callback is registered through the wrapper below), which
+   decodes it again from the element list it scripted: which axis or button
+   it is, the widened range, the hat table. The record's states must then
+   match, and the events it queues must come out of the drain in that order. */
+
+struct OracleAxis {
+	uint32_t cookie;
+	int64_t logicalMin;
+	int64_t logicalMax;
+	bool hasNullState;
+	bool isHatSwitch;
+	bool isHatSecondAxis;
+};
+
+struct ExpectedEvent {
+	Kind kind;
+	uint32_t number;
+	float value;
+	float lastValue;
+};
+
+struct Oracle {
+	std::vector<OracleAxis> axes;
+	std::vector<uint32_t> buttonCookies;
+	std::vector<float> axisStates;
+	std::vector<bool> buttonStates;
+	std::deque<ExpectedEvent> events;
+};
+
+struct Forward {
+	IOHIDValueCallback callback;
+	void * context;
+};
+
+std::map<uint32_t, Oracle> oracles;
+std::map<IOHIDDeviceRef, Forward> forwards;
+/* Set while events may have gone missing (an allocation failed, an input
+   callback is unregistered): queued events are then not compared until the
+   queue has been drained once. */
+bool eventsLossy;
+
+Oracle & oracleFor(const struct Gamepad_device * record, const Scripted * script) {
+	auto found = oracles.find(record->deviceID);
+
+	if (found != oracles.end()) {
+		return found->second;
+	}
+	Oracle & oracle = oracles[record->deviceID];
+	if (script->axes.size() + script->numButtons > 0) {
+		for (const HidStandin_element & element : script->elements) {
+			if (element.type == kIOHIDElementTypeInput_Misc || element.type == kIOHIDElementTypeInput_Axis) {
+				bool hat = element.usage == kHIDUsage_GD_Hatswitch;
+				oracle.axes.push_back(OracleAxis{element.cookie, element.logicalMin, element.logicalMax, element.hasNullState != 0, hat, false});
+				if (hat) {
+					oracle.axes.push_back(OracleAxis{0, 0, 0, false, false, true});
+				}
+			} else if (element.type == kIOHIDElementTypeInput_Button) {
+				oracle.buttonCookies.push_back(element.cookie);
+			}
+		}
+	}
+	oracle.axisStates.assign(oracle.axes.size(), 0.0f);
+	oracle.buttonStates.assign(oracle.buttonCookies.size(), false);
+	return oracle;
+}
+
+void expectAxis(Oracle & oracle, uint32_t axis, float value) {
+	oracle.events.push_back(ExpectedEvent{KIND_AXIS, axis, value, oracle.axisStates[axis]});
+	oracle.axisStates[axis] = value;
+}
+
+/* The hat table: the minimum is never subtracted, 128 bits so no range overflows. */
+void decodeHat(const OracleAxis & hat, int64_t reported, float * x, float * y) {
+	__int128 range = (__int128) hat.logicalMax - (__int128) hat.logicalMin + 1;
+	__int128 value = reported;
+
+	if (!hat.hasNullState) {
+		value = value < hat.logicalMin ? range : value - 1;
+	}
+	if (value == range) {
+		*x = 0.0f;
+		*y = 0.0f;
+		return;
+	}
+	__int128 half = range / 2;
+	__int128 quarter = range / 4;
+	*x = value > 0 && value < half ? 1.0f : value > half ? -1.0f : 0.0f;
+	*y = value < quarter || value > 3 * quarter ? -1.0f : value > quarter && value < 3 * quarter ? 1.0f : 0.0f;
+}
+
+void predict(const struct Gamepad_device * record, const Scripted * script, IOHIDValueRef value) {
+	Oracle & oracle = oracleFor(record, script);
+	IOHIDElementRef element = IOHIDValueGetElement(value);
+
+	if (element == NULL) {
+		return;
+	}
+	uint32_t cookie = IOHIDElementGetCookie(element);
+	int64_t integer = IOHIDValueGetIntegerValue(value);
+	if (IOHIDValueGetLength(value) <= 4) {
+		for (uint32_t axis = 0; axis < oracle.axes.size(); axis++) {
+			OracleAxis & entry = oracle.axes[axis];
+
+			if (entry.isHatSecondAxis || entry.cookie != cookie) {
+				continue;
+			}
+			if (entry.isHatSwitch) {
+				float x;
+				float y;
+				decodeHat(entry, integer, &x, &y);
+				if (x != oracle.axisStates[axis]) {
+					expectAxis(oracle, axis, x);
+				}
+				if (y != oracle.axisStates[axis + 1]) {
+					expectAxis(oracle, axis + 1, y);
+				}
+				return;
+			}
+			entry.logicalMin = integer < entry.logicalMin ? integer : entry.logicalMin;
+			entry.logicalMax = integer > entry.logicalMax ? integer : entry.logicalMax;
+			float normalised = 0.0f;
+			/* Equal bounds read 0 until a value widens them (the backend's choice). */
+			if (entry.logicalMax != entry.logicalMin) {
+				float offset = (float) ((uint64_t) integer - (uint64_t) entry.logicalMin);
+				float span = (float) ((uint64_t) entry.logicalMax - (uint64_t) entry.logicalMin);
+				float ratio = offset / span;
+				normalised = (ratio + ratio) - 1.0f;
+			}
+			expectAxis(oracle, axis, normalised);
+			return;
+		}
+	}
+	for (uint32_t button = 0; button < oracle.buttonCookies.size(); button++) {
+		if (oracle.buttonCookies[button] == cookie) {
+			bool pressed = integer != 0;
+			oracle.events.push_back(ExpectedEvent{pressed ? KIND_DOWN : KIND_UP, button, 0.0f, 0.0f});
+			oracle.buttonStates[button] = pressed;
+			return;
+		}
+	}
+}
+
+/* The record's states, which change at report time, against the second decoder's. */
+void checkOracleStates(const struct Gamepad_device * device) {
+	auto found = oracles.find(device->deviceID);
+
+	if (found == oracles.end()) {
+		return;
+	}
+	const Oracle & oracle = found->second;
+	for (uint32_t axis = 0; axis < device->numAxes && axis < oracle.axisStates.size(); axis++) {
+		FUZZ_CHECK(device->axisStates[axis] == oracle.axisStates[axis], "device %u axis %u holds %g, decoded %g",
+			device->deviceID, axis, device->axisStates[axis], oracle.axisStates[axis]);
+	}
+	for (uint32_t button = 0; button < device->numButtons && button < oracle.buttonStates.size(); button++) {
+		FUZZ_CHECK(device->buttonStates[button] == oracle.buttonStates[button], "device %u button %u holds %d, decoded %d",
+			device->deviceID, button, (int) device->buttonStates[button], (int) oracle.buttonStates[button]);
+	}
+}
+
+/* A delivered event must be the next one the second decoder expects for that device. */
+void checkDelivered(const struct Gamepad_device * device, Kind kind, uint32_t number, float value, float lastValue) {
+	auto found = oracles.find(device->deviceID);
+
+	if (eventsLossy || found == oracles.end()) {
+		return;
+	}
+	std::deque<ExpectedEvent> & events = found->second.events;
+	FUZZ_CHECK(!events.empty(), "device %u: event %d/%u delivered, none expected", device->deviceID, kind, number);
+	const ExpectedEvent & next = events.front();
+	FUZZ_CHECK(next.kind == kind && next.number == number && next.value == value && next.lastValue == lastValue,
+		"device %u: delivered %d/%u %g from %g, expected %d/%u %g from %g", device->deviceID, kind, number, value, lastValue,
+		next.kind, next.number, next.value, next.lastValue);
+	events.pop_front();
+}
+
+void valueTrampoline(void * context, IOReturn result, void * sender, IOHIDValueRef value) {
+	IOHIDDeviceRef device = (IOHIDDeviceRef) context;
+	auto found = forwards.find(device);
+
+	FUZZ_CHECK(found != forwards.end(), "a value for a device whose value callback is gone");
+	Forward forward = found->second;
+	const struct Gamepad_device * record = (const struct Gamepad_device *) forward.context;
+	auto script = scriptedByHandle.find(((const __IOHIDDevice *) device)->handle);
+	bool known = script != scriptedByHandle.end() && forward.callback != NULL && listed(record);
+
+	if (known) {
+		predict(record, &scripted[script->second], value);
+	}
+	forward.callback(forward.context, result, sender, value);
+	if (known) {
+		checkOracleStates(record);
+	}
+}
+
+/* With the input queue empty: what was delivered is what the records hold,
+   and every event the second decoder expected has come out. */
 void checkDrained() {
+	std::set<uint32_t> listedIDs;
+
+	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
+		listedIDs.insert(Gamepad_deviceAtIndex(index)->deviceID);
+	}
+	for (auto entry = oracles.begin(); entry != oracles.end();) {
+		/* A device that left (its removal unannounced when that callback is
+		   unregistered) took its undelivered events with it. */
+		if (listedIDs.count(entry->first) == 0) {
+			entry = oracles.erase(entry);
+			continue;
+		}
+		FUZZ_CHECK(eventsLossy || entry->second.events.empty(), "device %u: %zu expected events never delivered",
+			entry->first, entry->second.events.size());
+		entry->second.events.clear();
+		++entry;
+	}
+	if (allRegistered()) {
+		eventsLossy = false;
+	}
 	if (!synced) {
 		if (allRegistered()) {
 			shadows.clear();
@@ -474,6 +692,7 @@ void doShutdown() {
 	}
 	Gamepad_shutdown();
 	shadows.clear();
+	oracles.clear();
 }
 
 void runReaction(const PendingReaction & reaction) {
@@ -502,6 +721,7 @@ void noteAllocationFailure() {
 	if (failureArmed && allocHooks_failureFired()) {
 		failureArmed = false;
 		synced = false;
+		eventsLossy = true;
 	}
 }
 
@@ -551,6 +771,7 @@ void onRemove(struct Gamepad_device * device, void * context) {
 	   backend purges them only afterwards); from then on nothing more. */
 	leaveCallback();
 	shadows.erase(deviceID);
+	oracles.erase(deviceID);
 	removedIDs.insert(deviceID);
 }
 
@@ -562,6 +783,7 @@ void onButton(Kind kind, struct Gamepad_device * device, uint32_t buttonID, doub
 	FUZZ_CHECK(buttonID < device->numButtons, "button %u of %u", buttonID, device->numButtons);
 	FUZZ_CHECK(isfinite(timestamp) && timestamp >= 0.0, "timestamp %g", timestamp);
 	shadowOf(device).buttons[buttonID] = kind == KIND_DOWN;
+	checkDelivered(device, kind, buttonID, 0.0f, 0.0f);
 	leaveCallback();
 }
 
@@ -593,6 +815,7 @@ void onAxis(struct Gamepad_device * device, uint32_t axisID, float value, float 
 	FUZZ_CHECK(!synced || shadow.axes[axisID] == lastValue, "device %u axis %u: previous %g, last delivered %g",
 		device->deviceID, axisID, lastValue, shadow.axes[axisID]);
 	shadow.axes[axisID] = value;
+	checkDelivered(device, KIND_AXIS, axisID, value, lastValue);
 	leaveCallback();
 }
 
@@ -603,6 +826,7 @@ void registerKind(int kind, int mode) {
 	currentContext[kind] = context;
 	if (!registered[kind] && kind != KIND_ATTACH && kind != KIND_REMOVE) {
 		synced = false;
+		eventsLossy = true;
 	}
 	switch (kind) {
 	case KIND_ATTACH: Gamepad_deviceAttachFunc(registered[kind] ? onAttach : NULL, context); break;
@@ -677,6 +901,8 @@ void startIteration() {
 		registerKind(kind, 0);
 	}
 	synced = true;
+	eventsLossy = false;
+	oracles.clear();
 	failureArmed = false;
 	allocHooks_reset();
 }
@@ -697,6 +923,20 @@ void finishIteration() {
 	FUZZ_CHECK(Gamepad_numDevices() == 0, "devices listed after shutdown");
 }
 
+}
+
+/* The fuzz target links with --wrap for this call: the backend's value
+   callback is put behind the second decoder. */
+extern "C" void __real_IOHIDDeviceRegisterInputValueCallback(IOHIDDeviceRef device, IOHIDValueCallback callback, void * context);
+
+extern "C" void __wrap_IOHIDDeviceRegisterInputValueCallback(IOHIDDeviceRef device, IOHIDValueCallback callback, void * context) {
+	if (callback == NULL) {
+		forwards.erase(device);
+		__real_IOHIDDeviceRegisterInputValueCallback(device, NULL, context);
+		return;
+	}
+	forwards[device] = Forward{callback, context};
+	__real_IOHIDDeviceRegisterInputValueCallback(device, valueTrampoline, device);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t * data, size_t size) {
