@@ -5,10 +5,12 @@
  * loop runs, the application calls the six operations, allocations fail, and
  * callbacks react from inside (run the run loop, shut down, halt the
  * delivery, poll again). Checked throughout: the record of every device has
- * the shape its elements call for, axis values are finite and in range, what
- * the callbacks delivered adds up to the record states, removed devices stay
- * gone, and at the end no heap block and no CF object is left, and none was
- * released too often or used after its release.
+ * the shape its elements call for, axis values are finite and in range, a
+ * second decoder of every value agrees with the record states and with each
+ * event the drain delivers, what the callbacks delivered adds up to the
+ * record states, removed devices stay gone, and at the end no heap block and
+ * no CF object is left, and none was released too often or used after its
+ * release.
  *
  * The opcodes below are also written by gen_corpus.py; keep the two in step.
  */
