@@ -248,12 +248,20 @@ static void freeDeviceRecord(struct Gamepad_device * record) {
 	free(record);
 }
 
-/* Tears a listed device down: no more values, no undelivered events, no memory. */
-static void disposeDevice(struct Gamepad_device * record) {
+/* Stops a device's input: no more values are taken and its queued events are
+   dropped. Done before its removal is announced too, so that a removal
+   callback that drains the queues never sees the device's input after its
+   removal. */
+static void silenceDevice(struct Gamepad_device * record) {
 	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
 
 	IOHIDDeviceRegisterInputValueCallback(hidData->deviceRef, NULL, NULL);
 	purgeDeviceEvents(record->deviceID);
+}
+
+/* Tears a listed device down: no more values, no undelivered events, no memory. */
+static void disposeDevice(struct Gamepad_device * record) {
+	silenceDevice(record);
 	freeDeviceRecord(record);
 }
 
@@ -666,6 +674,7 @@ static void onDeviceRemoved(void * context, IOReturn result, void * sender, IOHI
 	}
 	record = devices[index];
 	deviceID = record->deviceID;
+	silenceDevice(record);
 	notifyDeviceRemoved(record);
 	index = findDeviceByID(deviceID);
 	if (index == numDevices) {

@@ -111,7 +111,8 @@ TEST_F(HidTest, ShutdownInsideTheRemovalCallback) {
 	EXPECT_EQ(0, HidStandin_getReport().misuses) << HidStandin_lastProblem();
 }
 
-/* A removal callback that lets the run loop remove another device, and one that drains the input queue. */
+/* A removal callback that lets the run loop remove another device, and one
+   that drains the input queue: the departing device's input is already gone. */
 TEST_F(HidTest, RemovalCallbacksThatReenter) {
 	Gamepad_init();
 	int pads[3] = {addPad("buttons:1"), addPad("buttons:1"), addPad("buttons:1")};
@@ -134,7 +135,7 @@ TEST_F(HidTest, RemovalCallbacksThatReenter) {
 	EXPECT_EQ(id + 2, Gamepad_deviceAtIndex(0)->deviceID);
 	HidStandin_unplug(pads[2]);
 	runLoop();
-	EXPECT_EQ((Events{removeEvent(id), removeEvent(id + 1), removeEvent(id + 2), downEvent(id + 2, 0)}), Recorder::events);
+	EXPECT_EQ((Events{removeEvent(id), removeEvent(id + 1), removeEvent(id + 2)}), Recorder::events);
 	EXPECT_EQ(0u, Gamepad_numDevices());
 }
 
