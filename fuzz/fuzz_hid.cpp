@@ -29,6 +29,7 @@
 #include "Gamepad.h"
 #include "Gamepad_private.h"
 #include "alloc_hooks.h"
+#include "fuzz_callbacks.h"
 #include "fuzz_common.h"
 #include "hid_standin.h"
 #include "standin_objects.h"
@@ -67,8 +68,6 @@ enum Reaction {
 	REACT_COUNT
 };
 
-enum Kind { KIND_ATTACH, KIND_REMOVE, KIND_DOWN, KIND_UP, KIND_AXIS, KIND_COUNT };
-
 enum AxisKind { AXIS_PLAIN, AXIS_HAT_X, AXIS_HAT_Y };
 
 const size_t MAX_DEVICES = 12;
@@ -93,18 +92,15 @@ struct Shadow {
 	std::vector<float> axes;
 };
 
-struct PendingReaction {
-	uint8_t action;
-	uint8_t target;
-	uint64_t argument;
-};
+/* A reaction's target picks a device, its argument a value report or a template device. */
+void runReaction(const PendingReaction<uint64_t> & reaction);
 
 std::vector<Scripted> scripted;
 std::map<int, size_t> scriptedByHandle;
 std::map<uint32_t, Shadow> shadows;
 std::set<uint32_t> attachedIDs;
 std::set<uint32_t> removedIDs;
-std::deque<PendingReaction> reactions;
+ReactionQueue<uint64_t> reactions = {{}, runReaction};
 /* Identifiers never restart within the process, so this spans iterations. */
 int64_t lastAttachedID = -1;
 /* False once an event may have been dropped (allocation failure) or a
@@ -112,10 +108,6 @@ int64_t lastAttachedID = -1;
 bool synced;
 bool failureArmed;
 unsigned deliveriesInOp;
-
-int contextTokens[KIND_COUNT][2];
-void * currentContext[KIND_COUNT];
-bool registered[KIND_COUNT];
 
 /* ---- Values the fuzzer likes to hit ---- */
 
@@ -381,15 +373,6 @@ void checkRecord(const struct Gamepad_device * device) {
 	}
 }
 
-bool listed(const struct Gamepad_device * device) {
-	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
-		if (Gamepad_deviceAtIndex(index) == device) {
-			return true;
-		}
-	}
-	return false;
-}
-
 void checkStandinReport() {
 	HidStandin_report report = HidStandin_getReport();
 
@@ -412,15 +395,6 @@ void checkList() {
 		FUZZ_CHECK(references.insert(reference).second, "two records for one HID device");
 		checkRecord(device);
 	}
-}
-
-bool allRegistered() {
-	for (int kind = 0; kind < KIND_COUNT; kind++) {
-		if (!registered[kind]) {
-			return false;
-		}
-	}
-	return true;
 }
 
 Shadow & shadowOf(const struct Gamepad_device * device) {
@@ -697,7 +671,7 @@ void doShutdown() {
 	oracles.clear();
 }
 
-void runReaction(const PendingReaction & reaction) {
+void runReaction(const PendingReaction<uint64_t> & reaction) {
 	switch (reaction.action % REACT_COUNT) {
 	case REACT_NONE: break;
 	case REACT_HALT: Gamepad_deliveryHalted = true; break;
@@ -736,24 +710,12 @@ void enterCallback(Kind kind, struct Gamepad_device * device, void * context) {
 			device->numAxes, device->numButtons, device->description);
 	}
 	/* A removal comes from the run loop, which the halt does not stop. */
+	checkCallbackEntry(kind, device, context, kind != KIND_REMOVE);
 	if (kind != KIND_REMOVE) {
-		FUZZ_CHECK(!Gamepad_deliveryHalted, "callback %d made while delivery is halted", kind);
 		deliveriesInOp++;
 	}
-	FUZZ_CHECK(context == currentContext[kind], "callback %d got another context", kind);
-	FUZZ_CHECK(device != NULL, "callback %d without a record", kind);
-	FUZZ_CHECK(listed(device), "callback %d about device %u, which is not listed", kind, device->deviceID);
 	FUZZ_CHECK(removedIDs.count(device->deviceID) == 0, "callback %d about device %u after its removal", kind, device->deviceID);
 	checkList();
-}
-
-void leaveCallback() {
-	if (!reactions.empty()) {
-		PendingReaction reaction = reactions.front();
-
-		reactions.pop_front();
-		runReaction(reaction);
-	}
 }
 
 void onAttach(struct Gamepad_device * device, void * context) {
@@ -761,7 +723,7 @@ void onAttach(struct Gamepad_device * device, void * context) {
 	FUZZ_CHECK((int64_t) device->deviceID > lastAttachedID, "identifier %u announced after %lld", device->deviceID, (long long) lastAttachedID);
 	lastAttachedID = device->deviceID;
 	attachedIDs.insert(device->deviceID);
-	leaveCallback();
+	reactions.runNext();
 }
 
 void onRemove(struct Gamepad_device * device, void * context) {
@@ -771,7 +733,7 @@ void onRemove(struct Gamepad_device * device, void * context) {
 	/* The record stays complete and listed until this callback returns, and
 	   a drain called from here still delivers its queued events (the
 	   backend purges them only afterwards); from then on nothing more. */
-	leaveCallback();
+	reactions.runNext();
 	shadows.erase(deviceID);
 	oracles.erase(deviceID);
 	removedIDs.insert(deviceID);
@@ -786,15 +748,7 @@ void onButton(Kind kind, struct Gamepad_device * device, uint32_t buttonID, doub
 	FUZZ_CHECK(isfinite(timestamp) && timestamp >= 0.0, "timestamp %g", timestamp);
 	shadowOf(device).buttons[buttonID] = kind == KIND_DOWN;
 	checkDelivered(device, kind, buttonID, 0.0f, 0.0f);
-	leaveCallback();
-}
-
-void onDown(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
-	onButton(KIND_DOWN, device, buttonID, timestamp, context);
-}
-
-void onUp(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
-	onButton(KIND_UP, device, buttonID, timestamp, context);
+	reactions.runNext();
 }
 
 void onAxis(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue, double timestamp, void * context) {
@@ -818,34 +772,19 @@ void onAxis(struct Gamepad_device * device, uint32_t axisID, float value, float 
 		device->deviceID, axisID, lastValue, shadow.axes[axisID]);
 	shadow.axes[axisID] = value;
 	checkDelivered(device, KIND_AXIS, axisID, value, lastValue);
-	leaveCallback();
+	reactions.runNext();
 }
 
 void registerKind(int kind, int mode) {
-	void * context = mode < 2 ? (void *) &contextTokens[kind][mode] : NULL;
-
-	registered[kind] = mode < 2;
-	currentContext[kind] = context;
-	if (!registered[kind] && kind != KIND_ATTACH && kind != KIND_REMOVE) {
+	if (!setCallback(kind, mode) && kind != KIND_ATTACH && kind != KIND_REMOVE) {
 		synced = false;
 		eventsLossy = true;
 	}
-	switch (kind) {
-	case KIND_ATTACH: Gamepad_deviceAttachFunc(registered[kind] ? onAttach : NULL, context); break;
-	case KIND_REMOVE: Gamepad_deviceRemoveFunc(registered[kind] ? onRemove : NULL, context); break;
-	case KIND_DOWN: Gamepad_buttonDownFunc(registered[kind] ? onDown : NULL, context); break;
-	case KIND_UP: Gamepad_buttonUpFunc(registered[kind] ? onUp : NULL, context); break;
-	default: Gamepad_axisMoveFunc(registered[kind] ? onAxis : NULL, context); break;
-	}
 }
 
-/* One application call; the bridge clears the halt flag on the way in unless
-   the program keeps it set. */
+/* One application call; a poll that was not halted ends with the queue drained. */
 void applicationCall(int op, bool keepHalt) {
-	if (!keepHalt) {
-		Gamepad_deliveryHalted = false;
-	}
-	bool haltedAtEntry = Gamepad_deliveryHalted;
+	bool haltedAtEntry = enterApplicationCall(keepHalt);
 
 	deliveriesInOp = 0;
 	switch (op) {
@@ -993,11 +932,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t * data, size_t size) {
 			failureArmed = true;
 			break;
 		case OP_REACTION: {
-			PendingReaction reaction;
-			reaction.action = input.u8();
-			reaction.target = input.u8();
-			reaction.argument = input.u64();
-			reactions.push_back(reaction);
+			uint8_t action = input.u8();
+			uint8_t target = input.u8();
+			reactions.add(action, target, input.u64());
 			break;
 		}
 		case OP_REGISTER: {

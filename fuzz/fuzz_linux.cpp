@@ -19,7 +19,6 @@
 #include <math.h>
 #include <string.h>
 
-#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -29,6 +28,7 @@
 #include "Gamepad_private.h"
 #include "alloc_hooks.h"
 #include "fake_kernel.h"
+#include "fuzz_callbacks.h"
 #include "fuzz_common.h"
 
 namespace {
@@ -67,8 +67,6 @@ enum Reaction {
 	REACT_COUNT
 };
 
-enum Kind { KIND_ATTACH, KIND_REMOVE, KIND_DOWN, KIND_UP, KIND_AXIS, KIND_COUNT };
-
 const unsigned int NODE_NUMBERS[] = {0, 1, 2, 3, 4, 5, 6, 7, 1023, 1024};
 const size_t NUM_NODE_NUMBERS = sizeof(NODE_NUMBERS) / sizeof(NODE_NUMBERS[0]);
 
@@ -106,16 +104,13 @@ struct Shadow {
 	std::vector<float> axes;
 };
 
-struct PendingReaction {
-	uint8_t action;
-	uint8_t target;
-	uint32_t argument;
-};
+/* A reaction's target picks a node number, its argument an event's bytes or a read error. */
+void runReaction(const PendingReaction<uint32_t> & reaction);
 
 std::map<unsigned int, NodeModel> nodes;
 std::map<uint32_t, Expected> expected;
 std::map<uint32_t, Shadow> shadows;
-std::deque<PendingReaction> reactions;
+ReactionQueue<uint32_t> reactions = {{}, runReaction};
 bool started;
 bool synced;
 bool reactionFired;
@@ -124,10 +119,6 @@ bool failureFiredInOp;
 long eventSeconds;
 /* Identifiers never restart within the process, so this spans iterations. */
 int64_t lastAttachedID = -1;
-
-int contextTokens[KIND_COUNT][2];
-void * currentContext[KIND_COUNT];
-bool registered[KIND_COUNT];
 
 struct EvdevDeviceDataView {
 	int fd;
@@ -338,15 +329,6 @@ void failRead(unsigned int number, uint8_t selector) {
 
 /* ---- Checks ---- */
 
-bool listed(const struct Gamepad_device * device) {
-	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
-		if (Gamepad_deviceAtIndex(index) == device) {
-			return true;
-		}
-	}
-	return false;
-}
-
 void checkRecord(const struct Gamepad_device * device) {
 	auto found = expected.find(device->deviceID);
 
@@ -389,58 +371,12 @@ void checkList() {
 	FUZZ_CHECK(fakeKernel_badDescriptorCalls() == 0, "%d calls on descriptors that were not open", fakeKernel_badDescriptorCalls());
 }
 
-bool allRegistered() {
-	for (int kind = 0; kind < KIND_COUNT; kind++) {
-		if (!registered[kind]) {
-			return false;
-		}
-	}
-	return true;
-}
-
 Shadow shadowFromRecord(const struct Gamepad_device * device) {
 	Shadow shadow;
 
 	shadow.buttons.assign(device->buttonStates, device->buttonStates + device->numButtons);
 	shadow.axes.assign(device->axisStates, device->axisStates + device->numAxes);
 	return shadow;
-}
-
-/* Outside callbacks every state change has been announced. */
-void checkShadows() {
-	if (!synced) {
-		if (allRegistered()) {
-			shadows.clear();
-			for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
-				struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
-				shadows[device->deviceID] = shadowFromRecord(device);
-			}
-			synced = true;
-		}
-		return;
-	}
-	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
-		struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
-		auto found = shadows.find(device->deviceID);
-
-		FUZZ_CHECK(found != shadows.end(), "device %u listed but never announced", device->deviceID);
-		for (uint32_t button = 0; button < device->numButtons; button++) {
-			FUZZ_CHECK(found->second.buttons[button] == device->buttonStates[button], "device %u button %u: delivered %d, record %d",
-				device->deviceID, button, (int) found->second.buttons[button], (int) device->buttonStates[button]);
-		}
-		for (uint32_t axis = 0; axis < device->numAxes; axis++) {
-			FUZZ_CHECK(found->second.axes[axis] == device->axisStates[axis], "device %u axis %u: delivered %g, record %g",
-				device->deviceID, axis, found->second.axes[axis], device->axisStates[axis]);
-		}
-	}
-	for (const auto & entry : shadows) {
-		bool found = false;
-
-		for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
-			found = found || Gamepad_deviceAtIndex(index)->deviceID == entry.first;
-		}
-		FUZZ_CHECK(found, "device %u left the list without a removal notification", entry.first);
-	}
 }
 
 /* After a detection nothing disturbed: exactly the readable controller nodes are listed. */
@@ -483,7 +419,7 @@ void noteAllocationFailure() {
 	}
 }
 
-void runReaction(const PendingReaction & reaction) {
+void runReaction(const PendingReaction<uint32_t> & reaction) {
 	unsigned int number = NODE_NUMBERS[reaction.target % NUM_NODE_NUMBERS];
 
 	reactionFired = true;
@@ -516,20 +452,8 @@ void enterCallback(Kind kind, struct Gamepad_device * device, void * context) {
 		fprintf(stderr, "%s device %u node %u (%u axes, %u buttons, \"%.40s\")\n", names[kind], device->deviceID,
 			nodeOf(device), device->numAxes, device->numButtons, device->description);
 	}
-	FUZZ_CHECK(!Gamepad_deliveryHalted, "callback %d made while delivery is halted", kind);
-	FUZZ_CHECK(context == currentContext[kind], "callback %d got another context", kind);
-	FUZZ_CHECK(device != NULL, "callback %d without a record", kind);
-	FUZZ_CHECK(listed(device), "callback %d about device %u, which is not listed", kind, device->deviceID);
+	checkCallbackEntry(kind, device, context, true);
 	checkList();
-}
-
-void leaveCallback() {
-	if (!reactions.empty()) {
-		PendingReaction reaction = reactions.front();
-
-		reactions.pop_front();
-		runReaction(reaction);
-	}
 }
 
 void onAttach(struct Gamepad_device * device, void * context) {
@@ -540,14 +464,14 @@ void onAttach(struct Gamepad_device * device, void * context) {
 	lastAttachedID = device->deviceID;
 	FUZZ_CHECK(nodes[nodeOf(device)].present && isController(nodes[nodeOf(device)]), "node %u announced, not a present controller", nodeOf(device));
 	shadows[device->deviceID] = shadowFromRecord(device);
-	leaveCallback();
+	reactions.runNext();
 }
 
 void onRemove(struct Gamepad_device * device, void * context) {
 	enterCallback(KIND_REMOVE, device, context);
 	FUZZ_CHECK(!synced || shadows.count(device->deviceID), "removal of device %u, never announced or removed twice", device->deviceID);
 	shadows.erase(device->deviceID);
-	leaveCallback();
+	reactions.runNext();
 }
 
 void onButton(Kind kind, struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
@@ -569,15 +493,7 @@ void onButton(Kind kind, struct Gamepad_device * device, uint32_t buttonID, doub
 	if (found != shadows.end()) {
 		found->second.buttons[buttonID] = down;
 	}
-	leaveCallback();
-}
-
-void onDown(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
-	onButton(KIND_DOWN, device, buttonID, timestamp, context);
-}
-
-void onUp(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
-	onButton(KIND_UP, device, buttonID, timestamp, context);
+	reactions.runNext();
 }
 
 void onAxis(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue, double timestamp, void * context) {
@@ -598,33 +514,18 @@ void onAxis(struct Gamepad_device * device, uint32_t axisID, float value, float 
 	if (found != shadows.end()) {
 		found->second.axes[axisID] = value;
 	}
-	leaveCallback();
+	reactions.runNext();
 }
 
 void registerKind(int kind, int mode) {
-	void * context = mode < 2 ? (void *) &contextTokens[kind][mode] : NULL;
-
-	registered[kind] = mode < 2;
-	currentContext[kind] = context;
-	if (!registered[kind]) {
+	if (!setCallback(kind, mode)) {
 		synced = false;
-	}
-	switch (kind) {
-	case KIND_ATTACH: Gamepad_deviceAttachFunc(registered[kind] ? onAttach : NULL, context); break;
-	case KIND_REMOVE: Gamepad_deviceRemoveFunc(registered[kind] ? onRemove : NULL, context); break;
-	case KIND_DOWN: Gamepad_buttonDownFunc(registered[kind] ? onDown : NULL, context); break;
-	case KIND_UP: Gamepad_buttonUpFunc(registered[kind] ? onUp : NULL, context); break;
-	default: Gamepad_axisMoveFunc(registered[kind] ? onAxis : NULL, context); break;
 	}
 }
 
-/* One application call; the bridge clears the halt flag on the way in unless
-   the program keeps it set. */
+/* One application call; a detection nothing disturbed is checked in full. */
 void applicationCall(int op, bool keepHalt) {
-	if (!keepHalt) {
-		Gamepad_deliveryHalted = false;
-	}
-	bool haltedAtEntry = Gamepad_deliveryHalted;
+	bool haltedAtEntry = enterApplicationCall(keepHalt);
 	bool wasStarted = started;
 
 	reactionFired = false;
@@ -637,7 +538,7 @@ void applicationCall(int op, bool keepHalt) {
 	}
 	noteAllocationFailure();
 	checkList();
-	checkShadows();
+	checkShadows(shadows, synced, shadowFromRecord);
 	bool undisturbed = !haltedAtEntry && !reactionFired && !failureFiredInOp && !Gamepad_deliveryHalted && allRegistered();
 	/* A second init does nothing, so only a first one detects. */
 	if (undisturbed && started && (op == OP_DETECT || (op == OP_INIT && !wasStarted))) {
@@ -751,11 +652,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t * data, size_t size) {
 			failureArmed = true;
 			break;
 		case OP_REACTION: {
-			PendingReaction reaction;
-			reaction.action = input.u8();
-			reaction.target = input.u8();
-			reaction.argument = input.u32();
-			reactions.push_back(reaction);
+			uint8_t action = input.u8();
+			uint8_t target = input.u8();
+			reactions.add(action, target, input.u32());
 			break;
 		}
 		default: {

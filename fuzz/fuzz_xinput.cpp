@@ -16,12 +16,12 @@
 #include <math.h>
 #include <string.h>
 
-#include <deque>
 #include <map>
 
 #include "Gamepad.h"
 #include "Gamepad_private.h"
 #include "alloc_hooks.h"
+#include "fuzz_callbacks.h"
 #include "fuzz_common.h"
 #include "xinput_standin.h"
 
@@ -65,8 +65,6 @@ enum Reaction {
 	REACT_COUNT
 };
 
-enum Kind { KIND_ATTACH, KIND_REMOVE, KIND_DOWN, KIND_UP, KIND_AXIS, KIND_COUNT };
-
 const int NUM_BUTTONS = 14;
 const int NUM_AXES = 6;
 const DWORD NOT_CONNECTED = 1167;
@@ -76,18 +74,15 @@ struct Shadow {
 	float axes[NUM_AXES];
 };
 
-struct PendingReaction {
-	uint8_t action;
-	uint8_t userIndex;
-	uint16_t argument;
-};
+/* A reaction's target is a user index, its argument a button mask or result code. */
+void runReaction(const PendingReaction<uint16_t> & reaction);
 
 /* What the harness told the stand-in, since it has no getters for results. */
 DWORD stateResult[XUSER_MAX_COUNT];
 DWORD capabilitiesResult[XUSER_MAX_COUNT];
 
 std::map<uint32_t, Shadow> shadows;
-std::deque<PendingReaction> reactions;
+ReactionQueue<uint16_t> reactions = {{}, runReaction};
 bool started;
 /* False while some kind of callback is unregistered: the states then change
    unseen, so shadow comparisons wait for the next resynchronisation. */
@@ -96,10 +91,6 @@ bool reactionFired;
 unsigned callbacksInOp;
 /* Identifiers never restart within the process, so this spans iterations. */
 int64_t lastAttachedID = -1;
-
-int contextTokens[KIND_COUNT][2];
-void * currentContext[KIND_COUNT];
-bool registered[KIND_COUNT];
 
 DWORD userIndexOf(const struct Gamepad_device * device) {
 	/* The backend's private record starts with the user index. */
@@ -132,15 +123,6 @@ bool possibleAxisValue(int axis, float value) {
 	}
 	long raw = lroundf(value * 255.0f);
 	return raw >= 0 && raw <= 255 && (float) raw / 255.0f == value;
-}
-
-bool listed(const struct Gamepad_device * device) {
-	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
-		if (Gamepad_deviceAtIndex(index) == device) {
-			return true;
-		}
-	}
-	return false;
 }
 
 /* List shape, fixed fields and one record per user index; holds at every moment. */
@@ -185,49 +167,10 @@ Shadow shadowFromRecord(const struct Gamepad_device * device) {
 	return shadow;
 }
 
-/* Outside callbacks: every listed record has a shadow equal to it, and every
-   shadow belongs to a listed record (a record that left unannounced would
-   keep its shadow). */
+/* Outside callbacks: the list, and the shadows against the records. */
 void checkModel() {
 	checkList();
-	bool allRegistered = true;
-
-	for (int kind = 0; kind < KIND_COUNT; kind++) {
-		allRegistered = allRegistered && registered[kind];
-	}
-	if (!synced) {
-		if (allRegistered) {
-			shadows.clear();
-			for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
-				struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
-				shadows[device->deviceID] = shadowFromRecord(device);
-			}
-			synced = true;
-		}
-		return;
-	}
-	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
-		struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
-		Shadow * shadow = shadowOf(device);
-
-		FUZZ_CHECK(shadow != NULL, "device %u listed but never announced", device->deviceID);
-		for (int button = 0; button < NUM_BUTTONS; button++) {
-			FUZZ_CHECK(shadow->buttons[button] == device->buttonStates[button],
-				"device %u button %d: delivered %d, record %d", device->deviceID, button, shadow->buttons[button], device->buttonStates[button]);
-		}
-		for (int axis = 0; axis < NUM_AXES; axis++) {
-			FUZZ_CHECK(shadow->axes[axis] == device->axisStates[axis],
-				"device %u axis %d: delivered %g, record %g", device->deviceID, axis, shadow->axes[axis], device->axisStates[axis]);
-		}
-	}
-	for (const auto & entry : shadows) {
-		bool found = false;
-
-		for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
-			found = found || Gamepad_deviceAtIndex(index)->deviceID == entry.first;
-		}
-		FUZZ_CHECK(found, "device %u left the list without a removal notification", entry.first);
-	}
+	checkShadows(shadows, synced, shadowFromRecord);
 }
 
 /* ---- Operations, shared by the program and the reactions ---- */
@@ -263,8 +206,8 @@ void setCapabilitiesResult(DWORD userIndex, DWORD result) {
 	XInputStandin_setCapabilitiesResult(userIndex, result);
 }
 
-void runReaction(const PendingReaction & reaction) {
-	DWORD userIndex = reaction.userIndex % XUSER_MAX_COUNT;
+void runReaction(const PendingReaction<uint16_t> & reaction) {
+	DWORD userIndex = reaction.target % XUSER_MAX_COUNT;
 
 	reactionFired = true;
 	switch (reaction.action % REACT_COUNT) {
@@ -295,21 +238,8 @@ void runReaction(const PendingReaction & reaction) {
 /* Checks common to every callback: delivery allowed, the record listed and well formed. */
 void enterCallback(Kind kind, struct Gamepad_device * device, void * context) {
 	callbacksInOp++;
-	FUZZ_CHECK(!Gamepad_deliveryHalted, "callback %d made while delivery is halted", kind);
-	FUZZ_CHECK(context == currentContext[kind], "callback %d got another context", kind);
-	FUZZ_CHECK(device != NULL, "callback %d without a record", kind);
-	FUZZ_CHECK(listed(device), "callback %d about device %u, which is not listed", kind, device->deviceID);
+	checkCallbackEntry(kind, device, context, true);
 	checkList();
-}
-
-/* Runs the next scripted reaction, if any. */
-void leaveCallback() {
-	if (!reactions.empty()) {
-		PendingReaction reaction = reactions.front();
-
-		reactions.pop_front();
-		runReaction(reaction);
-	}
 }
 
 void onAttach(struct Gamepad_device * device, void * context) {
@@ -319,14 +249,14 @@ void onAttach(struct Gamepad_device * device, void * context) {
 	FUZZ_CHECK(shadowOf(device) == NULL, "device %u announced twice", device->deviceID);
 	/* Held buttons and axis positions at detection are taken without notifications. */
 	shadows[device->deviceID] = shadowFromRecord(device);
-	leaveCallback();
+	reactions.runNext();
 }
 
 void onRemove(struct Gamepad_device * device, void * context) {
 	enterCallback(KIND_REMOVE, device, context);
 	FUZZ_CHECK(!synced || shadowOf(device) != NULL, "removal of device %u, never announced or removed twice", device->deviceID);
 	shadows.erase(device->deviceID);
-	leaveCallback();
+	reactions.runNext();
 }
 
 void onButton(Kind kind, struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
@@ -346,15 +276,7 @@ void onButton(Kind kind, struct Gamepad_device * device, uint32_t buttonID, doub
 	if (shadow != NULL) {
 		shadow->buttons[buttonID] = down;
 	}
-	leaveCallback();
-}
-
-void onDown(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
-	onButton(KIND_DOWN, device, buttonID, timestamp, context);
-}
-
-void onUp(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
-	onButton(KIND_UP, device, buttonID, timestamp, context);
+	reactions.runNext();
 }
 
 void onAxis(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue, double timestamp, void * context) {
@@ -376,23 +298,12 @@ void onAxis(struct Gamepad_device * device, uint32_t axisID, float value, float 
 	if (shadow != NULL) {
 		shadow->axes[axisID] = value;
 	}
-	leaveCallback();
+	reactions.runNext();
 }
 
 void registerKind(int kind, int mode) {
-	void * context = mode < 2 ? (void *) &contextTokens[kind][mode] : NULL;
-
-	registered[kind] = mode < 2;
-	currentContext[kind] = context;
-	if (!registered[kind]) {
+	if (!setCallback(kind, mode)) {
 		synced = false;
-	}
-	switch (kind) {
-	case KIND_ATTACH: Gamepad_deviceAttachFunc(registered[kind] ? onAttach : NULL, context); break;
-	case KIND_REMOVE: Gamepad_deviceRemoveFunc(registered[kind] ? onRemove : NULL, context); break;
-	case KIND_DOWN: Gamepad_buttonDownFunc(registered[kind] ? onDown : NULL, context); break;
-	case KIND_UP: Gamepad_buttonUpFunc(registered[kind] ? onUp : NULL, context); break;
-	default: Gamepad_axisMoveFunc(registered[kind] ? onAxis : NULL, context); break;
 	}
 }
 
@@ -447,14 +358,10 @@ void checkPolled() {
 	}
 }
 
-/* One application call: the bridge clears the halt flag on the way in unless
-   the program keeps it set; the call is checked in full when nothing
-   (a reaction, an allocation failure, a halt) got in its way. */
+/* One application call, checked in full when nothing (a reaction, an
+   allocation failure, a halt) got in its way. */
 void applicationCall(int op, bool keepHalt) {
-	if (!keepHalt) {
-		Gamepad_deliveryHalted = false;
-	}
-	bool haltedAtEntry = Gamepad_deliveryHalted;
+	bool haltedAtEntry = enterApplicationCall(keepHalt);
 	bool wasStarted = started;
 	int failedBefore = allocHooks_failureFired();
 	Listing before = listing();
@@ -583,11 +490,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t * data, size_t size) {
 			break;
 		case OP_FAIL_ALLOCATION: allocHooks_failNth(1 + input.below(8)); break;
 		case OP_REACTION: {
-			PendingReaction reaction;
-			reaction.action = input.u8();
-			reaction.userIndex = (uint8_t) userIndex;
-			reaction.argument = input.u16();
-			reactions.push_back(reaction);
+			uint8_t action = input.u8();
+			reactions.add(action, (uint8_t) userIndex, input.u16());
 			break;
 		}
 		case OP_REGISTER: registerKind((int) userIndex + (input.u8() & 1), input.below(3)); break;

@@ -1,0 +1,177 @@
+/*
+ * The callback scaffolding the fuzz targets share: the five kinds and their
+ * registration with one of two contexts or none, the checks every callback
+ * starts with, the queue of reactions a callback runs as its last step, the
+ * halt flag at the start of an application call, and the comparison of what
+ * the callbacks delivered with the records.
+ *
+ * Each target is a single source file, so the state below is its own; it
+ * defines the four handlers declared here.
+ */
+#ifndef FUZZ_CALLBACKS_H
+#define FUZZ_CALLBACKS_H
+
+#include <stdint.h>
+
+#include <deque>
+#include <map>
+
+#include "Gamepad.h"
+#include "Gamepad_private.h"
+#include "fuzz_common.h"
+
+namespace {
+
+enum Kind { KIND_ATTACH, KIND_REMOVE, KIND_DOWN, KIND_UP, KIND_AXIS, KIND_COUNT };
+
+/* Defined by each target. */
+void onAttach(struct Gamepad_device * device, void * context);
+void onRemove(struct Gamepad_device * device, void * context);
+void onButton(Kind kind, struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context);
+void onAxis(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue, double timestamp, void * context);
+
+inline void onDown(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
+	onButton(KIND_DOWN, device, buttonID, timestamp, context);
+}
+
+inline void onUp(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
+	onButton(KIND_UP, device, buttonID, timestamp, context);
+}
+
+/* Two distinct contexts per kind, so a callback can tell it got the one
+   registered last. */
+int contextTokens[KIND_COUNT][2];
+void * currentContext[KIND_COUNT];
+bool registered[KIND_COUNT];
+
+/* Mode 0 or 1 registers the kind's handler with that context, 2 unregisters
+   it; returns whether the kind is now registered. */
+inline bool setCallback(int kind, int mode) {
+	void * context = mode < 2 ? (void *) &contextTokens[kind][mode] : NULL;
+
+	registered[kind] = mode < 2;
+	currentContext[kind] = context;
+	switch (kind) {
+	case KIND_ATTACH: Gamepad_deviceAttachFunc(registered[kind] ? onAttach : NULL, context); break;
+	case KIND_REMOVE: Gamepad_deviceRemoveFunc(registered[kind] ? onRemove : NULL, context); break;
+	case KIND_DOWN: Gamepad_buttonDownFunc(registered[kind] ? onDown : NULL, context); break;
+	case KIND_UP: Gamepad_buttonUpFunc(registered[kind] ? onUp : NULL, context); break;
+	default: Gamepad_axisMoveFunc(registered[kind] ? onAxis : NULL, context); break;
+	}
+	return registered[kind];
+}
+
+inline bool allRegistered() {
+	for (int kind = 0; kind < KIND_COUNT; kind++) {
+		if (!registered[kind]) {
+			return false;
+		}
+	}
+	return true;
+}
+
+inline bool listed(const struct Gamepad_device * device) {
+	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
+		if (Gamepad_deviceAtIndex(index) == device) {
+			return true;
+		}
+	}
+	return false;
+}
+
+/* What every callback checks first: delivery allowed (when the halt applies
+   to this callback), its own context, a record that is listed. */
+inline void checkCallbackEntry(Kind kind, const struct Gamepad_device * device, void * context, bool haltApplies) {
+	if (haltApplies) {
+		FUZZ_CHECK(!Gamepad_deliveryHalted, "callback %d made while delivery is halted", kind);
+	}
+	FUZZ_CHECK(context == currentContext[kind], "callback %d got another context", kind);
+	FUZZ_CHECK(device != NULL, "callback %d without a record", kind);
+	FUZZ_CHECK(listed(device), "callback %d about device %u, which is not listed", kind, device->deviceID);
+}
+
+/* A reaction the program scripted: what a callback does once its checks have
+   passed, on which target, with an argument of the target's own width. */
+template <typename Argument>
+struct PendingReaction {
+	uint8_t action;
+	uint8_t target;
+	Argument argument;
+};
+
+/* Scripted reactions in order; each callback runs the next one as its last step. */
+template <typename Argument>
+struct ReactionQueue {
+	std::deque<PendingReaction<Argument>> pending;
+	void (*run)(const PendingReaction<Argument> & reaction);
+
+	void add(uint8_t action, uint8_t target, Argument argument) {
+		pending.push_back(PendingReaction<Argument>{action, target, argument});
+	}
+
+	void runNext() {
+		if (!pending.empty()) {
+			PendingReaction<Argument> reaction = pending.front();
+
+			pending.pop_front();
+			run(reaction);
+		}
+	}
+
+	void clear() { pending.clear(); }
+};
+
+/* Outside callbacks. While out of step (some kind was unregistered), the
+   shadows start over from the records once every kind is registered again.
+   In step, every listed record has a shadow equal to it, and every shadow
+   belongs to a listed record (a record that left unannounced would keep its
+   shadow). */
+template <typename Shadow>
+void checkShadows(std::map<uint32_t, Shadow> & shadows, bool & synced, Shadow (*fromRecord)(const struct Gamepad_device * device)) {
+	if (!synced) {
+		if (allRegistered()) {
+			shadows.clear();
+			for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
+				struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
+				shadows[device->deviceID] = fromRecord(device);
+			}
+			synced = true;
+		}
+		return;
+	}
+	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
+		struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
+		auto found = shadows.find(device->deviceID);
+
+		FUZZ_CHECK(found != shadows.end(), "device %u listed but never announced", device->deviceID);
+		for (uint32_t button = 0; button < device->numButtons; button++) {
+			FUZZ_CHECK(found->second.buttons[button] == device->buttonStates[button], "device %u button %u: delivered %d, record %d",
+				device->deviceID, button, (int) found->second.buttons[button], (int) device->buttonStates[button]);
+		}
+		for (uint32_t axis = 0; axis < device->numAxes; axis++) {
+			FUZZ_CHECK(found->second.axes[axis] == device->axisStates[axis], "device %u axis %u: delivered %g, record %g",
+				device->deviceID, axis, found->second.axes[axis], device->axisStates[axis]);
+		}
+	}
+	for (const auto & entry : shadows) {
+		bool found = false;
+
+		for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
+			found = found || Gamepad_deviceAtIndex(index)->deviceID == entry.first;
+		}
+		FUZZ_CHECK(found, "device %u left the list without a removal notification", entry.first);
+	}
+}
+
+/* The bridge clears the halt flag on the way into an application call unless
+   the program keeps it set; returns whether it is set as the call starts. */
+inline bool enterApplicationCall(bool keepHalt) {
+	if (!keepHalt) {
+		Gamepad_deliveryHalted = false;
+	}
+	return Gamepad_deliveryHalted;
+}
+
+}
+
+#endif
