@@ -20,6 +20,8 @@
 #include "alloc_hooks.h"
 #include "hid_standin.h"
 
+#include "counting_callbacks.h"
+
 extern "C" void __real_IOHIDDeviceRegisterInputValueCallback(IOHIDDeviceRef device, IOHIDValueCallback callback, void * context);
 
 /* The backend's value callback and its context for the one benchmark device. */
@@ -48,26 +50,6 @@ extern "C" void __wrap_IOHIDDeviceRegisterInputValueCallback(IOHIDDeviceRef devi
 	backendContext = context;
 	backendDevice = device;
 	__real_IOHIDDeviceRegisterInputValueCallback(device, captureValue, NULL);
-}
-
-static uint64_t notifications = 0;
-
-static void countButton(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
-	(void) device;
-	(void) buttonID;
-	(void) timestamp;
-	(void) context;
-	notifications++;
-}
-
-static void countAxis(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue, double timestamp, void * context) {
-	(void) device;
-	(void) axisID;
-	(void) value;
-	(void) lastValue;
-	(void) timestamp;
-	(void) context;
-	notifications++;
 }
 
 /* Cookies of the benchmark pad: two axes 0..255 and four buttons. */

@@ -13,25 +13,7 @@
 #include "alloc_hooks.h"
 #include "xinput_standin.h"
 
-static uint64_t notifications = 0;
-
-static void countButton(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
-	(void) device;
-	(void) buttonID;
-	(void) timestamp;
-	(void) context;
-	notifications++;
-}
-
-static void countAxis(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue, double timestamp, void * context) {
-	(void) device;
-	(void) axisID;
-	(void) value;
-	(void) lastValue;
-	(void) timestamp;
-	(void) context;
-	notifications++;
-}
+#include "counting_callbacks.h"
 
 /* A fresh backend with `controllers` controllers plugged in and counting callbacks. */
 static void startWith(int controllers) {
