@@ -20,6 +20,7 @@
 #include <string.h>
 
 #include "Gamepad.h"
+#include "Gamepad_notify.h"
 #include "Gamepad_private.h"
 
 #define EVENT_DEVICE_ATTACHED 0
@@ -91,43 +92,6 @@ static uint64_t inputEventHead = 0;
 
 static bool inProcessEvents = false;
 static mach_timebase_info_data_t timebaseInfo = {0, 0};
-
-/* ---- Notifications: each reads the registry at the moment it is made. ---- */
-
-/* Announces an attachment when someone listens. */
-static void notifyDeviceAttached(struct Gamepad_device * device) {
-	if (Gamepad_deviceAttachCallback != NULL) {
-		Gamepad_deviceAttachCallback(device, Gamepad_deviceAttachContext);
-	}
-}
-
-/* Announces a removal when someone listens. */
-static void notifyDeviceRemoved(struct Gamepad_device * device) {
-	if (Gamepad_deviceRemoveCallback != NULL) {
-		Gamepad_deviceRemoveCallback(device, Gamepad_deviceRemoveContext);
-	}
-}
-
-/* Announces a press when someone listens. */
-static void notifyButtonDown(struct Gamepad_device * device, uint32_t buttonID, double timestamp) {
-	if (Gamepad_buttonDownCallback != NULL) {
-		Gamepad_buttonDownCallback(device, buttonID, timestamp, Gamepad_buttonDownContext);
-	}
-}
-
-/* Announces a release when someone listens. */
-static void notifyButtonUp(struct Gamepad_device * device, uint32_t buttonID, double timestamp) {
-	if (Gamepad_buttonUpCallback != NULL) {
-		Gamepad_buttonUpCallback(device, buttonID, timestamp, Gamepad_buttonUpContext);
-	}
-}
-
-/* Announces an axis movement when someone listens. */
-static void notifyAxisMoved(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue, double timestamp) {
-	if (Gamepad_axisMoveCallback != NULL) {
-		Gamepad_axisMoveCallback(device, axisID, value, lastValue, timestamp, Gamepad_axisMoveContext);
-	}
-}
 
 /* ---- The two queues ---- */
 
@@ -206,24 +170,24 @@ static void purgeDeviceEvents(uint32_t deviceID) {
 static void processQueuedEvent(const struct QueuedEvent * entry) {
 	switch (entry->eventType) {
 		case EVENT_DEVICE_ATTACHED:
-			notifyDeviceAttached((struct Gamepad_device *) entry->eventData);
+			Gamepad_notifyDeviceAttach((struct Gamepad_device *) entry->eventData);
 			break;
 		case EVENT_DEVICE_REMOVED:
-			notifyDeviceRemoved((struct Gamepad_device *) entry->eventData);
+			Gamepad_notifyDeviceRemove((struct Gamepad_device *) entry->eventData);
 			break;
 		case EVENT_BUTTON_DOWN: {
 			const struct ButtonEventData * button = (const struct ButtonEventData *) entry->eventData;
-			notifyButtonDown(button->device, button->buttonID, button->timestamp);
+			Gamepad_notifyButtonDown(button->device, button->buttonID, Gamepad_givenTime, &button->timestamp);
 			break;
 		}
 		case EVENT_BUTTON_UP: {
 			const struct ButtonEventData * button = (const struct ButtonEventData *) entry->eventData;
-			notifyButtonUp(button->device, button->buttonID, button->timestamp);
+			Gamepad_notifyButtonUp(button->device, button->buttonID, Gamepad_givenTime, &button->timestamp);
 			break;
 		}
 		case EVENT_AXIS_MOVED: {
 			const struct AxisEventData * axis = (const struct AxisEventData *) entry->eventData;
-			notifyAxisMoved(axis->device, axis->axisID, axis->value, axis->lastValue, axis->timestamp);
+			Gamepad_notifyAxisMove(axis->device, axis->axisID, axis->value, axis->lastValue, Gamepad_givenTime, &axis->timestamp);
 			break;
 		}
 		default:
@@ -675,7 +639,7 @@ static void onDeviceRemoved(void * context, IOReturn result, void * sender, IOHI
 	record = devices[index];
 	deviceID = record->deviceID;
 	silenceDevice(record);
-	notifyDeviceRemoved(record);
+	Gamepad_notifyDeviceRemove(record);
 	index = findDeviceByID(deviceID);
 	if (index == numDevices) {
 		return;

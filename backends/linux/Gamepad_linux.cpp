@@ -62,6 +62,7 @@
 #include <time.h>
 
 #include "Gamepad.h"
+#include "Gamepad_notify.h"
 #include "Gamepad_private.h"
 #include "evdev_seam.h"
 
@@ -108,41 +109,6 @@ static bool inProcessEvents = false;
 static int inotifyFd = -1;
 static bool scanNeeded = false;
 static uint32_t listGeneration = 0;
-
-/* The registry is read at the moment of each notification, so a change of callback takes effect at once. */
-static void notifyDeviceAttach(struct Gamepad_device * device) {
-	if (Gamepad_deviceAttachCallback != NULL) {
-		Gamepad_deviceAttachCallback(device, Gamepad_deviceAttachContext);
-	}
-}
-
-/* Removal notification; the record is complete and listed during the call. */
-static void notifyDeviceRemove(struct Gamepad_device * device) {
-	if (Gamepad_deviceRemoveCallback != NULL) {
-		Gamepad_deviceRemoveCallback(device, Gamepad_deviceRemoveContext);
-	}
-}
-
-/* Button press notification. */
-static void notifyButtonDown(struct Gamepad_device * device, uint32_t buttonID, double timestamp) {
-	if (Gamepad_buttonDownCallback != NULL) {
-		Gamepad_buttonDownCallback(device, buttonID, timestamp, Gamepad_buttonDownContext);
-	}
-}
-
-/* Button release notification. */
-static void notifyButtonUp(struct Gamepad_device * device, uint32_t buttonID, double timestamp) {
-	if (Gamepad_buttonUpCallback != NULL) {
-		Gamepad_buttonUpCallback(device, buttonID, timestamp, Gamepad_buttonUpContext);
-	}
-}
-
-/* Axis notification with the new and the previous value. */
-static void notifyAxisMove(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue, double timestamp) {
-	if (Gamepad_axisMoveCallback != NULL) {
-		Gamepad_axisMoveCallback(device, axisID, value, lastValue, timestamp, Gamepad_axisMoveContext);
-	}
-}
 
 /* Kernel bitmaps are arrays of longs, so bits are tested by long, not by byte. */
 static bool testBit(const unsigned long * bits, unsigned int bit) {
@@ -437,7 +403,7 @@ static void removeDevice(struct Gamepad_device * device) {
 	int64_t position;
 
 	((struct EvdevDeviceData *) device->privateData)->removing = true;
-	notifyDeviceRemove(device);
+	Gamepad_notifyDeviceRemove(device);
 	position = findDevicePosition(deviceID);
 	if (position < 0) {
 		return;
@@ -517,7 +483,7 @@ static void scanNodes(void) {
 			scanNeeded = true;
 			continue;
 		}
-		notifyDeviceAttach(device);
+		Gamepad_notifyDeviceAttach(device);
 	}
 }
 
@@ -576,9 +542,9 @@ static void updateButton(struct Gamepad_device * device, uint32_t buttonID, bool
 	}
 	device->buttonStates[buttonID] = pressed;
 	if (pressed) {
-		notifyButtonDown(device, buttonID, timestamp);
+		Gamepad_notifyButtonDown(device, buttonID, Gamepad_givenTime, &timestamp);
 	} else {
-		notifyButtonUp(device, buttonID, timestamp);
+		Gamepad_notifyButtonUp(device, buttonID, Gamepad_givenTime, &timestamp);
 	}
 }
 
@@ -590,7 +556,7 @@ static void updateAxis(struct Gamepad_device * device, uint32_t axisID, float va
 		return;
 	}
 	device->axisStates[axisID] = value;
-	notifyAxisMove(device, axisID, value, lastValue, timestamp);
+	Gamepad_notifyAxisMove(device, axisID, value, lastValue, Gamepad_givenTime, &timestamp);
 }
 
 /* Applies one kernel event. The record may be gone when this returns, if a callback removed it. */

@@ -18,6 +18,7 @@
 #include <string.h>
 
 #include "Gamepad.h"
+#include "Gamepad_notify.h"
 #include "Gamepad_private.h"
 
 #define XINPUT_NUM_BUTTONS 14
@@ -50,7 +51,8 @@ static LONGLONG frequency = 0;
 static uint32_t listGeneration = 0;
 
 /* Seconds on the performance counter; the frequency is asked for only once. */
-static double currentTimestamp(void) {
+static double currentTimestamp(const void * unused) {
+	(void) unused;
 	LARGE_INTEGER counter;
 
 	if (frequency == 0) {
@@ -66,57 +68,6 @@ static double currentTimestamp(void) {
 		return 0.0;
 	}
 	return (double) counter.QuadPart / (double) frequency;
-}
-
-/* Tells the attach callback, if one is registered. */
-static void notifyDeviceAttach(struct Gamepad_device * device) {
-	Gamepad_deviceAttachCallbackFunc callback = Gamepad_deviceAttachCallback;
-
-	if (callback != NULL) {
-		callback(device, Gamepad_deviceAttachContext);
-	}
-}
-
-/* Tells the removal callback, if one is registered. */
-static void notifyDeviceRemove(struct Gamepad_device * device) {
-	Gamepad_deviceRemoveCallbackFunc callback = Gamepad_deviceRemoveCallback;
-
-	if (callback != NULL) {
-		callback(device, Gamepad_deviceRemoveContext);
-	}
-}
-
-/* Tells the button-down callback, if one is registered; the counter is read only then. */
-static void notifyButtonDown(struct Gamepad_device * device, uint32_t buttonID) {
-	Gamepad_buttonDownCallbackFunc callback = Gamepad_buttonDownCallback;
-
-	if (callback != NULL) {
-		double timestamp = currentTimestamp();
-
-		callback(device, buttonID, timestamp, Gamepad_buttonDownContext);
-	}
-}
-
-/* Tells the button-up callback, if one is registered; the counter is read only then. */
-static void notifyButtonUp(struct Gamepad_device * device, uint32_t buttonID) {
-	Gamepad_buttonUpCallbackFunc callback = Gamepad_buttonUpCallback;
-
-	if (callback != NULL) {
-		double timestamp = currentTimestamp();
-
-		callback(device, buttonID, timestamp, Gamepad_buttonUpContext);
-	}
-}
-
-/* Tells the axis callback, if one is registered; the counter is read only then. */
-static void notifyAxisMove(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue) {
-	Gamepad_axisMoveCallbackFunc callback = Gamepad_axisMoveCallback;
-
-	if (callback != NULL) {
-		double timestamp = currentTimestamp();
-
-		callback(device, axisID, value, lastValue, timestamp, Gamepad_axisMoveContext);
-	}
 }
 
 /* The wButtons bit of button j: buttons 10 to 13 skip the two reserved bits. */
@@ -237,7 +188,7 @@ static void createDevice(DWORD userIndex) {
 
 	devices[numDevices++] = device;
 	listGeneration++;
-	notifyDeviceAttach(device);
+	Gamepad_notifyDeviceAttach(device);
 }
 
 /* Announces the removal of the record at a list position, then unlists and
@@ -250,7 +201,7 @@ static void removeDevice(uint32_t position) {
 	uint32_t generation = listGeneration;
 
 	((struct XInputDeviceData *) device->privateData)->removing = true;
-	notifyDeviceRemove(device);
+	Gamepad_notifyDeviceRemove(device);
 	if (listGeneration != generation) {
 		position = findDevice(deviceID);
 		if (position == numDevices) {
@@ -311,9 +262,9 @@ static enum PassStep reportChanges(struct Gamepad_device * device, const XINPUT_
 					return PASS_STOP;
 				}
 				if (pressed) {
-					notifyButtonDown(device, buttonID);
+					Gamepad_notifyButtonDown(device, buttonID, currentTimestamp, NULL);
 				} else {
-					notifyButtonUp(device, buttonID);
+					Gamepad_notifyButtonUp(device, buttonID, currentTimestamp, NULL);
 				}
 				step = checkAfterCallback(deviceID, generation, &listChanged);
 				if (step != PASS_NEXT) {
@@ -342,7 +293,7 @@ static enum PassStep reportChanges(struct Gamepad_device * device, const XINPUT_
 			lastValue = device->axisStates[axisID];
 			device->axisStates[axisID] = value;
 			copyAxisField(&data->lastState.Gamepad, &state->Gamepad, axisID);
-			notifyAxisMove(device, axisID, value, lastValue);
+			Gamepad_notifyAxisMove(device, axisID, value, lastValue, currentTimestamp, NULL);
 			step = checkAfterCallback(deviceID, generation, &listChanged);
 			if (step != PASS_NEXT) {
 				return step;

@@ -9,6 +9,10 @@ endif()
 add_library(stickwire_alloc_hooks STATIC ${CMAKE_SOURCE_DIR}/tests/support/alloc_hooks.cpp)
 target_include_directories(stickwire_alloc_hooks PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
 
+# The one recorder of the five callbacks that native tests share.
+add_library(stickwire_event_recorder STATIC ${CMAKE_SOURCE_DIR}/tests/support/event_recorder.cpp)
+target_include_directories(stickwire_event_recorder PUBLIC ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR}/api)
+
 # Routes the heap calls of everything linked into TARGET (but libstdc++'s
 # operator new) through the counting, failable hooks.
 function(stickwire_wrap_allocations target)
