@@ -1,23 +1,14 @@
 /*
- * The Java bridge over the XInput backend and its stand-in, driven through a
- * fake JavaVM and JNIEnv. The fake fills only the table slots the bridge may
- * use; every other slot records an unexpected call. It also behaves like a
- * strict VM: a failed FindClass or GetStaticMethodID leaves an exception
- * pending, and any call other than the ones JNI allows while one is pending
- * is recorded as a violation, as is a use of a deleted or unknown reference.
+ * The Java bridge over the XInput backend and its stand-in, driven through
+ * the strict fake JavaVM and JNIEnv of the test support (fake_jvm.h), which
+ * records every upcall and every breach of a JNI rule.
  */
 #include <gtest/gtest.h>
 #include <jni.h>
 
-#include <stdarg.h>
-#include <stddef.h>
-#include <stdint.h>
-#include <string.h>
-
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +16,7 @@
 #include "Gamepad.h"
 #include "Gamepad_private.h"
 #include "alloc_hooks.h"
+#include "fake_jvm.h"
 #include "xinput_standin.h"
 
 extern "C" {
@@ -36,309 +28,10 @@ void Java_com_corvanite_input_gamepad_NativeGamepad_detectDevices(JNIEnv * env, 
 void Java_com_corvanite_input_gamepad_NativeGamepad_processEvents(JNIEnv * env, jobject unused);
 }
 
+/* Lets GoogleTest print an upcall in a failure message. */
+void PrintTo(const Upcall & call, std::ostream * out) { *out << describeUpcall(call); }
+
 namespace {
-
-const char * const kClassName = "com/corvanite/input/gamepad/NativeGamepad";
-
-/* One static Java call as the VM received it: F arguments are read as double. */
-struct Upcall {
-	std::string method;
-	std::vector<jint> ints;
-	std::vector<double> floats;
-
-	bool operator==(const Upcall & other) const {
-		return method == other.method && ints == other.ints && floats == other.floats;
-	}
-};
-
-void PrintTo(const Upcall & call, std::ostream * out) {
-	const char * separator = "";
-
-	*out << call.method << "(";
-	for (jint value : call.ints) {
-		*out << separator << value;
-		separator = ", ";
-	}
-	out->precision(17);
-	for (double value : call.floats) {
-		*out << separator << value;
-		separator = ", ";
-	}
-	*out << ")";
-}
-
-Upcall attachCall(jint id, jint buttons, jint axes) { return Upcall{ "deviceAttachCallback", { id, buttons, axes }, {} }; }
-Upcall removeCall(jint id) { return Upcall{ "deviceRemoveCallback", { id }, {} }; }
-Upcall downCall(jint id, jint button) { return Upcall{ "buttonDownCallback", { id, button }, {} }; }
-Upcall upCall(jint id, jint button) { return Upcall{ "buttonUpCallback", { id, button }, {} }; }
-Upcall axisCall(jint id, jint axis, float value, float lastValue) {
-	return Upcall{ "axisMovedCallback", { id, axis }, { (double) value, (double) lastValue } };
-}
-
-typedef std::vector<Upcall> Upcalls;
-
-struct Lookup {
-	std::string name;
-	std::string signature;
-	jclass clazz;
-	jmethodID id;
-};
-
-class FakeJvm;
-FakeJvm * fake = nullptr;
-
-/* Handles and method identifiers are unique in the process, so that one kept
-   from an earlier fake is never mistaken for one of the current fake. */
-uintptr_t nextHandle = 0x1000;
-
-void * newHandle() {
-	nextHandle += 0x10;
-	return reinterpret_cast<void *>(nextHandle);
-}
-
-std::string slotName(bool vmTable, size_t slot);
-
-class FakeJvm {
-public:
-	/* Switches. */
-	bool detached = false;        /* GetEnv answers JNI_EDETACHED */
-	bool findClassFails = false;  /* FindClass returns null, NoClassDefFoundError pending */
-	size_t failLookupAt = 0;      /* the n-th GetStaticMethodID (1-based) returns null, NoSuchMethodError pending */
-	size_t throwAtUpcall = 0;     /* the Java method of the k-th upcall (1-based) throws */
-	/* Java code run inside every upcall, before a throw. */
-	std::function<void(const Upcall &)> onUpcall;
-
-	/* Records. */
-	Upcalls upcalls;
-	std::vector<Lookup> lookups;
-	std::vector<std::string> findClassNames;
-	std::vector<jint> versionsAsked;
-	std::vector<std::string> violations;
-	int newGlobalRefs = 0;
-	int deleteGlobalRefs = 0;
-	int deleteLocalRefs = 0;
-	bool pending = false;
-	std::set<void *> liveLocals;
-	std::set<void *> liveGlobals;
-
-	FakeJvm();
-
-	JavaVM * vm() { return &vm_; }
-	JNIEnv * env() { return &env_; }
-
-	/* The Java caller of the native catches whatever it left pending. */
-	void returnToJava() { pending = false; }
-
-	/* The one global reference held, or null (with a failure) when there is not exactly one. */
-	jclass heldGlobal() {
-		EXPECT_EQ(1u, liveGlobals.size()) << "global references held";
-		return liveGlobals.size() == 1 ? static_cast<jclass>(*liveGlobals.begin()) : nullptr;
-	}
-
-	void violation(const std::string & what) { violations.push_back(what); }
-
-	/* JNI allows only a few calls while an exception is pending; the bridge uses none but these. */
-	void checkNotPending(const char * function) {
-		if (pending) {
-			violation(std::string(function) + " called with an exception pending");
-		}
-	}
-
-	bool isLive(void * handle) { return liveLocals.count(handle) != 0 || liveGlobals.count(handle) != 0; }
-
-	const Lookup * methodFor(jmethodID id) {
-		for (const Lookup & lookup : lookups) {
-			if (lookup.id == id && id != nullptr) {
-				return &lookup;
-			}
-		}
-		return nullptr;
-	}
-
-private:
-	JNINativeInterface_ nativeTable_;
-	JNIInvokeInterface_ invokeTable_;
-	JavaVM vm_;
-	JNIEnv env_;
-};
-
-/* ---- Filled slots ---------------------------------------------------- */
-
-jint JNICALL fakeGetEnv(JavaVM *, void ** penv, jint version) {
-	fake->versionsAsked.push_back(version);
-	if (fake->detached) {
-		*penv = nullptr;
-		return JNI_EDETACHED;
-	}
-	*penv = fake->env();
-	return JNI_OK;
-}
-
-jclass JNICALL fakeFindClass(JNIEnv *, const char * name) {
-	fake->checkNotPending("FindClass");
-	fake->findClassNames.push_back(name);
-	if (fake->findClassFails || strcmp(name, kClassName) != 0) {
-		fake->pending = true;
-		return nullptr;
-	}
-	void * handle = newHandle();
-	fake->liveLocals.insert(handle);
-	return static_cast<jclass>(handle);
-}
-
-jobject JNICALL fakeNewGlobalRef(JNIEnv *, jobject object) {
-	fake->checkNotPending("NewGlobalRef");
-	fake->newGlobalRefs++;
-	if (!fake->isLive(object)) {
-		fake->violation("NewGlobalRef of a reference that is not live");
-		return nullptr;
-	}
-	void * handle = newHandle();
-	fake->liveGlobals.insert(handle);
-	return static_cast<jobject>(handle);
-}
-
-void JNICALL fakeDeleteGlobalRef(JNIEnv *, jobject object) {
-	fake->deleteGlobalRefs++;
-	if (fake->liveGlobals.erase(object) == 0) {
-		fake->violation("DeleteGlobalRef of a reference that is not a live global one");
-	}
-}
-
-void JNICALL fakeDeleteLocalRef(JNIEnv *, jobject object) {
-	fake->deleteLocalRefs++;
-	if (fake->liveLocals.erase(object) == 0) {
-		fake->violation("DeleteLocalRef of a reference that is not a live local one");
-	}
-}
-
-jmethodID JNICALL fakeGetStaticMethodID(JNIEnv *, jclass clazz, const char * name, const char * signature) {
-	fake->checkNotPending("GetStaticMethodID");
-	if (!fake->isLive(clazz)) {
-		fake->violation(std::string("GetStaticMethodID on a reference that is not live: ") + name);
-	}
-	Lookup lookup{ name, signature, clazz, nullptr };
-	if (fake->lookups.size() + 1 == fake->failLookupAt) {
-		fake->pending = true;
-	} else {
-		lookup.id = static_cast<jmethodID>(newHandle());
-	}
-	fake->lookups.push_back(lookup);
-	return lookup.id;
-}
-
-void JNICALL fakeCallStaticVoidMethodV(JNIEnv *, jclass clazz, jmethodID id, va_list args) {
-	fake->checkNotPending("CallStaticVoidMethodV");
-	if (fake->liveGlobals.count(clazz) == 0) {
-		fake->violation("upcall on a class reference that is not a live global one");
-	}
-	const Lookup * lookup = fake->methodFor(id);
-	if (lookup == nullptr) {
-		fake->violation("upcall with a method identifier the VM did not hand out");
-		return;
-	}
-	Upcall call{ lookup->name, {}, {} };
-	for (size_t i = 1; i < lookup->signature.size() && lookup->signature[i] != ')'; i++) {
-		if (lookup->signature[i] == 'I') {
-			call.ints.push_back(va_arg(args, jint));
-		} else if (lookup->signature[i] == 'F') {
-			call.floats.push_back(va_arg(args, jdouble));
-		} else {
-			fake->violation("upcall of an unexpected signature " + lookup->signature);
-			return;
-		}
-	}
-	fake->upcalls.push_back(call);
-	size_t number = fake->upcalls.size();
-	if (fake->onUpcall) {
-		fake->onUpcall(call);
-	}
-	if (number == fake->throwAtUpcall) {
-		fake->pending = true;
-	}
-}
-
-jboolean JNICALL fakeExceptionCheck(JNIEnv *) {
-	return fake->pending ? JNI_TRUE : JNI_FALSE;
-}
-
-/* ---- Every other slot ------------------------------------------------ */
-
-template <bool VmTable, size_t Slot>
-void * JNICALL unexpectedSlot() {
-	fake->violation("unexpected call of " + slotName(VmTable, Slot));
-	return nullptr;
-}
-
-typedef void * (JNICALL * AnySlot)();
-
-template <bool VmTable, size_t... Slots>
-void fillUnexpected(void * table, std::index_sequence<Slots...>) {
-	AnySlot slots[] = { &unexpectedSlot<VmTable, Slots>... };
-	memcpy(table, slots, sizeof(slots));
-}
-
-template <typename Table>
-constexpr size_t slotCount() {
-	static_assert(sizeof(Table) % sizeof(AnySlot) == 0, "a table of pointers");
-	return sizeof(Table) / sizeof(AnySlot);
-}
-
-#define SLOT_OF(table, member) { offsetof(table, member) / sizeof(AnySlot), #member }
-
-/* Names of the slots a bridge might plausibly reach for by mistake. */
-std::string slotName(bool vmTable, size_t slot) {
-	static const std::pair<size_t, const char *> vmNames[] = {
-		SLOT_OF(JNIInvokeInterface_, DestroyJavaVM),
-		SLOT_OF(JNIInvokeInterface_, AttachCurrentThread),
-		SLOT_OF(JNIInvokeInterface_, DetachCurrentThread),
-		SLOT_OF(JNIInvokeInterface_, AttachCurrentThreadAsDaemon),
-	};
-	static const std::pair<size_t, const char *> envNames[] = {
-		SLOT_OF(JNINativeInterface_, ExceptionOccurred),
-		SLOT_OF(JNINativeInterface_, ExceptionDescribe),
-		SLOT_OF(JNINativeInterface_, ExceptionClear),
-		SLOT_OF(JNINativeInterface_, GetJavaVM),
-		SLOT_OF(JNINativeInterface_, GetObjectClass),
-		SLOT_OF(JNINativeInterface_, GetMethodID),
-		SLOT_OF(JNINativeInterface_, CallStaticVoidMethod),
-		SLOT_OF(JNINativeInterface_, CallStaticVoidMethodA),
-		SLOT_OF(JNINativeInterface_, CallVoidMethodV),
-		SLOT_OF(JNINativeInterface_, NewLocalRef),
-		SLOT_OF(JNINativeInterface_, NewWeakGlobalRef),
-		SLOT_OF(JNINativeInterface_, ThrowNew),
-		SLOT_OF(JNINativeInterface_, PushLocalFrame),
-		SLOT_OF(JNINativeInterface_, PopLocalFrame),
-	};
-	auto find = [slot](const auto & names) -> const char * {
-		for (const auto & entry : names) {
-			if (entry.first == slot) {
-				return entry.second;
-			}
-		}
-		return nullptr;
-	};
-	const char * name = vmTable ? find(vmNames) : find(envNames);
-	if (name != nullptr) {
-		return name;
-	}
-	return std::string(vmTable ? "JavaVM" : "JNIEnv") + " table slot " + std::to_string(slot);
-}
-
-FakeJvm::FakeJvm() {
-	fillUnexpected<false>(&nativeTable_, std::make_index_sequence<slotCount<JNINativeInterface_>()>());
-	fillUnexpected<true>(&invokeTable_, std::make_index_sequence<slotCount<JNIInvokeInterface_>()>());
-	invokeTable_.GetEnv = fakeGetEnv;
-	nativeTable_.FindClass = fakeFindClass;
-	nativeTable_.NewGlobalRef = fakeNewGlobalRef;
-	nativeTable_.DeleteGlobalRef = fakeDeleteGlobalRef;
-	nativeTable_.DeleteLocalRef = fakeDeleteLocalRef;
-	nativeTable_.GetStaticMethodID = fakeGetStaticMethodID;
-	nativeTable_.CallStaticVoidMethodV = fakeCallStaticVoidMethodV;
-	nativeTable_.ExceptionCheck = fakeExceptionCheck;
-	vm_.functions = &invokeTable_;
-	env_.functions = &nativeTable_;
-}
 
 /* ---- Fixture ----------------------------------------------------------- */
 
@@ -350,7 +43,6 @@ protected:
 	   class reference left by an earlier case shows up as a violation here. */
 	void SetUp() override {
 		jvm.reset(new FakeJvm());
-		fake = jvm.get();
 		shutdown();
 		XInputStandin_reset();
 		allocHooks_reset();
@@ -366,7 +58,6 @@ protected:
 		}
 		EXPECT_EQ(0u, jvm->liveGlobals.size()) << "global references left after shutdown";
 		EXPECT_EQ(0, allocHooks_liveBlocks()) << "blocks left allocated after shutdown";
-		fake = nullptr;
 		jvm.reset();
 	}
 
@@ -374,9 +65,24 @@ protected:
 	void load() { ASSERT_EQ(JNI_VERSION_1_6, onLoad()) << "JNI_OnLoad"; }
 	void init() { Java_com_corvanite_input_gamepad_NativeGamepad_init(jvm->env(), nullptr); }
 	void shutdown() { Java_com_corvanite_input_gamepad_NativeGamepad_shutdown(jvm->env(), nullptr); }
-	jint numDevices() { return Java_com_corvanite_input_gamepad_NativeGamepad_numDevices(jvm->env(), nullptr); }
-	void detectDevices() { Java_com_corvanite_input_gamepad_NativeGamepad_detectDevices(jvm->env(), nullptr); }
-	void processEvents() { Java_com_corvanite_input_gamepad_NativeGamepad_processEvents(jvm->env(), nullptr); }
+	jint numDevices() {
+		return Java_com_corvanite_input_gamepad_NativeGamepad_numDevices(jvm->env(), nullptr);
+	}
+	void detectDevices() {
+		Java_com_corvanite_input_gamepad_NativeGamepad_detectDevices(jvm->env(), nullptr);
+	}
+	void processEvents() {
+		Java_com_corvanite_input_gamepad_NativeGamepad_processEvents(jvm->env(), nullptr);
+	}
+
+	/* The one global reference held, or null (with a failure) when there is not exactly one. */
+	jclass heldGlobal() {
+		EXPECT_EQ(1u, jvm->liveGlobals.size()) << "global references held";
+		if (jvm->liveGlobals.size() != 1) {
+			return nullptr;
+		}
+		return static_cast<jclass>(jvm->liveGlobals.begin()->first);
+	}
 
 	/* The upcalls so far, forgetting them. */
 	Upcalls take() {
@@ -409,11 +115,11 @@ TEST_F(BridgeTest, OnLoadTakesTheClassAndLooksUpTheFiveCallbacksInOrder) {
 	EXPECT_EQ(0x10006, onLoad());
 
 	EXPECT_EQ(std::vector<jint>{ JNI_VERSION_1_6 }, jvm->versionsAsked);
-	EXPECT_EQ(std::vector<std::string>{ kClassName }, jvm->findClassNames);
+	EXPECT_EQ(std::vector<std::string>{ FAKE_JVM_NATIVE_GAMEPAD }, jvm->findClassNames);
 	EXPECT_EQ(1, jvm->newGlobalRefs);
 	EXPECT_EQ(1, jvm->deleteLocalRefs) << "the local class reference is dropped";
 	EXPECT_EQ(0u, jvm->liveLocals.size());
-	jclass global = jvm->heldGlobal();
+	jclass global = heldGlobal();
 	const std::pair<const char *, const char *> expected[] = {
 		{ "deviceAttachCallback", "(III)V" },
 		{ "deviceRemoveCallback", "(I)V" },
@@ -427,7 +133,7 @@ TEST_F(BridgeTest, OnLoadTakesTheClassAndLooksUpTheFiveCallbacksInOrder) {
 		EXPECT_EQ(expected[i].second, jvm->lookups[i].signature) << "lookup " << i;
 		EXPECT_EQ(global, jvm->lookups[i].clazz) << "lookup " << i << " on the global reference";
 	}
-	EXPECT_FALSE(jvm->pending);
+	EXPECT_FALSE(jvm->pending());
 	EXPECT_EQ(Upcalls{}, jvm->upcalls);
 }
 
@@ -437,7 +143,7 @@ TEST_F(BridgeTest, OnLoadWithoutTheClassFailsAndLeavesTheErrorPending) {
 	EXPECT_EQ(JNI_ERR, onLoad());
 
 	EXPECT_EQ(1u, jvm->findClassNames.size());
-	EXPECT_TRUE(jvm->pending) << "NoClassDefFoundError must reach System.load";
+	EXPECT_TRUE(jvm->pending()) << "NoClassDefFoundError must reach System.load";
 	EXPECT_EQ(0, jvm->newGlobalRefs);
 	EXPECT_EQ(0u, jvm->lookups.size());
 	EXPECT_EQ(0, jvm->deleteLocalRefs);
@@ -464,7 +170,7 @@ TEST_P(BridgeLookupFailure, FailsTheLoadAndReleasesTheClass) {
 	EXPECT_EQ(JNI_ERR, onLoad());
 
 	EXPECT_EQ(GetParam(), jvm->lookups.size()) << "no lookup after the failing one";
-	EXPECT_TRUE(jvm->pending) << "NoSuchMethodError must reach System.load";
+	EXPECT_TRUE(jvm->pending()) << "NoSuchMethodError must reach System.load";
 	EXPECT_EQ(1, jvm->deleteGlobalRefs);
 	EXPECT_EQ(0u, jvm->liveGlobals.size());
 	EXPECT_EQ(0u, jvm->liveLocals.size());
@@ -477,12 +183,15 @@ TEST_P(BridgeLookupFailure, FailsTheLoadAndReleasesTheClass) {
 }
 
 std::string lookupName(const ::testing::TestParamInfo<size_t> & info) {
-	static const char * const names[] = { "", "Attach", "Remove", "ButtonDown", "ButtonUp", "AxisMoved" };
+	static const char * const names[] = {
+		"", "Attach", "Remove", "ButtonDown", "ButtonUp", "AxisMoved",
+	};
 
 	return names[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(EachCallback, BridgeLookupFailure, ::testing::Values(1, 2, 3, 4, 5), lookupName);
+INSTANTIATE_TEST_SUITE_P(EachCallback, BridgeLookupFailure,
+	::testing::Values(1, 2, 3, 4, 5), lookupName);
 
 /* ---- What crosses into Java ----------------------------------------------- */
 
@@ -591,11 +300,12 @@ TEST_F(BridgeTest, DetachedThreadGetsNoUpcallsButTheStateIsKeptAndUpcallsResume)
    for its Java caller; the second delivers the rest; a third finds nothing. */
 class BridgeThrowingCallback : public BridgeTest {
 protected:
-	void expectDeliveredOverTwoCalls(const std::function<void()> & call, const Upcalls & first, const Upcalls & second) {
+	void expectDeliveredOverTwoCalls(const std::function<void()> & call,
+			const Upcalls & first, const Upcalls & second) {
 		throwAtNextUpcall();
 		call();
 		EXPECT_EQ(first, take()) << "first call";
-		EXPECT_TRUE(jvm->pending) << "the exception is left for the Java caller";
+		EXPECT_TRUE(jvm->pending()) << "the exception is left for the Java caller";
 		jvm->returnToJava();
 		call();
 		EXPECT_EQ(second, take()) << "second call";
@@ -608,7 +318,8 @@ TEST_F(BridgeThrowingCallback, TwoButtonsPressedTogether) {
 	jint id = startWith({ 0 });
 	XInputStandin_setButtons(0, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_B);
 
-	expectDeliveredOverTwoCalls([this] { processEvents(); }, { downCall(id, 10) }, { downCall(id, 11) });
+	expectDeliveredOverTwoCalls([this] { processEvents(); },
+		{ downCall(id, 10) }, { downCall(id, 11) });
 }
 
 TEST_F(BridgeThrowingCallback, AButtonAndAnAxis) {
@@ -633,7 +344,8 @@ TEST_F(BridgeThrowingCallback, TwoControllersUnplugged) {
 	XInputStandin_disconnect(0);
 	XInputStandin_disconnect(1);
 
-	expectDeliveredOverTwoCalls([this] { processEvents(); }, { removeCall(first) }, { removeCall(first + 1) });
+	expectDeliveredOverTwoCalls([this] { processEvents(); },
+		{ removeCall(first) }, { removeCall(first + 1) });
 	EXPECT_EQ(0, numDevices());
 }
 
@@ -703,7 +415,7 @@ TEST_F(BridgeThrowingCallback, ThrowInANestedNativeCall) {
 		Upcalls expected = { downCall(id, 10), attachCall(second, 14, 6), downCall(id, 11) };
 		expected.resize(row.firstCallUpcalls);
 		EXPECT_EQ(expected, calls) << "first call";
-		EXPECT_EQ(!row.caught, jvm->pending);
+		EXPECT_EQ(!row.caught, jvm->pending());
 		jvm->returnToJava();
 		jvm->onUpcall = nullptr;
 		processEvents();
@@ -716,7 +428,7 @@ TEST_F(BridgeThrowingCallback, ThrowInANestedNativeCall) {
 TEST_F(BridgeThrowingCallback, RemovalWithAnExceptionPendingMakesNoCall) {
 	startWith({ 0 });
 	XInputStandin_disconnect(0);
-	jvm->pending = true;
+	jvm->raise();
 
 	detectDevices();
 
@@ -738,7 +450,7 @@ TEST_F(BridgeTest, InitAfterShutdownTakesTheClassAgain) {
 	EXPECT_EQ(2u, jvm->findClassNames.size());
 	EXPECT_EQ(2, jvm->newGlobalRefs);
 	EXPECT_EQ(2, jvm->deleteLocalRefs);
-	jvm->heldGlobal();
+	heldGlobal();
 	ASSERT_EQ(1, numDevices());
 	jint id = (jint) Gamepad_deviceAtIndex(0)->deviceID;
 	EXPECT_EQ(Upcalls{ attachCall(id, 14, 6) }, take());
@@ -779,7 +491,7 @@ TEST_F(BridgeTest, InitAfterShutdownWithoutTheClassStartsNothing) {
 	jvm->findClassFails = true;
 
 	init();
-	EXPECT_TRUE(jvm->pending) << "the error is left for the Java caller of init";
+	EXPECT_TRUE(jvm->pending()) << "the error is left for the Java caller of init";
 	EXPECT_EQ(0, numDevices());
 	jvm->returnToJava();
 	detectDevices();
