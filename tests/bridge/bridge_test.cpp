@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 
+#include <stdio.h>
+#include <stdlib.h>
+
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -48,10 +51,16 @@ protected:
 		allocHooks_reset();
 	}
 
-	/* Stops everything, then checks that the fake saw no fault and nothing is left held. */
+	/* Stops everything, then checks that the fake saw no fault and nothing is
+	   left held. A load without init keeps its class reference for the coming
+	   init, so one init and shutdown end every case alike. */
 	void TearDown() override {
 		jvm->onUpcall = nullptr;
+		jvm->detached = false;
+		jvm->findClassFails = false;
 		jvm->returnToJava();
+		XInputStandin_reset();
+		init();
 		shutdown();
 		for (const std::string & what : jvm->violations) {
 			ADD_FAILURE() << what;
@@ -504,6 +513,23 @@ TEST_F(BridgeTest, InitAfterShutdownWithoutTheClassStartsNothing) {
 	EXPECT_EQ(Upcalls{ attachCall((jint) Gamepad_deviceAtIndex(0)->deviceID, 14, 6) }, take());
 }
 
+/* Before init nothing is started, so there is nothing to stop: the class
+   reference taken at load stays for init. */
+TEST_F(BridgeTest, ShutdownBeforeInitKeepsTheClassForInit) {
+	XInputStandin_connect(0);
+	load();
+
+	shutdown();
+	EXPECT_EQ(0, jvm->deleteGlobalRefs);
+	jclass global = heldGlobal();
+
+	init();
+	EXPECT_EQ(1u, jvm->findClassNames.size()) << "no second lookup of the class";
+	EXPECT_EQ(global, heldGlobal());
+	ASSERT_EQ(1, numDevices());
+	EXPECT_EQ(Upcalls{ attachCall((jint) Gamepad_deviceAtIndex(0)->deviceID, 14, 6) }, take());
+}
+
 TEST_F(BridgeTest, NothingHappensBeforeInit) {
 	XInputStandin_connect(0);
 	load();
@@ -542,6 +568,168 @@ TEST_F(BridgeTest, ShutdownInsideAnUpcallEndsTheCall) {
 	EXPECT_EQ(Upcalls{ downCall(id, 10) }, take());
 	EXPECT_EQ(1, jvm->deleteGlobalRefs);
 	EXPECT_EQ(0, numDevices());
+}
+
+/* ---- The thread rule ------------------------------------------------------ */
+
+const char * const kThreadRule =
+	"all NativeGamepad calls must come from the thread that called init";
+
+/* The five natives as Java calls them, with whichever thread's JNIEnv. */
+jint callInit(JNIEnv * env) {
+	Java_com_corvanite_input_gamepad_NativeGamepad_init(env, nullptr);
+	return 0;
+}
+
+jint callShutdown(JNIEnv * env) {
+	Java_com_corvanite_input_gamepad_NativeGamepad_shutdown(env, nullptr);
+	return 0;
+}
+
+jint callNumDevices(JNIEnv * env) {
+	return Java_com_corvanite_input_gamepad_NativeGamepad_numDevices(env, nullptr);
+}
+
+jint callDetectDevices(JNIEnv * env) {
+	Java_com_corvanite_input_gamepad_NativeGamepad_detectDevices(env, nullptr);
+	return 0;
+}
+
+jint callProcessEvents(JNIEnv * env) {
+	Java_com_corvanite_input_gamepad_NativeGamepad_processEvents(env, nullptr);
+	return 0;
+}
+
+const struct Native {
+	const char * name;
+	jint (* call)(JNIEnv * env);
+} kNatives[] = {
+	{ "init", callInit },
+	{ "shutdown", callShutdown },
+	{ "numDevices", callNumDevices },
+	{ "detectDevices", callDetectDevices },
+	{ "processEvents", callProcessEvents },
+};
+
+/* Each exception thrown so far is an IllegalStateException on that thread,
+   naming the native and the rule. */
+typedef std::vector<std::pair<int, std::string>> Refusals;
+
+void expectRefusals(const FakeJvm & jvm, const Refusals & expected) {
+	ASSERT_EQ(expected.size(), jvm.thrown.size()) << "exceptions thrown";
+	for (size_t i = 0; i < expected.size(); i++) {
+		const Thrown & thrown = jvm.thrown[i];
+		SCOPED_TRACE(testing::Message() << "exception " << i << ": " << thrown.message);
+		EXPECT_EQ("java/lang/IllegalStateException", thrown.className);
+		EXPECT_EQ(expected[i].first, thrown.thread);
+		EXPECT_NE(std::string::npos, thrown.message.find("NativeGamepad." + expected[i].second + " "));
+		EXPECT_NE(std::string::npos, thrown.message.find(kThreadRule));
+	}
+}
+
+class BridgeThreadRule : public BridgeTest, public ::testing::WithParamInterface<size_t> {};
+
+/* While the owner has a press and an attach waiting and its delivery held
+   back by an exception, a call from a second thread throws there and
+   touches none of it. */
+TEST_P(BridgeThreadRule, ACallFromAnotherThreadThrowsThereAndChangesNothing) {
+	const Native & native = kNatives[GetParam()];
+	jint id = startWith({ 0 });
+	XInputStandin_setButtons(0, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_B);
+	throwAtNextUpcall();
+	processEvents();
+	ASSERT_EQ(Upcalls{ downCall(id, 10) }, take());
+	XInputStandin_connect(1);
+
+	jint result = -1;
+	jvm->runOnThread(1, [&](JNIEnv * env) {
+		result = native.call(env);
+		EXPECT_TRUE(jvm->pending()) << "the exception is left for the Java caller on that thread";
+		jvm->returnToJava();
+	});
+
+	expectRefusals(*jvm, { { 1, native.name } });
+	EXPECT_EQ(0, result);
+	EXPECT_EQ(Upcalls{}, take()) << "no Java call from the refused call";
+	EXPECT_TRUE(Gamepad_deliveryHalted) << "the owner's held-back delivery is left alone";
+	EXPECT_EQ(1, jvm->newGlobalRefs);
+	EXPECT_EQ(0, jvm->deleteGlobalRefs);
+	jvm->returnToJava();
+	EXPECT_EQ(1, numDevices());
+	processEvents();
+	EXPECT_EQ(Upcalls{ downCall(id, 11) }, take()) << "the owner goes on where it was";
+	detectDevices();
+	EXPECT_EQ(Upcalls{ attachCall(id + 1, 14, 6) }, take());
+}
+
+std::string nativeName(const ::testing::TestParamInfo<size_t> & info) {
+	return kNatives[info.param].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachNative, BridgeThreadRule, ::testing::Range<size_t>(0, 5), nativeName);
+
+TEST_F(BridgeTest, BeforeInitAnyThreadMayCallAndNothingHappens) {
+	XInputStandin_connect(0);
+	load();
+
+	jvm->runOnThread(1, [&](JNIEnv * env) {
+		for (const Native & native : kNatives) {
+			if (native.call != callInit) {
+				EXPECT_EQ(0, native.call(env)) << native.name;
+			}
+		}
+		EXPECT_FALSE(jvm->pending());
+	});
+
+	expectRefusals(*jvm, {});
+	EXPECT_EQ(Upcalls{}, take());
+	EXPECT_EQ(0, jvm->deleteGlobalRefs) << "the class reference is kept for init";
+}
+
+/* The thread that calls init owns the library until its shutdown; then
+   another thread may init and own it. */
+TEST_F(BridgeTest, TheThreadThatCallsInitOwnsTheLibraryUntilShutdown) {
+	XInputStandin_connect(0);
+	load();
+
+	jvm->runOnThread(1, [&](JNIEnv * owner) {
+		callInit(owner);
+		jvm->runOnThread(2, [&](JNIEnv * other) {
+			callProcessEvents(other);
+			jvm->returnToJava();
+			callNumDevices(other);
+			jvm->returnToJava();
+		});
+		XInputStandin_setButtons(0, XINPUT_GAMEPAD_Y);
+		callProcessEvents(owner);
+		EXPECT_EQ(1, callNumDevices(owner));
+		callShutdown(owner);
+	});
+	expectRefusals(*jvm, { { 2, "processEvents" }, { 2, "numDevices" } });
+	ASSERT_EQ(2u, jvm->upcalls.size());
+	jint id = jvm->upcalls[0].ints[0];
+	EXPECT_EQ((Upcalls{ attachCall(id, 14, 6), downCall(id, 13) }), take());
+
+	init();
+	EXPECT_EQ(Upcalls{ attachCall(id + 1, 14, 6) }, take()) << "init on another thread after shutdown";
+	expectRefusals(*jvm, { { 2, "processEvents" }, { 2, "numDevices" } });
+}
+
+/* A JNIEnv address belongs to one living thread, but a VM may hand it to a
+   thread started after that one ended. The owner here ends without shutdown;
+   a new thread with the same JNIEnv is still another thread. The library
+   stays owned by the ended thread, so the case runs in a child process. */
+TEST_F(BridgeTest, ANewThreadWithTheJNIEnvOfTheEndedOwnerIsRefused) {
+	auto run = [this] {
+		load();
+		jvm->runOnThread(1, [](JNIEnv * env) { callInit(env); });
+		jvm->runOnThread(1, [](JNIEnv * env) { callProcessEvents(env); });
+		bool refused = jvm->thrown.size() == 1 && jvm->thrown[0].thread == 1;
+		fprintf(stderr, "%s\n", refused ? "refused" : "accepted as the owner");
+		_Exit(refused ? 0 : 1);
+	};
+	EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "^refused");
+	allocHooks_reset(); /* GoogleTest's own heap use around the child */
 }
 
 }
