@@ -11,8 +11,6 @@
 #include <stdarg.h>
 #include <stddef.h>
 
-#include <atomic>
-
 #include "Gamepad.h"
 #include "Gamepad_private.h"
 
@@ -32,8 +30,10 @@ static jmethodID jaxisMove = NULL;
    thread created after the owner ended, and that thread must still be
    refused. The owner's calls cost one thread-local read; only the others
    look at the shared flag, which init claims atomically so that two threads
-   starting at once cannot both own the library. */
-static std::atomic<bool> started(false);
+   starting at once cannot both own the library. The compiler's atomic
+   built-ins (GCC and Clang, every deliverable's compiler) rather than
+   std::atomic, whose out-of-line helpers an unoptimised build exports. */
+static bool started = false;
 static thread_local bool onOwnerThread = false;
 
 #define THREAD_RULE "all NativeGamepad calls must come from the thread that called init"
@@ -190,7 +190,7 @@ static bool fromOwner(JNIEnv * env, const char * message) {
 	if (onOwnerThread) {
 		return true;
 	}
-	if (started.load(std::memory_order_acquire)) {
+	if (__atomic_load_n(&started, __ATOMIC_ACQUIRE)) {
 		throwWrongThread(env, message);
 	}
 	return false;
@@ -205,7 +205,8 @@ static bool claimOwnership(JNIEnv * env, const char * message) {
 	if (onOwnerThread) {
 		return true;
 	}
-	if (!started.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) {
+	if (!__atomic_compare_exchange_n(&started, &expected, true, false,
+			__ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
 		throwWrongThread(env, message);
 		return false;
 	}
@@ -215,7 +216,7 @@ static bool claimOwnership(JNIEnv * env, const char * message) {
 
 static void giveUpOwnership(void) {
 	onOwnerThread = false;
-	started.store(false, std::memory_order_release);
+	__atomic_store_n(&started, false, __ATOMIC_RELEASE);
 }
 
 extern "C" {
