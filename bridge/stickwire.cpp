@@ -36,6 +36,12 @@ static jmethodID jaxisMove = NULL;
 static bool started = false;
 static thread_local bool onOwnerThread = false;
 
+/* The owner's calls of init, detectDevices and processEvents under way. A
+   shutdown from a callback inside one gives the library up only when the
+   outermost returns: until then the owner is still running backend code. */
+static unsigned ownerCallsUnderWay = 0;
+static bool givenUpOnReturn = false;
+
 #define THREAD_RULE "all NativeGamepad calls must come from the thread that called init"
 
 /* The current thread's environment, or null when it is not attached; never attaches. */
@@ -219,6 +225,27 @@ static void giveUpOwnership(void) {
 	__atomic_store_n(&started, false, __ATOMIC_RELEASE);
 }
 
+static void enterOwnerCall(void) {
+	ownerCallsUnderWay++;
+}
+
+static void leaveOwnerCall(void) {
+	ownerCallsUnderWay--;
+	if (ownerCallsUnderWay == 0 && givenUpOnReturn) {
+		givenUpOnReturn = false;
+		giveUpOwnership();
+	}
+}
+
+/* After a stop of the backend: at once, or when the owner's outermost call returns. */
+static void giveUpOwnershipAfterStop(void) {
+	if (ownerCallsUnderWay == 0) {
+		giveUpOwnership();
+	} else {
+		givenUpOnReturn = true;
+	}
+}
+
 extern "C" {
 
 /* A missing class or callback fails the load: the pending Java error is
@@ -249,9 +276,10 @@ JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_init(
 	if (!claimOwnership(env, "NativeGamepad.init from another thread: " THREAD_RULE)) {
 		return;
 	}
+	givenUpOnReturn = false;
 	Gamepad_deliveryHalted = false;
 	if (nativeGamepadClass == NULL && !takeClassReference(env)) {
-		giveUpOwnership();
+		giveUpOwnershipAfterStop();
 		return;
 	}
 	Gamepad_deviceAttachFunc(deviceAttachCallback, NULL);
@@ -259,7 +287,9 @@ JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_init(
 	Gamepad_buttonDownFunc(buttonDownCallback, NULL);
 	Gamepad_buttonUpFunc(buttonUpCallback, NULL);
 	Gamepad_axisMoveFunc(axisMoveCallback, NULL);
+	enterOwnerCall();
 	Gamepad_init();
+	leaveOwnerCall();
 }
 
 /* Before init, or a second time, it does nothing: the class reference taken
@@ -270,9 +300,9 @@ JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_shutdown(
 	if (!fromOwner(env, "NativeGamepad.shutdown from another thread: " THREAD_RULE)) {
 		return;
 	}
-	giveUpOwnership();
 	Gamepad_shutdown();
 	releaseClassReference(env);
+	giveUpOwnershipAfterStop();
 }
 
 JNIEXPORT jint JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_numDevices(
@@ -291,7 +321,9 @@ JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_detectDevi
 		return;
 	}
 	Gamepad_deliveryHalted = false;
+	enterOwnerCall();
 	Gamepad_detectDevices();
+	leaveOwnerCall();
 }
 
 JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_processEvents(
@@ -301,7 +333,9 @@ JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_processEve
 		return;
 	}
 	Gamepad_deliveryHalted = false;
+	enterOwnerCall();
 	Gamepad_processEvents();
+	leaveOwnerCall();
 }
 
 }

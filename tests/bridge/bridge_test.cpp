@@ -715,6 +715,55 @@ TEST_F(BridgeTest, TheThreadThatCallsInitOwnsTheLibraryUntilShutdown) {
 	expectRefusals(*jvm, { { 2, "processEvents" }, { 2, "numDevices" } });
 }
 
+/* A listener's shutdown stops the library at once, but its thread is still
+   inside processEvents: another thread may take over only once that call has
+   returned, unless the listener started the library again. */
+TEST_F(BridgeTest, AShutdownInsideAnUpcallHandsTheLibraryOverWhenTheCallReturns) {
+	static const struct { bool initAgain; bool takenOver; } table[] = {
+		{ false, true },
+		{ true, false },
+	};
+	for (const auto & row : table) {
+		SCOPED_TRACE(row.initAgain ? "init again in the listener" : "shutdown only");
+		jvm->thrown.clear();
+		jint id = startWith({ 0 });
+		XInputStandin_setButtons(0, XINPUT_GAMEPAD_A);
+		jvm->onUpcall = [&](const Upcall &) {
+			jvm->onUpcall = nullptr;
+			shutdown();
+			jvm->runOnThread(1, [&](JNIEnv * env) {
+				callInit(env);
+				jvm->returnToJava();
+			});
+			if (row.initAgain) {
+				init();
+			}
+		};
+		processEvents();
+		expectRefusals(*jvm, { { 1, "init" } });
+		Upcalls expected = { downCall(id, 10) };
+		if (row.initAgain) {
+			expected.push_back(attachCall(id + 1, 14, 6));
+		}
+		EXPECT_EQ(expected, take());
+
+		jvm->runOnThread(1, [&](JNIEnv * env) {
+			callInit(env);
+			jvm->returnToJava();
+			callShutdown(env);
+			jvm->returnToJava();
+		});
+		if (row.takenOver) {
+			expectRefusals(*jvm, { { 1, "init" } });
+			EXPECT_EQ(1u, take().size()) << "the attach at the second thread's init";
+		} else {
+			expectRefusals(*jvm, { { 1, "init" }, { 1, "init" }, { 1, "shutdown" } });
+		}
+		shutdown();
+		XInputStandin_reset();
+	}
+}
+
 /* A JNIEnv address belongs to one living thread, but a VM may hand it to a
    thread started after that one ended. The owner here ends without shutdown;
    a new thread with the same JNIEnv is still another thread. The library
