@@ -254,14 +254,11 @@ static void reportChanges(struct Gamepad_device * device, const XINPUT_STATE * s
 	}
 }
 
-/* Fills a new record for a user index with the state just read; buttons
-   already held and axis positions are recorded without notifications. False
-   when out of memory. */
+/* Fills a new record for a user index at rest: buttons released, axes at 0
+   and a stored state to match, so that what the controller already holds is
+   reported as changes right after the attach. False when out of memory. */
 static bool fillDevice(struct Gamepad_device * device, DWORD userIndex, const XINPUT_STATE * state) {
 	struct XInputDeviceData * data;
-	int raw[XINPUT_NUM_AXES];
-	uint32_t buttonID;
-	uint32_t axisID;
 
 	device->numButtons = XINPUT_NUM_BUTTONS;
 	device->numAxes = XINPUT_NUM_AXES;
@@ -275,25 +272,22 @@ static bool fillDevice(struct Gamepad_device * device, DWORD userIndex, const XI
 	if (device->buttonStates == NULL || device->axisStates == NULL || data == NULL) {
 		return false;
 	}
-	for (buttonID = 0; buttonID < XINPUT_NUM_BUTTONS; buttonID++) {
-		device->buttonStates[buttonID] = (state->Gamepad.wButtons & buttonMask(buttonID)) != 0;
-	}
-	axisRawValues(&state->Gamepad, raw);
-	for (axisID = 0; axisID < XINPUT_NUM_AXES; axisID++) {
-		device->axisStates[axisID] = axisValue(raw[axisID], axisID);
-	}
 	data->userIndex = userIndex;
-	data->lastState = *state;
+	data->lastState.dwPacketNumber = state->dwPacketNumber;
 	data->removing = false;
 	return true;
 }
 
-/* Creates, lists and announces the record for a newly connected controller.
-   A failed first state read or a failed allocation leaves the list as it was;
-   the controller is tried again at the next detection. */
+/* Creates, lists and announces the record for a newly connected controller,
+   then reports the buttons it holds and the axes away from 0, unless the
+   attach callback took the record away. A failed first state read or a
+   failed allocation leaves the list as it was; the controller is tried
+   again at the next detection. */
 static void createDevice(DWORD userIndex) {
 	struct Gamepad_device * device;
 	XINPUT_STATE state;
+	uint32_t deviceID;
+	bool polling;
 
 	if (numDevices >= XUSER_MAX_COUNT) {
 		return;
@@ -302,7 +296,8 @@ static void createDevice(DWORD userIndex) {
 	if (device == NULL) {
 		return;
 	}
-	device->deviceID = nextDeviceID++;
+	deviceID = nextDeviceID++;
+	device->deviceID = deviceID;
 	memset(&state, 0, sizeof(state));
 	if (XInputGetState(userIndex, &state) != ERROR_SUCCESS || !fillDevice(device, userIndex, &state)) {
 		freeDevice(device);
@@ -311,6 +306,16 @@ static void createDevice(DWORD userIndex) {
 
 	devices[numDevices++] = device;
 	Gamepad_notifyDeviceAttach(device);
+	if (findDevicePosition(deviceID) == DEVICE_NOT_FOUND) {
+		return;
+	}
+	/* These reports count as a poll of this controller: a processEvents
+	   called from one of them returns at once instead of reporting again
+	   what this report has not finished. */
+	polling = inProcessEvents;
+	inProcessEvents = true;
+	reportChanges(device, &state);
+	inProcessEvents = polling;
 }
 
 /* Matches one user index against the list: creates a record for a newly

@@ -24,9 +24,11 @@ TEST_F(XInputDetection, CreatesRecordsInUserIndexOrder) {
 	XInputStandin_connect(0);
 	Gamepad_init();
 
-	ASSERT_EQ(2u, recordedEvents.size());
+	/* Each attach is followed at once by the button its pad holds. */
+	ASSERT_EQ(4u, recordedEvents.size());
 	uint32_t first = recordedEvents[0].deviceID;
-	EXPECT_EQ((Events{ attachEvent(first), attachEvent(first + 1) }), recordedEvents);
+	EXPECT_EQ((Events{ attachEvent(first), downEvent(first, 10), attachEvent(first + 1), downEvent(first + 1, 11) }),
+		recordedEvents);
 	ASSERT_EQ(2u, Gamepad_numDevices());
 	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(2));
 
@@ -85,25 +87,47 @@ TEST_F(XInputDetection, AtMostOneRecordPerUserIndex) {
 	EXPECT_EQ(1u, XInputStandin_stateCalls(0));
 }
 
-TEST_F(XInputDetection, StateAtDetectionIsRecordedWithoutNotifications) {
-	XInputStandin_setButtons(0, XINPUT_GAMEPAD_A);
+/* Java keeps no state of its own but what it is told: what a pad holds when
+   it is found is told right after its attach, buttons then axes, each as an
+   ordinary change from rest. */
+TEST_F(XInputDetection, HeldStateIsReportedRightAfterTheAttach) {
+	XInputStandin_setButtons(0, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_DPAD_LEFT);
 	XInputStandin_setLeftStick(0, -32768, 16384);
 	XInputStandin_setTriggers(0, 0, 255);
-	uint32_t first = startWith({ 0 });
+	XInputStandin_connect(0);
+	bool restAtAttach = false;
+	onRecordedEvent = [&](const RecordedEvent & event, struct Gamepad_device * device) {
+		if (event.kind == EventKind::attach) {
+			restAtAttach = !device->buttonStates[2] && !device->buttonStates[10] && device->axisStates[0] == 0.0f &&
+				device->axisStates[5] == 0.0f;
+		}
+	};
+	Gamepad_init();
+
+	ASSERT_EQ(6u, recordedEvents.size());
+	uint32_t id = recordedEvents[0].deviceID;
+	EXPECT_EQ((Events{ attachEvent(id), downEvent(id, 2), downEvent(id, 10),
+		axisEvent(id, 0, -32768 / 32767.0f, 0.0f), axisEvent(id, 1, 16384 / 32767.0f, 0.0f),
+		axisEvent(id, 5, 1.0f, 0.0f) }), recordedEvents);
+	EXPECT_TRUE(restAtAttach) << "the attach callback sees the record at rest";
+	EXPECT_FALSE(recordedEvents[2].buttonSeen) << "a button callback sees the previous state";
+	EXPECT_EQ(1.0f, recordedEvents[5].axisSeen) << "an axis callback sees the new value";
 
 	struct Gamepad_device * device = Gamepad_deviceAtIndex(0);
-	EXPECT_TRUE(device->buttonStates[10]);
 	for (uint32_t button = 0; button < 14; button++) {
-		if (button != 10) {
-			EXPECT_FALSE(device->buttonStates[button]) << "button " << button;
-		}
+		EXPECT_EQ(button == 2 || button == 10, device->buttonStates[button]) << "button " << button;
 	}
 	EXPECT_EQ(-32768 / 32767.0f, device->axisStates[0]);
 	EXPECT_EQ(16384 / 32767.0f, device->axisStates[1]);
 	EXPECT_EQ(1.0f, device->axisStates[5]);
 
+	/* Nothing twice, and the later release matches the reported press. */
+	takeRecordedEvents();
 	Gamepad_processEvents();
-	EXPECT_EQ(Events{}, recordedEvents) << "device " << first;
+	EXPECT_EQ(Events{}, recordedEvents);
+	XInputStandin_setButtons(0, XINPUT_GAMEPAD_DPAD_LEFT);
+	Gamepad_processEvents();
+	EXPECT_EQ(Events{ upEvent(id, 10) }, recordedEvents);
 }
 
 TEST_F(XInputDetection, RemovalsCloseTheGap) {
@@ -166,7 +190,7 @@ TEST_F(XInputDetection, ShutdownFreesWithoutRemovalsAndIdentifiersKeepGrowing) {
 	EXPECT_EQ(1u, XInputStandin_capabilitiesCalls(0));
 
 	Gamepad_init();
-	EXPECT_EQ((Events{ attachEvent(first + 2), attachEvent(first + 3) }), recordedEvents);
+	EXPECT_EQ((Events{ attachEvent(first + 2), downEvent(first + 2, 10), attachEvent(first + 3) }), recordedEvents);
 	EXPECT_TRUE(Gamepad_deviceAtIndex(0)->buttonStates[10]);
 }
 

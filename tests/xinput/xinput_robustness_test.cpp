@@ -104,7 +104,100 @@ TEST_F(XInputHalt, DetectionAndPollingRemovalsResumeAtTheNextCall) {
 	EXPECT_EQ(0u, Gamepad_numDevices());
 }
 
+TEST_F(XInputHalt, HeldStateAfterAHaltedAttachArrivesWithTheNextPoll) {
+	XInputStandin_setButtons(0, XINPUT_GAMEPAD_A);
+	XInputStandin_setTriggers(0, 0, 200);
+	XInputStandin_connect(0);
+	onRecordedEvent = [](const RecordedEvent & event, struct Gamepad_device *) {
+		if (event.kind == EventKind::attach) {
+			Gamepad_deliveryHalted = true;
+		}
+	};
+	Gamepad_init();
+	ASSERT_EQ(1u, recordedEvents.size());
+	uint32_t id = recordedEvents[0].deviceID;
+	EXPECT_FALSE(Gamepad_deviceAtIndex(0)->buttonStates[10]) << "the record holds what was reported";
+
+	takeRecordedEvents();
+	onRecordedEvent = nullptr;
+	Gamepad_deliveryHalted = false;
+	Gamepad_processEvents();
+	EXPECT_EQ((Events{ downEvent(id, 10), axisEvent(id, 5, 200 / 255.0f, 0.0f) }), recordedEvents);
+	EXPECT_TRUE(Gamepad_deviceAtIndex(0)->buttonStates[10]);
+}
+
 class XInputReentry : public XInputTest {};
+
+/* Calls into the library from the reports that follow an attach: pad 0
+   holds A, B and the left stick; pad 1 holds X. */
+TEST_F(XInputReentry, CallsFromTheReportsAfterAnAttach) {
+	struct Case {
+		const char * name;
+		EventKind trigger;              /* the first report of this kind reacts */
+		std::function<void()> reaction;
+		std::function<Events(uint32_t)> expected;
+		uint32_t listedAfter;
+	};
+	auto heldByPad0 = [](uint32_t a) {
+		return Events{ attachEvent(a), downEvent(a, 10), downEvent(a, 11), axisEvent(a, 0, 10 / 32767.0f, 0.0f) };
+	};
+	auto followedBy = [](Events first, Events then) {
+		first.insert(first.end(), then.begin(), then.end());
+		return first;
+	};
+	const Case cases[] = {
+		{ "shutdown from a held button", EventKind::down, [] { Gamepad_shutdown(); },
+			[](uint32_t a) { return Events{ attachEvent(a), downEvent(a, 10) }; }, 0 },
+		{ "shutdown from an axis away from 0", EventKind::axis, [] { Gamepad_shutdown(); }, heldByPad0, 0 },
+		{ "detection that finds the pad gone", EventKind::down, [] {
+			XInputStandin_disconnect(0);
+			Gamepad_detectDevices();
+		}, [](uint32_t a) {
+			return Events{ attachEvent(a), downEvent(a, 10), removeEvent(a), attachEvent(a + 1), downEvent(a + 1, 12) };
+		}, 1 },
+		{ "processEvents returns at once", EventKind::down, [] { Gamepad_processEvents(); },
+			[&](uint32_t a) { return followedBy(heldByPad0(a), { attachEvent(a + 1), downEvent(a + 1, 12) }); }, 2 },
+		{ "shutdown and init with pad 0 at rest", EventKind::axis, [] {
+			Gamepad_shutdown();
+			XInputStandin_setButtons(0, 0);
+			XInputStandin_setLeftStick(0, 0, 0);
+			Gamepad_init();
+		}, [&](uint32_t a) {
+			return followedBy(heldByPad0(a), { attachEvent(a + 1), attachEvent(a + 2), downEvent(a + 2, 12) });
+		}, 2 },
+	};
+	for (const Case & entry : cases) {
+		SCOPED_TRACE(entry.name);
+		Gamepad_shutdown();
+		XInputStandin_reset();
+		takeRecordedEvents();
+		XInputStandin_setButtons(0, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_B);
+		XInputStandin_setLeftStick(0, 10, 0);
+		XInputStandin_setButtons(1, XINPUT_GAMEPAD_X);
+		XInputStandin_connect(0);
+		XInputStandin_connect(1);
+		bool reacted = false;
+		onRecordedEvent = [&](const RecordedEvent & event, struct Gamepad_device *) {
+			if (!reacted && event.kind == entry.trigger) {
+				reacted = true;
+				entry.reaction();
+			}
+		};
+		Gamepad_init();
+		onRecordedEvent = nullptr;
+
+		ASSERT_FALSE(recordedEvents.empty());
+		EXPECT_TRUE(reacted);
+		EXPECT_EQ(entry.expected(recordedEvents[0].deviceID), recordedEvents);
+		EXPECT_EQ(entry.listedAfter, Gamepad_numDevices());
+
+		/* Nothing is reported twice or left behind. */
+		takeRecordedEvents();
+		Gamepad_processEvents();
+		Gamepad_detectDevices();
+		EXPECT_EQ(Events{}, recordedEvents);
+	}
+}
 
 /* A callback that shuts the backend down from every kind of notification:
    the running operation stops, nothing is freed twice and nothing leaks. */
@@ -184,8 +277,10 @@ TEST_F(XInputReentry, ShutdownAndInitFromAButtonCallbackPollsTheNewList) {
 	Gamepad_processEvents();
 
 	/* The old record of index 0 is gone after its first report; the new
-	   records are polled from the start: index 1 released B since init. */
-	EXPECT_EQ((Events{ downEvent(first, 10), attachEvent(first + 2), attachEvent(first + 3),
+	   records come with what their pads hold and are polled after it: index
+	   1 released B since init. */
+	EXPECT_EQ((Events{ downEvent(first, 10), attachEvent(first + 2), downEvent(first + 2, 10),
+		downEvent(first + 2, 11), attachEvent(first + 3), downEvent(first + 3, 11),
 		upEvent(first + 3, 11) }), recordedEvents);
 	EXPECT_EQ(2u, Gamepad_numDevices());
 }
