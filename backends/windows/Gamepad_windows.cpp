@@ -43,18 +43,22 @@ static uint32_t numDevices = 0;
 static uint32_t nextDeviceID = 0;
 static bool inProcessEvents = false;
 static LONGLONG frequency = 0;
+/* Set once the frequency has been asked for: a counter without a frequency
+   (0) is not asked again at every notification. */
+static bool frequencyAsked = false;
 
-/* Seconds on the performance counter; the frequency is asked for only once. */
+/* Seconds on the performance counter, or 0 when it has no frequency. */
 static double currentTimestamp(const void * unused) {
 	(void) unused;
 	LARGE_INTEGER counter;
 
-	if (frequency == 0) {
+	if (!frequencyAsked) {
 		LARGE_INTEGER counterFrequency;
 
 		counterFrequency.QuadPart = 0;
 		QueryPerformanceFrequency(&counterFrequency);
 		frequency = counterFrequency.QuadPart;
+		frequencyAsked = true;
 	}
 	counter.QuadPart = 0;
 	QueryPerformanceCounter(&counter);

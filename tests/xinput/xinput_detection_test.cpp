@@ -130,6 +130,20 @@ TEST_F(XInputDetection, HeldStateIsReportedRightAfterTheAttach) {
 	EXPECT_EQ(Events{ upEvent(id, 10) }, recordedEvents);
 }
 
+/* The capabilities query asks for gamepads. XInput takes 0 or
+   XINPUT_FLAG_GAMEPAD; the stand-in keeps what it was passed. */
+TEST_F(XInputDetection, CapabilitiesAreAskedForGamepads) {
+	XInputStandin_connect(1);
+	Gamepad_init();
+	XInputStandin_disconnect(1);
+	Gamepad_detectDevices();
+
+	for (DWORD userIndex = 0; userIndex < XUSER_MAX_COUNT; userIndex++) {
+		EXPECT_EQ(2u, XInputStandin_capabilitiesCalls(userIndex)) << "user index " << userIndex;
+		EXPECT_EQ((DWORD) XINPUT_FLAG_GAMEPAD, XInputStandin_capabilitiesFlags(userIndex)) << "user index " << userIndex;
+	}
+}
+
 TEST_F(XInputDetection, RemovalsCloseTheGap) {
 	uint32_t a = startWith({ 0, 1, 2 });
 	uint32_t seenCount = 0;
