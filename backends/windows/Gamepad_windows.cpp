@@ -35,6 +35,9 @@ struct XInputDeviceData {
 	/* Set while the removal callback runs, so that an operation called from
 	   that callback neither reports nor removes the record a second time. */
 	bool removing;
+	/* Set by the first successful poll: a poll from the attach callback has
+	   then reported a newer state than the one read at detection. */
+	bool polled;
 };
 
 static bool inited = false;
@@ -279,6 +282,7 @@ static bool fillDevice(struct Gamepad_device * device, DWORD userIndex, const XI
 	data->userIndex = userIndex;
 	data->lastState.dwPacketNumber = state->dwPacketNumber;
 	data->removing = false;
+	data->polled = false;
 	return true;
 }
 
@@ -310,7 +314,7 @@ static void createDevice(DWORD userIndex) {
 
 	devices[numDevices++] = device;
 	Gamepad_notifyDeviceAttach(device);
-	if (findDevicePosition(deviceID) == DEVICE_NOT_FOUND) {
+	if (findDevicePosition(deviceID) == DEVICE_NOT_FOUND || deviceData(device)->polled) {
 		return;
 	}
 	/* These reports count as a poll of this controller: a processEvents
@@ -356,6 +360,7 @@ static uint64_t pollDevice(struct Gamepad_device * device) {
 	if (result != ERROR_SUCCESS) {
 		return nextID;
 	}
+	data->polled = true;
 	/* Most calls find nothing changed: one compare of the whole control
 	   block (no padding) instead of the button word and six fields apart. */
 	if (memcmp(&state.Gamepad, &data->lastState.Gamepad, sizeof(state.Gamepad)) == 0) {

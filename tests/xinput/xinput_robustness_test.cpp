@@ -128,8 +128,8 @@ TEST_F(XInputHalt, HeldStateAfterAHaltedAttachArrivesWithTheNextPoll) {
 
 class XInputReentry : public XInputTest {};
 
-/* Calls into the library from the reports that follow an attach: pad 0
-   holds A, B and the left stick; pad 1 holds X. */
+/* Calls into the library from an attach and the reports that follow it:
+   pad 0 holds A, B and the left stick; pad 1 holds X. */
 TEST_F(XInputReentry, CallsFromTheReportsAfterAnAttach) {
 	struct Case {
 		const char * name;
@@ -157,6 +157,11 @@ TEST_F(XInputReentry, CallsFromTheReportsAfterAnAttach) {
 		}, 1 },
 		{ "processEvents returns at once", EventKind::down, [] { Gamepad_processEvents(); },
 			[&](uint32_t a) { return followedBy(heldByPad0(a), { attachEvent(a + 1), downEvent(a + 1, 12) }); }, 2 },
+		{ "processEvents from the attach after pad 0 let go", EventKind::attach, [] {
+			XInputStandin_setButtons(0, 0);
+			XInputStandin_setLeftStick(0, 0, 0);
+			Gamepad_processEvents();
+		}, [](uint32_t a) { return Events{ attachEvent(a), attachEvent(a + 1), downEvent(a + 1, 12) }; }, 2 },
 		{ "shutdown and init with pad 0 at rest", EventKind::axis, [] {
 			Gamepad_shutdown();
 			XInputStandin_setButtons(0, 0);
