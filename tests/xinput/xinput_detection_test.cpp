@@ -27,8 +27,8 @@ TEST_F(XInputDetection, CreatesRecordsInUserIndexOrder) {
 	/* Each attach is followed at once by the button its pad holds. */
 	ASSERT_EQ(4u, recordedEvents.size());
 	uint32_t first = recordedEvents[0].deviceID;
-	EXPECT_EQ((Events{ attachEvent(first), downEvent(first, 10), attachEvent(first + 1), downEvent(first + 1, 11) }),
-		recordedEvents);
+	EXPECT_EQ((Events{ attachEvent(first), downEvent(first, 10),
+		attachEvent(first + 1), downEvent(first + 1, 11) }), recordedEvents);
 	ASSERT_EQ(2u, Gamepad_numDevices());
 	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(2));
 
@@ -98,8 +98,8 @@ TEST_F(XInputDetection, HeldStateIsReportedRightAfterTheAttach) {
 	bool restAtAttach = false;
 	onRecordedEvent = [&](const RecordedEvent & event, struct Gamepad_device * device) {
 		if (event.kind == EventKind::attach) {
-			restAtAttach = !device->buttonStates[2] && !device->buttonStates[10] && device->axisStates[0] == 0.0f &&
-				device->axisStates[5] == 0.0f;
+			restAtAttach = !device->buttonStates[2] && !device->buttonStates[10] &&
+				device->axisStates[0] == 0.0f && device->axisStates[5] == 0.0f;
 		}
 	};
 	Gamepad_init();
@@ -140,7 +140,8 @@ TEST_F(XInputDetection, CapabilitiesAreAskedForGamepads) {
 
 	for (DWORD userIndex = 0; userIndex < XUSER_MAX_COUNT; userIndex++) {
 		EXPECT_EQ(2u, XInputStandin_capabilitiesCalls(userIndex)) << "user index " << userIndex;
-		EXPECT_EQ((DWORD) XINPUT_FLAG_GAMEPAD, XInputStandin_capabilitiesFlags(userIndex)) << "user index " << userIndex;
+		EXPECT_EQ((DWORD) XINPUT_FLAG_GAMEPAD, XInputStandin_capabilitiesFlags(userIndex))
+			<< "user index " << userIndex;
 	}
 }
 
@@ -204,7 +205,8 @@ TEST_F(XInputDetection, ShutdownFreesWithoutRemovalsAndIdentifiersKeepGrowing) {
 	EXPECT_EQ(1u, XInputStandin_capabilitiesCalls(0));
 
 	Gamepad_init();
-	EXPECT_EQ((Events{ attachEvent(first + 2), downEvent(first + 2, 10), attachEvent(first + 3) }), recordedEvents);
+	EXPECT_EQ((Events{ attachEvent(first + 2), downEvent(first + 2, 10), attachEvent(first + 3) }),
+		recordedEvents);
 	EXPECT_TRUE(Gamepad_deviceAtIndex(0)->buttonStates[10]);
 }
 

@@ -153,10 +153,13 @@ TEST_F(XInputReentry, CallsFromTheReportsAfterAnAttach) {
 			XInputStandin_disconnect(0);
 			Gamepad_detectDevices();
 		}, [](uint32_t a) {
-			return Events{ attachEvent(a), downEvent(a, 10), removeEvent(a), attachEvent(a + 1), downEvent(a + 1, 12) };
+			return Events{ attachEvent(a), downEvent(a, 10), removeEvent(a),
+				attachEvent(a + 1), downEvent(a + 1, 12) };
 		}, 1 },
 		{ "processEvents returns at once", EventKind::down, [] { Gamepad_processEvents(); },
-			[&](uint32_t a) { return followedBy(heldByPad0(a), { attachEvent(a + 1), downEvent(a + 1, 12) }); }, 2 },
+			[&](uint32_t a) {
+				return followedBy(heldByPad0(a), { attachEvent(a + 1), downEvent(a + 1, 12) });
+			}, 2 },
 		{ "processEvents from the attach after pad 0 let go", EventKind::attach, [] {
 			XInputStandin_setButtons(0, 0);
 			XInputStandin_setLeftStick(0, 0, 0);
