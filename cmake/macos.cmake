@@ -2,12 +2,50 @@
 # shared core with the IOKit HID backend. It exports the six JNI entry points,
 # the eleven Gamepad API functions and the ten registry globals, listed in
 # macos-exports.txt; every other symbol stays internal.
-find_package(JNI REQUIRED)
+# The same file serves a build on a Mac (preset macos) and the cross-build
+# here (preset macos-cross, cmake/toolchain-darwin.cmake).
+include(CTest)
+
+# Without a deployment target the compiler stamps the build machine's macOS
+# as the minimum. 10.13 for x86_64; clang raises arm64 to 11.0, its first.
+set(STICKWIRE_MACOS_DEPLOYMENT_TARGET 10.13)
+if(NOT CMAKE_OSX_DEPLOYMENT_TARGET VERSION_EQUAL STICKWIRE_MACOS_DEPLOYMENT_TARGET)
+  message(STATUS "macOS deployment target: ${STICKWIRE_MACOS_DEPLOYMENT_TARGET} (not '${CMAKE_OSX_DEPLOYMENT_TARGET}')")
+  set(CMAKE_OSX_DEPLOYMENT_TARGET ${STICKWIRE_MACOS_DEPLOYMENT_TARGET})
+endif()
+
+if(CMAKE_CROSSCOMPILING)
+  # No macOS JDK here: jni.h is the same on every platform, so the host JDK's
+  # copy is used, with our own darwin jni_md.h in front of it.
+  if(DEFINED ENV{JAVA_HOME} AND EXISTS "$ENV{JAVA_HOME}/include/jni.h")
+    set(stickwire_default_jni_include "$ENV{JAVA_HOME}/include")
+  else()
+    set(stickwire_default_jni_include "/usr/lib/jvm/java-17-openjdk-amd64/include")
+  endif()
+  set(STICKWIRE_JNI_INCLUDE_DIR "${stickwire_default_jni_include}" CACHE PATH
+    "Directory holding the JDK's jni.h (a host JDK's include directory)")
+  if(NOT EXISTS "${STICKWIRE_JNI_INCLUDE_DIR}/jni.h")
+    message(FATAL_ERROR "No jni.h in STICKWIRE_JNI_INCLUDE_DIR (${STICKWIRE_JNI_INCLUDE_DIR}); "
+      "install openjdk-17-jdk-headless (scripts/setup.sh) or pass -DSTICKWIRE_JNI_INCLUDE_DIR=<jdk>/include")
+  endif()
+  set(STICKWIRE_MACOS_JNI_INCLUDE ${CMAKE_SOURCE_DIR}/cmake/darwin-jni ${STICKWIRE_JNI_INCLUDE_DIR})
+else()
+  # Only the headers: the library is loaded by a JVM and links neither
+  # libjvm nor libjawt. FindJNI searches libraries only for the components
+  # asked for, and NativeHelper is looked for on Android only.
+  find_package(JNI REQUIRED OPTIONAL_COMPONENTS NativeHelper)
+  set(STICKWIRE_MACOS_JNI_INCLUDE ${JNI_INCLUDE_DIRS})
+endif()
 
 add_library(stickwire SHARED ${STICKWIRE_CORE_SOURCES} ${CMAKE_SOURCE_DIR}/backends/iokit/Gamepad_iokit.cpp)
-target_include_directories(stickwire PRIVATE ${STICKWIRE_API_INCLUDE} ${JNI_INCLUDE_DIRS})
+# BEFORE: a cross-build's jni_md.h must win over any other on the include path.
+target_include_directories(stickwire BEFORE PRIVATE ${STICKWIRE_MACOS_JNI_INCLUDE})
+target_include_directories(stickwire PRIVATE ${STICKWIRE_API_INCLUDE})
 target_compile_options(stickwire PRIVATE ${STICKWIRE_LIBRARY_OPTIONS})
 target_link_libraries(stickwire PRIVATE "-framework IOKit" "-framework CoreFoundation")
+# Nothing of libc++ is used (no exceptions, no RTTI, no C++ library calls),
+# so it is not linked and the dylib has no load command for it.
+target_link_options(stickwire PRIVATE -nostdlib++)
 set_target_properties(stickwire PROPERTIES OUTPUT_NAME stickwire)
 if(NOT CMAKE_OSX_ARCHITECTURES)
   set_target_properties(stickwire PROPERTIES OSX_ARCHITECTURES "x86_64;arm64")
@@ -18,3 +56,7 @@ endif()
 set(STICKWIRE_MACOS_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/macos-exports.txt)
 target_link_options(stickwire PRIVATE "LINKER:-exported_symbols_list,${STICKWIRE_MACOS_EXPORTS}")
 set_property(TARGET stickwire APPEND PROPERTY LINK_DEPENDS ${STICKWIRE_MACOS_EXPORTS})
+
+if(BUILD_TESTING)
+  add_subdirectory(tests/macos)
+endif()
