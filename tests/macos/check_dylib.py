@@ -79,17 +79,19 @@ def version_tuple(packed):
 
 
 def read_stubs(paths):
-    """Install name -> set of symbol names, from our own .tbd files."""
+    """Install name -> set of symbol names, from .tbd files. A file's first
+    document is its library; the symbols of further documents (libraries it
+    re-exports, as an SDK's libSystem.tbd has them) count as its own."""
     stubs = {}
     for path in paths:
         text = open(path, encoding="utf-8").read()
-        names = re.findall(r"^install-name:\s*'([^']+)'", text, re.M)
-        if len(names) != 1:
-            fail("%s: expected one install-name" % path)
+        names = re.findall(r"^install-name:\s*'?([^'\s]+)'?", text, re.M)
+        if not names:
+            fail("%s: no install-name" % path)
             continue
         symbols = set()
         for group in re.findall(r"symbols:\s*\[([^\]]*)\]", text):
-            symbols.update(s.strip() for s in group.split(",") if s.strip())
+            symbols.update(s.strip().strip("'\"") for s in group.split(",") if s.strip())
         stubs[names[0]] = symbols
     return stubs
 
