@@ -32,8 +32,13 @@ if(CMAKE_CROSSCOMPILING)
 else()
   # Only the headers: the library is loaded by a JVM and links neither
   # libjvm nor libjawt. FindJNI searches libraries only for the components
-  # asked for, and NativeHelper is looked for on Android only.
-  find_package(JNI REQUIRED OPTIONAL_COMPONENTS NativeHelper)
+  # asked for, and NativeHelper is looked for on Android only (QUIET: its
+  # report would call it missing).
+  find_package(JNI QUIET OPTIONAL_COMPONENTS NativeHelper)
+  if(NOT JNI_FOUND)
+    message(FATAL_ERROR "No JDK headers (jni.h and jni_md.h) found: set JAVA_HOME to a JDK")
+  endif()
+  message(STATUS "JNI headers: ${JNI_INCLUDE_DIRS}")
   set(STICKWIRE_MACOS_JNI_INCLUDE ${JNI_INCLUDE_DIRS})
 endif()
 
