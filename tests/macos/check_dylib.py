@@ -330,7 +330,7 @@ def verify_signature(s):
     if CSSLOT_CODEDIRECTORY not in index:
         return problems + ["no CodeDirectory"]
     cd = blob[index[CSSLOT_CODEDIRECTORY]:]
-    (cd_magic, cd_length, version, flags, hash_offset, ident_offset, special_slots, code_slots,
+    (cd_magic, cd_length, version, flags, hash_offset, ident_offset, blob_slots, code_slots,
      code_limit, hash_size, hash_type, _platform, page_shift) = struct.unpack_from(">IIIIIIIIIBBBB", cd, 0)
     if cd_magic != CSMAGIC_CODEDIRECTORY:
         return problems + ["CodeDirectory magic 0x%x" % cd_magic]
@@ -351,16 +351,16 @@ def verify_signature(s):
             wrong.append(n)
     if wrong:
         problems.append("page hashes differ for pages %s of %d" % (wrong, code_slots))
-    # Special slots hash the other blobs of the signature; absent ones are zero.
-    for n in range(1, special_slots + 1):
+    # The slots before the page hashes hash the signature's other blobs; absent ones are zero.
+    for n in range(1, blob_slots + 1):
         stored = cd[hash_offset - 32 * n:hash_offset - 32 * (n - 1)]
         if n in index:
             other = blob[index[n]:]
             other_length = struct.unpack_from(">I", other, 4)[0]
             if stored != hashlib.sha256(other[:other_length]).digest():
-                problems.append("special slot %d does not match its blob" % n)
+                problems.append("blob slot %d does not match its blob" % n)
         elif stored != bytes(32):
-            problems.append("special slot %d is set but has no blob" % n)
+            problems.append("blob slot %d is set but has no blob" % n)
     if version >= 0x20400:
         exec_base, exec_limit = struct.unpack_from(">QQ", cd, 64)
         text = s.segment("__TEXT")
