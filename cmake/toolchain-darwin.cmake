@@ -59,7 +59,7 @@ set(CMAKE_BUILD_WITH_INSTALL_NAME_DIR ON)
 
 # The driver adds every LIBRARY_PATH entry as -L: none of the build
 # machine's folders may reach the link.
-set(ENV{LIBRARY_PATH} "")
+unset(ENV{LIBRARY_PATH})
 set(CMAKE_C_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env --unset=LIBRARY_PATH)
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env --unset=LIBRARY_PATH)
 
