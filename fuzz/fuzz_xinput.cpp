@@ -247,7 +247,14 @@ void onAttach(struct Gamepad_device * device, void * context) {
 	FUZZ_CHECK((int64_t) device->deviceID > lastAttachedID, "identifier %u after %lld", device->deviceID, (long long) lastAttachedID);
 	lastAttachedID = device->deviceID;
 	FUZZ_CHECK(shadowOf(device) == NULL, "device %u announced twice", device->deviceID);
-	/* Held buttons and axis positions at detection are taken without notifications. */
+	/* The record starts at rest; what the pad holds follows as ordinary reports. */
+	for (int button = 0; button < NUM_BUTTONS; button++) {
+		FUZZ_CHECK(!device->buttonStates[button], "device %u button %d held at its attach", device->deviceID, button);
+	}
+	for (int axis = 0; axis < NUM_AXES; axis++) {
+		FUZZ_CHECK(device->axisStates[axis] == 0.0f, "device %u axis %d at %g at its attach",
+			device->deviceID, axis, device->axisStates[axis]);
+	}
 	shadows[device->deviceID] = shadowFromRecord(device);
 	reactions.runNext();
 }
@@ -322,9 +329,34 @@ Listing listing() {
 	return result;
 }
 
-/* A detection pass lists exactly the connected controllers it could read. */
+/* A record's states equal what its controller reports. */
+void checkMatchesController(const struct Gamepad_device * device) {
+	DWORD userIndex = userIndexOf(device);
+	XINPUT_STATE state = XInputStandin_state(userIndex);
+
+	for (int button = 0; button < NUM_BUTTONS; button++) {
+		bool pressed = (state.Gamepad.wButtons & buttonMask(button)) != 0;
+		FUZZ_CHECK(device->buttonStates[button] == pressed, "user index %lu button %d: record %d, controller %d",
+			(unsigned long) userIndex, button, device->buttonStates[button], pressed);
+	}
+	for (int axis = 0; axis < NUM_AXES; axis++) {
+		FUZZ_CHECK(device->axisStates[axis] == axisValue(state.Gamepad, axis), "user index %lu axis %d: record %g, controller %g",
+			(unsigned long) userIndex, axis, device->axisStates[axis], axisValue(state.Gamepad, axis));
+	}
+}
+
+/* A detection pass lists exactly the connected controllers it could read,
+   and a new record holds what its controller reported at once. */
 void checkDetected(const Listing & before) {
 	Listing after = listing();
+
+	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
+		struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
+
+		if (!before.present[userIndexOf(device)]) {
+			checkMatchesController(device);
+		}
+	}
 
 	for (DWORD userIndex = 0; userIndex < XUSER_MAX_COUNT; userIndex++) {
 		bool expected = capabilitiesResult[userIndex] == 0 && (before.present[userIndex] || stateResult[userIndex] == 0);
@@ -342,18 +374,8 @@ void checkPolled() {
 		DWORD userIndex = userIndexOf(device);
 
 		FUZZ_CHECK(stateResult[userIndex] != NOT_CONNECTED, "user index %lu reads as unplugged and stays listed", (unsigned long) userIndex);
-		if (stateResult[userIndex] != 0) {
-			continue;
-		}
-		XINPUT_STATE state = XInputStandin_state(userIndex);
-		for (int button = 0; button < NUM_BUTTONS; button++) {
-			bool pressed = (state.Gamepad.wButtons & buttonMask(button)) != 0;
-			FUZZ_CHECK(device->buttonStates[button] == pressed, "user index %lu button %d: record %d, controller %d",
-				(unsigned long) userIndex, button, device->buttonStates[button], pressed);
-		}
-		for (int axis = 0; axis < NUM_AXES; axis++) {
-			FUZZ_CHECK(device->axisStates[axis] == axisValue(state.Gamepad, axis), "user index %lu axis %d: record %g, controller %g",
-				(unsigned long) userIndex, axis, device->axisStates[axis], axisValue(state.Gamepad, axis));
+		if (stateResult[userIndex] == 0) {
+			checkMatchesController(device);
 		}
 	}
 }

@@ -5,9 +5,10 @@
  *
  * Thread: all of it runs on the library's thread; callbacks are made
  * synchronously inside Gamepad_init, Gamepad_detectDevices and
- * Gamepad_processEvents. A callback may call any Gamepad_ operation: the
- * running operation notices list changes through listGeneration and never
- * touches a record it no longer finds.
+ * Gamepad_processEvents. A callback may call any Gamepad_ operation: the list
+ * is kept in identifier order, so after every callback the running operation
+ * finds its record again by identifier (or resumes with the next identifier)
+ * and never touches a record it no longer finds.
  */
 #include <windows.h>
 #include <xinput.h>
@@ -25,19 +26,18 @@
 #define XINPUT_NUM_AXES 6
 #define XINPUT_DESCRIPTION "XInput Gamepad"
 
+/* What findDevicePosition answers for an identifier that is not listed. */
+#define DEVICE_NOT_FOUND UINT32_MAX
+
 struct XInputDeviceData {
 	DWORD userIndex;
 	XINPUT_STATE lastState;
 	/* Set while the removal callback runs, so that an operation called from
 	   that callback neither reports nor removes the record a second time. */
 	bool removing;
-};
-
-/* What a polling step tells the pass to do next. */
-enum PassStep {
-	PASS_NEXT,
-	PASS_RESTART,
-	PASS_STOP
+	/* Set by the first successful poll: a poll from the attach callback has
+	   then reported a newer state than the one read at detection. */
+	bool polled;
 };
 
 static bool inited = false;
@@ -46,21 +46,22 @@ static uint32_t numDevices = 0;
 static uint32_t nextDeviceID = 0;
 static bool inProcessEvents = false;
 static LONGLONG frequency = 0;
-/* Advanced by every change of the list (add, remove, shutdown), so that an
-   operation can tell whether a callback changed the list under it. */
-static uint32_t listGeneration = 0;
+/* Set once the frequency has been asked for: a counter without a frequency
+   (0) is not asked again at every notification. */
+static bool frequencyAsked = false;
 
-/* Seconds on the performance counter; the frequency is asked for only once. */
+/* Seconds on the performance counter, or 0 when it has no frequency. */
 static double currentTimestamp(const void * unused) {
 	(void) unused;
 	LARGE_INTEGER counter;
 
-	if (frequency == 0) {
+	if (!frequencyAsked) {
 		LARGE_INTEGER counterFrequency;
 
 		counterFrequency.QuadPart = 0;
 		QueryPerformanceFrequency(&counterFrequency);
 		frequency = counterFrequency.QuadPart;
+		frequencyAsked = true;
 	}
 	counter.QuadPart = 0;
 	QueryPerformanceCounter(&counter);
@@ -104,8 +105,12 @@ static float axisValue(int raw, uint32_t axisID) {
 	return axisID < 4 ? (float) raw / 32767.0f : (float) raw / 255.0f;
 }
 
-/* List position of the record with this identifier, or numDevices when it is gone. */
-static uint32_t findDevice(uint32_t deviceID) {
+static struct XInputDeviceData * deviceData(const struct Gamepad_device * device) {
+	return (struct XInputDeviceData *) device->privateData;
+}
+
+/* List position of the record with this identifier, or DEVICE_NOT_FOUND. */
+static uint32_t findDevicePosition(uint32_t deviceID) {
 	uint32_t position;
 
 	for (position = 0; position < numDevices; position++) {
@@ -113,19 +118,33 @@ static uint32_t findDevice(uint32_t deviceID) {
 			return position;
 		}
 	}
-	return numDevices;
+	return DEVICE_NOT_FOUND;
 }
 
-/* List position of the record for a user index, or numDevices when there is none. */
-static uint32_t findUserIndex(DWORD userIndex) {
+/* The listed record with the smallest identifier at or above minimumID, or
+   null: the list is in identifier order, so a pass resumes here after a
+   callback, whatever the callback did to the list. */
+static struct Gamepad_device * findDeviceFrom(uint64_t minimumID) {
 	uint32_t position;
 
 	for (position = 0; position < numDevices; position++) {
-		if (((struct XInputDeviceData *) devices[position]->privateData)->userIndex == userIndex) {
-			return position;
+		if (devices[position]->deviceID >= minimumID) {
+			return devices[position];
 		}
 	}
-	return numDevices;
+	return NULL;
+}
+
+/* The listed record for a user index, or null. */
+static struct Gamepad_device * findUserIndexRecord(DWORD userIndex) {
+	uint32_t position;
+
+	for (position = 0; position < numDevices; position++) {
+		if (deviceData(devices[position])->userIndex == userIndex) {
+			return devices[position];
+		}
+	}
+	return NULL;
 }
 
 /* Frees a record and everything it owns; the description is a constant. */
@@ -136,16 +155,147 @@ static void freeDevice(struct Gamepad_device * device) {
 	free(device);
 }
 
-/* Creates, lists and announces the record for a newly connected controller.
-   A failed first state read or a failed allocation leaves the list as it was;
-   the controller is tried again at the next detection. */
+/* Announces the removal of a listed record once, then unlists and frees it.
+   The record is looked up again after the callback, because the callback may
+   have changed the list or shut the backend down (which has freed it). */
+static void removeDevice(struct Gamepad_device * device) {
+	uint32_t deviceID = device->deviceID;
+	uint32_t position;
+
+	deviceData(device)->removing = true;
+	Gamepad_notifyDeviceRemove(device);
+	position = findDevicePosition(deviceID);
+	if (position == DEVICE_NOT_FOUND) {
+		return;
+	}
+	numDevices--;
+	memmove(&devices[position], &devices[position + 1], (numDevices - position) * sizeof(devices[0]));
+	devices[numDevices] = NULL;
+	freeDevice(device);
+}
+
+/* One button notification of the kind that matches the new state. */
+static void notifyButton(struct Gamepad_device * device, uint32_t buttonID, bool pressed) {
+	if (pressed) {
+		Gamepad_notifyButtonDown(device, buttonID, currentTimestamp, NULL);
+	} else {
+		Gamepad_notifyButtonUp(device, buttonID, currentTimestamp, NULL);
+	}
+}
+
+/* Reports, in button order, every button whose bit differs from the record;
+   a button callback still sees the previous state. False when the report
+   stops: delivery is halted or a callback took the record away. */
+static bool reportButtons(struct Gamepad_device * device, const XINPUT_STATE * state) {
+	struct XInputDeviceData * data = deviceData(device);
+	uint32_t deviceID = device->deviceID;
+	/* The old word with the bits reported so far taken from the new one:
+	   kept on a halt, so that even a controller that goes back to its old
+	   word before the next call gets the reported presses undone. */
+	WORD reported = data->lastState.Gamepad.wButtons;
+	uint32_t buttonID;
+
+	if (state->Gamepad.wButtons == reported) {
+		return true;
+	}
+	for (buttonID = 0; buttonID < device->numButtons; buttonID++) {
+		WORD mask = buttonMask(buttonID);
+		bool pressed = (state->Gamepad.wButtons & mask) != 0;
+
+		if (device->buttonStates[buttonID] != pressed) {
+			if (Gamepad_deliveryHalted) {
+				data->lastState.Gamepad.wButtons = reported;
+				return false;
+			}
+			notifyButton(device, buttonID, pressed);
+			if (findDevicePosition(deviceID) == DEVICE_NOT_FOUND) {
+				return false;
+			}
+			device->buttonStates[buttonID] = pressed;
+		}
+		reported = (WORD) ((reported & ~mask) | (state->Gamepad.wButtons & mask));
+	}
+	data->lastState.Gamepad.wButtons = state->Gamepad.wButtons;
+	return true;
+}
+
+/* Reports, in axis order, every axis whose raw field changed; an axis
+   callback already sees the new value. False when the report stops. */
+static bool reportAxes(struct Gamepad_device * device, const XINPUT_STATE * state) {
+	struct XInputDeviceData * data = deviceData(device);
+	uint32_t deviceID = device->deviceID;
+	int raw[XINPUT_NUM_AXES];
+	int lastRaw[XINPUT_NUM_AXES];
+	uint32_t axisID;
+
+	axisRawValues(&state->Gamepad, raw);
+	axisRawValues(&data->lastState.Gamepad, lastRaw);
+	for (axisID = 0; axisID < XINPUT_NUM_AXES; axisID++) {
+		float value;
+		float lastValue;
+
+		if (raw[axisID] == lastRaw[axisID]) {
+			continue;
+		}
+		if (Gamepad_deliveryHalted) {
+			return false;
+		}
+		value = axisValue(raw[axisID], axisID);
+		lastValue = device->axisStates[axisID];
+		device->axisStates[axisID] = value;
+		copyAxisField(&data->lastState.Gamepad, &state->Gamepad, axisID);
+		Gamepad_notifyAxisMove(device, axisID, value, lastValue, currentTimestamp, NULL);
+		if (findDevicePosition(deviceID) == DEVICE_NOT_FOUND) {
+			return false;
+		}
+	}
+	return true;
+}
+
+/* Reports the differences between the stored and the new state of a listed
+   record, buttons then axes. When the report stops, what was not reported
+   stays different in lastState, so a later call reports it and nothing twice. */
+static void reportChanges(struct Gamepad_device * device, const XINPUT_STATE * state) {
+	if (reportButtons(device, state) && reportAxes(device, state)) {
+		deviceData(device)->lastState = *state;
+	}
+}
+
+/* Fills a new record for a user index at rest: buttons released, axes at 0
+   and a stored state to match, so that what the controller already holds is
+   reported as changes right after the attach. False when out of memory. */
+static bool fillDevice(struct Gamepad_device * device, DWORD userIndex, const XINPUT_STATE * state) {
+	struct XInputDeviceData * data;
+
+	device->numButtons = XINPUT_NUM_BUTTONS;
+	device->numAxes = XINPUT_NUM_AXES;
+	device->vendorID = 0;
+	device->productID = 0;
+	device->description = XINPUT_DESCRIPTION;
+	device->buttonStates = (bool *) calloc(XINPUT_NUM_BUTTONS, sizeof(bool));
+	device->axisStates = (float *) calloc(XINPUT_NUM_AXES, sizeof(float));
+	data = (struct XInputDeviceData *) calloc(1, sizeof(*data));
+	device->privateData = data;
+	if (device->buttonStates == NULL || device->axisStates == NULL || data == NULL) {
+		return false;
+	}
+	data->userIndex = userIndex;
+	data->lastState.dwPacketNumber = state->dwPacketNumber;
+	data->removing = false;
+	data->polled = false;
+	return true;
+}
+
+/* Creates, lists and announces the record for a newly connected controller,
+   then reports the buttons it holds and the axes away from 0, unless the
+   attach callback took the record away. A failed first state read or a
+   failed allocation leaves the list as it was; the controller is tried
+   again at the next detection. */
 static void createDevice(DWORD userIndex) {
 	struct Gamepad_device * device;
-	struct XInputDeviceData * data;
 	XINPUT_STATE state;
-	int raw[XINPUT_NUM_AXES];
-	uint32_t buttonID;
-	uint32_t axisID;
+	uint32_t deviceID;
+	bool polling;
 
 	if (numDevices >= XUSER_MAX_COUNT) {
 		return;
@@ -154,155 +304,71 @@ static void createDevice(DWORD userIndex) {
 	if (device == NULL) {
 		return;
 	}
-	device->numButtons = XINPUT_NUM_BUTTONS;
-	device->numAxes = XINPUT_NUM_AXES;
-	device->vendorID = 0;
-	device->productID = 0;
-	device->deviceID = nextDeviceID++;
-	device->description = XINPUT_DESCRIPTION;
-
+	deviceID = nextDeviceID++;
+	device->deviceID = deviceID;
 	memset(&state, 0, sizeof(state));
-	if (XInputGetState(userIndex, &state) != ERROR_SUCCESS) {
-		free(device);
-		return;
-	}
-
-	device->buttonStates = (bool *) calloc(XINPUT_NUM_BUTTONS, sizeof(bool));
-	device->axisStates = (float *) calloc(XINPUT_NUM_AXES, sizeof(float));
-	data = (struct XInputDeviceData *) calloc(1, sizeof(*data));
-	device->privateData = data;
-	if (device->buttonStates == NULL || device->axisStates == NULL || data == NULL) {
+	if (XInputGetState(userIndex, &state) != ERROR_SUCCESS || !fillDevice(device, userIndex, &state)) {
 		freeDevice(device);
 		return;
 	}
-	for (buttonID = 0; buttonID < XINPUT_NUM_BUTTONS; buttonID++) {
-		device->buttonStates[buttonID] = (state.Gamepad.wButtons & buttonMask(buttonID)) != 0;
-	}
-	axisRawValues(&state.Gamepad, raw);
-	for (axisID = 0; axisID < XINPUT_NUM_AXES; axisID++) {
-		device->axisStates[axisID] = axisValue(raw[axisID], axisID);
-	}
-	data->userIndex = userIndex;
-	data->lastState = state;
-	data->removing = false;
 
 	devices[numDevices++] = device;
-	listGeneration++;
 	Gamepad_notifyDeviceAttach(device);
+	if (findDevicePosition(deviceID) == DEVICE_NOT_FOUND || deviceData(device)->polled) {
+		return;
+	}
+	/* These reports count as a poll of this controller: a processEvents
+	   called from one of them returns at once instead of reporting again
+	   what this report has not finished. */
+	polling = inProcessEvents;
+	inProcessEvents = true;
+	reportChanges(device, &state);
+	inProcessEvents = polling;
 }
 
-/* Announces the removal of the record at a list position, then unlists and
-   frees it. The record is looked up again after the callback, because the
-   callback may have changed the list or shut the backend down (which has
-   freed the record already). */
-static void removeDevice(uint32_t position) {
-	struct Gamepad_device * device = devices[position];
-	uint32_t deviceID = device->deviceID;
-	uint32_t generation = listGeneration;
+/* Matches one user index against the list: creates a record for a newly
+   connected controller, removes the record of one that is gone. */
+static void detectUserIndex(DWORD userIndex) {
+	XINPUT_CAPABILITIES capabilities;
+	struct Gamepad_device * device;
+	bool connected;
 
-	((struct XInputDeviceData *) device->privateData)->removing = true;
-	Gamepad_notifyDeviceRemove(device);
-	if (listGeneration != generation) {
-		position = findDevice(deviceID);
-		if (position == numDevices) {
-			return;
-		}
+	memset(&capabilities, 0, sizeof(capabilities));
+	connected = XInputGetCapabilities(userIndex, XINPUT_FLAG_GAMEPAD, &capabilities) == ERROR_SUCCESS;
+	device = findUserIndexRecord(userIndex);
+	if (device == NULL && connected) {
+		createDevice(userIndex);
+	} else if (device != NULL && !connected && !deviceData(device)->removing) {
+		removeDevice(device);
 	}
-	numDevices--;
-	memmove(&devices[position], &devices[position + 1], (numDevices - position) * sizeof(devices[0]));
-	devices[numDevices] = NULL;
-	listGeneration++;
-	freeDevice(device);
 }
 
-/* After a callback made while a record is being compared: go on, or leave the
-   record because it is gone (restart the pass), or stop because the backend
-   was shut down. */
-static enum PassStep checkAfterCallback(uint32_t deviceID, uint32_t generation, bool * listChanged) {
-	if (!inited) {
-		return PASS_STOP;
+/* Reads one listed controller and reports what changed. Returns the
+   identifier the pass goes on from: the next one, or 0 after a removal,
+   because a removal starts the pass over. */
+static uint64_t pollDevice(struct Gamepad_device * device) {
+	struct XInputDeviceData * data = deviceData(device);
+	uint64_t nextID = (uint64_t) device->deviceID + 1;
+	XINPUT_STATE state;
+	DWORD result;
+
+	result = XInputGetState(data->userIndex, &state);
+	if (result == ERROR_DEVICE_NOT_CONNECTED && !data->removing) {
+		removeDevice(device);
+		return 0;
 	}
-	if (listGeneration != generation) {
-		*listChanged = true;
-		if (findDevice(deviceID) == numDevices) {
-			return PASS_RESTART;
-		}
+	if (result != ERROR_SUCCESS) {
+		return nextID;
 	}
-	return PASS_NEXT;
-}
-
-/* Reports the differences between the stored and the new state of one record.
-   When delivery is halted, what was not reported stays different in lastState,
-   so the next call reports it and nothing twice. */
-static enum PassStep reportChanges(struct Gamepad_device * device, const XINPUT_STATE * state) {
-	struct XInputDeviceData * data = (struct XInputDeviceData *) device->privateData;
-	uint32_t deviceID = device->deviceID;
-	bool listChanged = false;
-	int raw[XINPUT_NUM_AXES];
-	int lastRaw[XINPUT_NUM_AXES];
-	uint32_t buttonID;
-	uint32_t axisID;
-
-	if (state->Gamepad.wButtons != data->lastState.Gamepad.wButtons) {
-		/* The old word with the bits reported so far taken from the new one:
-		   kept on a halt, so that even a controller that goes back to its old
-		   word before the next call gets the reported presses undone. */
-		WORD reported = data->lastState.Gamepad.wButtons;
-
-		for (buttonID = 0; buttonID < device->numButtons; buttonID++) {
-			WORD mask = buttonMask(buttonID);
-			bool pressed = (state->Gamepad.wButtons & mask) != 0;
-
-			if (device->buttonStates[buttonID] != pressed) {
-				uint32_t generation = listGeneration;
-				enum PassStep step;
-
-				if (Gamepad_deliveryHalted) {
-					data->lastState.Gamepad.wButtons = reported;
-					return PASS_STOP;
-				}
-				if (pressed) {
-					Gamepad_notifyButtonDown(device, buttonID, currentTimestamp, NULL);
-				} else {
-					Gamepad_notifyButtonUp(device, buttonID, currentTimestamp, NULL);
-				}
-				step = checkAfterCallback(deviceID, generation, &listChanged);
-				if (step != PASS_NEXT) {
-					return step;
-				}
-				device->buttonStates[buttonID] = pressed;
-			}
-			reported = (WORD) ((reported & ~mask) | (state->Gamepad.wButtons & mask));
-		}
-		data->lastState.Gamepad.wButtons = state->Gamepad.wButtons;
+	data->polled = true;
+	/* Most calls find nothing changed: one compare of the whole control
+	   block (no padding) instead of the button word and six fields apart. */
+	if (memcmp(&state.Gamepad, &data->lastState.Gamepad, sizeof(state.Gamepad)) == 0) {
+		data->lastState.dwPacketNumber = state.dwPacketNumber;
+	} else if (!data->removing) {
+		reportChanges(device, &state);
 	}
-
-	axisRawValues(&state->Gamepad, raw);
-	axisRawValues(&data->lastState.Gamepad, lastRaw);
-	for (axisID = 0; axisID < XINPUT_NUM_AXES; axisID++) {
-		if (raw[axisID] != lastRaw[axisID]) {
-			uint32_t generation = listGeneration;
-			float value;
-			float lastValue;
-			enum PassStep step;
-
-			if (Gamepad_deliveryHalted) {
-				return PASS_STOP;
-			}
-			value = axisValue(raw[axisID], axisID);
-			lastValue = device->axisStates[axisID];
-			device->axisStates[axisID] = value;
-			copyAxisField(&data->lastState.Gamepad, &state->Gamepad, axisID);
-			Gamepad_notifyAxisMove(device, axisID, value, lastValue, currentTimestamp, NULL);
-			step = checkAfterCallback(deviceID, generation, &listChanged);
-			if (step != PASS_NEXT) {
-				return step;
-			}
-		}
-	}
-
-	data->lastState = *state;
-	return listChanged ? PASS_RESTART : PASS_NEXT;
+	return nextID;
 }
 
 /* ---- Gamepad API operations ------------------------------------------ */
@@ -330,7 +396,6 @@ void Gamepad_shutdown(void) {
 		devices[position] = NULL;
 	}
 	numDevices = 0;
-	listGeneration++;
 	inited = false;
 }
 
@@ -352,83 +417,24 @@ struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
 void Gamepad_detectDevices(void) {
 	DWORD userIndex;
 
-	if (!inited) {
-		return;
-	}
-	for (userIndex = 0; userIndex < XUSER_MAX_COUNT; userIndex++) {
-		XINPUT_CAPABILITIES capabilities;
-		bool connected;
-		uint32_t position;
-
-		if (Gamepad_deliveryHalted) {
-			return;
-		}
-		memset(&capabilities, 0, sizeof(capabilities));
-		connected = XInputGetCapabilities(userIndex, XINPUT_FLAG_GAMEPAD, &capabilities) == ERROR_SUCCESS;
-		position = findUserIndex(userIndex);
-		if (position < numDevices && ((struct XInputDeviceData *) devices[position]->privateData)->removing) {
-			continue;
-		}
-		if (position == numDevices && connected) {
-			createDevice(userIndex);
-		} else if (position < numDevices && !connected) {
-			removeDevice(position);
-		}
-		if (!inited) {
-			return;
-		}
+	for (userIndex = 0; inited && !Gamepad_deliveryHalted && userIndex < XUSER_MAX_COUNT; userIndex++) {
+		detectUserIndex(userIndex);
 	}
 }
 
-/* Polls every listed controller and reports what changed; a controller found
-   unplugged is removed and the pass starts over from the first position. */
+/* Polls every listed controller in identifier order and reports what
+   changed; a controller found unplugged is removed and the pass starts over
+   from the first record. */
 void Gamepad_processEvents(void) {
-	uint32_t position = 0;
+	struct Gamepad_device * device;
+	uint64_t nextID = 0;
 
 	if (!inited || inProcessEvents || Gamepad_deliveryHalted) {
 		return;
 	}
 	inProcessEvents = true;
-	/* Only callbacks can shut the backend down, halt delivery or flag a record
-	   as being removed, so the idle path checks none of that; the paths that
-	   make callbacks do. */
-	while (position < numDevices) {
-		struct Gamepad_device * device = devices[position];
-		struct XInputDeviceData * data = (struct XInputDeviceData *) device->privateData;
-		XINPUT_STATE state;
-		DWORD result;
-		enum PassStep step;
-
-		result = XInputGetState(data->userIndex, &state);
-		if (result == ERROR_SUCCESS) {
-			/* Most calls find nothing changed: one compare of the whole control
-			   block (no padding) instead of the button word and six fields apart. */
-			if (memcmp(&state.Gamepad, &data->lastState.Gamepad, sizeof(state.Gamepad)) == 0) {
-				data->lastState.dwPacketNumber = state.dwPacketNumber;
-				position++;
-				continue;
-			}
-			if (data->removing) {
-				position++;
-				continue;
-			}
-			step = reportChanges(device, &state);
-			if (step == PASS_STOP) {
-				break;
-			}
-			position = step == PASS_RESTART ? 0 : position + 1;
-		} else if (result == ERROR_DEVICE_NOT_CONNECTED && !data->removing) {
-			if (Gamepad_deliveryHalted) {
-				break;
-			}
-			removeDevice(position);
-			if (!inited) {
-				break;
-			}
-			position = 0;
-		} else {
-			position++;
-		}
+	while (inited && !Gamepad_deliveryHalted && (device = findDeviceFrom(nextID)) != NULL) {
+		nextID = pollDevice(device);
 	}
 	inProcessEvents = false;
 }

@@ -4,6 +4,8 @@
 #include <string.h>
 
 #define STANDIN_NOT_CONNECTED 1167u
+#define STANDIN_BAD_ARGUMENTS 160u
+#define STANDIN_NO_FLAGS_YET 0xFFFFFFFFu
 #define STANDIN_FREQUENCY 10000000LL
 
 struct StandinController {
@@ -12,6 +14,7 @@ struct StandinController {
 	DWORD capabilitiesResult;
 	unsigned stateCalls;
 	unsigned capabilitiesCalls;
+	DWORD capabilitiesFlags;
 };
 
 static StandinController controllers[XUSER_MAX_COUNT];
@@ -36,6 +39,7 @@ void XInputStandin_reset(void) {
 	for (userIndex = 0; userIndex < XUSER_MAX_COUNT; userIndex++) {
 		controllers[userIndex].stateResult = STANDIN_NOT_CONNECTED;
 		controllers[userIndex].capabilitiesResult = STANDIN_NOT_CONNECTED;
+		controllers[userIndex].capabilitiesFlags = STANDIN_NO_FLAGS_YET;
 	}
 	counterValue = 0;
 	counterStep = 0;
@@ -161,6 +165,13 @@ unsigned XInputStandin_capabilitiesCalls(DWORD userIndex) {
 	return controller != NULL ? controller->capabilitiesCalls : 0;
 }
 
+/* The flags of the last capabilities query of a user index. */
+DWORD XInputStandin_capabilitiesFlags(DWORD userIndex) {
+	StandinController * controller = controllerAt(userIndex);
+
+	return controller != NULL ? controller->capabilitiesFlags : STANDIN_NO_FLAGS_YET;
+}
+
 /* The value the next counter reading returns. */
 void XInputStandin_setCounter(LONGLONG value) {
 	counterValue = value;
@@ -202,15 +213,19 @@ DWORD WINAPI XInputGetState(DWORD dwUserIndex, XINPUT_STATE * pState) {
 	return controller->stateResult;
 }
 
-/* Answers with the scripted result and, on success, a gamepad capability set. */
+/* Answers with the scripted result and, on success, a gamepad capability
+   set; flags other than 0 and XINPUT_FLAG_GAMEPAD are refused. */
 DWORD WINAPI XInputGetCapabilities(DWORD dwUserIndex, DWORD dwFlags, XINPUT_CAPABILITIES * pCapabilities) {
 	StandinController * controller = controllerAt(dwUserIndex);
 
-	(void) dwFlags;
 	if (controller == NULL) {
 		return STANDIN_NOT_CONNECTED;
 	}
 	controller->capabilitiesCalls++;
+	controller->capabilitiesFlags = dwFlags;
+	if (dwFlags != 0 && dwFlags != XINPUT_FLAG_GAMEPAD) {
+		return STANDIN_BAD_ARGUMENTS;
+	}
 	if (controller->capabilitiesResult == 0) {
 		/* 9.1.0 answers with one fixed capability set whatever is attached. */
 		memset(pCapabilities, 0, sizeof(*pCapabilities));

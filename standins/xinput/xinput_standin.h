@@ -43,6 +43,10 @@ XINPUT_STATE XInputStandin_state(DWORD userIndex);
 /* Calls made since the last reset, per user index and function. */
 unsigned XInputStandin_stateCalls(DWORD userIndex);
 unsigned XInputStandin_capabilitiesCalls(DWORD userIndex);
+/* The flags of the last capabilities query of a user index, ~0 before the
+   first one. As XInput does, the query takes only 0 and XINPUT_FLAG_GAMEPAD
+   and answers any other flags with ERROR_BAD_ARGUMENTS (160). */
+DWORD XInputStandin_capabilitiesFlags(DWORD userIndex);
 
 /* Performance counter: the value the next reading returns, how much each
    reading advances it afterwards, and the frequency. The backend asks for

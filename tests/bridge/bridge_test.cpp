@@ -300,7 +300,8 @@ TEST_F(BridgeTest, DetachedThreadGetsNoUpcallsButTheStateIsKeptAndUpcallsResume)
 	XInputStandin_connect(0);
 	detectDevices();
 	ASSERT_EQ(1, numDevices());
-	EXPECT_EQ(Upcalls{ attachCall((jint) Gamepad_deviceAtIndex(0)->deviceID, 14, 6) }, take());
+	jint again = (jint) Gamepad_deviceAtIndex(0)->deviceID;
+	EXPECT_EQ((Upcalls{ attachCall(again, 14, 6), downCall(again, 11) }), take()) << "B is still held";
 }
 
 /* ---- A Java callback throwing ---------------------------------------------- */

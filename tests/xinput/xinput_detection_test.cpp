@@ -9,7 +9,7 @@ class XInputDetection : public XInputTest {};
 
 TEST_F(XInputDetection, NoControllersMakesNoCallbacks) {
 	Gamepad_init();
-	EXPECT_EQ(std::vector<Event>{}, events);
+	EXPECT_EQ(Events{}, recordedEvents);
 	EXPECT_EQ(0u, Gamepad_numDevices());
 	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(0));
 	for (DWORD userIndex = 0; userIndex < XUSER_MAX_COUNT; userIndex++) {
@@ -24,9 +24,11 @@ TEST_F(XInputDetection, CreatesRecordsInUserIndexOrder) {
 	XInputStandin_connect(0);
 	Gamepad_init();
 
-	ASSERT_EQ(2u, events.size());
-	uint32_t first = events[0].deviceID;
-	EXPECT_EQ((std::vector<Event>{ attachEvent(first), attachEvent(first + 1) }), events);
+	/* Each attach is followed at once by the button its pad holds. */
+	ASSERT_EQ(4u, recordedEvents.size());
+	uint32_t first = recordedEvents[0].deviceID;
+	EXPECT_EQ((Events{ attachEvent(first), downEvent(first, 10),
+		attachEvent(first + 1), downEvent(first + 1, 11) }), recordedEvents);
 	ASSERT_EQ(2u, Gamepad_numDevices());
 	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(2));
 
@@ -55,18 +57,18 @@ TEST_F(XInputDetection, FailedFirstStateReadAddsNothingAndUsesUpAnIdentifier) {
 	Gamepad_init();
 
 	/* Index 0 took an identifier before index 3 got the next one. */
-	ASSERT_EQ(1u, events.size());
-	uint32_t indexThree = events[0].deviceID;
+	ASSERT_EQ(1u, recordedEvents.size());
+	uint32_t indexThree = recordedEvents[0].deviceID;
 	EXPECT_EQ(1u, Gamepad_numDevices());
 
-	events.clear();
+	recordedEvents.clear();
 	Gamepad_detectDevices();
-	EXPECT_EQ(std::vector<Event>{}, events);
+	EXPECT_EQ(Events{}, recordedEvents);
 	EXPECT_EQ(1u, Gamepad_numDevices());
 
 	XInputStandin_setStateResult(0, 0);
 	Gamepad_detectDevices();
-	EXPECT_EQ(std::vector<Event>{ attachEvent(indexThree + 2) }, events);
+	EXPECT_EQ(Events{ attachEvent(indexThree + 2) }, recordedEvents);
 	EXPECT_EQ(2u, Gamepad_numDevices());
 }
 
@@ -75,7 +77,7 @@ TEST_F(XInputDetection, AtMostOneRecordPerUserIndex) {
 	Gamepad_detectDevices();
 	Gamepad_detectDevices();
 
-	EXPECT_EQ(std::vector<Event>{}, events);
+	EXPECT_EQ(Events{}, recordedEvents);
 	EXPECT_EQ(4u, Gamepad_numDevices());
 	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(4));
 	for (uint32_t position = 0; position < 4; position++) {
@@ -85,32 +87,69 @@ TEST_F(XInputDetection, AtMostOneRecordPerUserIndex) {
 	EXPECT_EQ(1u, XInputStandin_stateCalls(0));
 }
 
-TEST_F(XInputDetection, StateAtDetectionIsRecordedWithoutNotifications) {
-	XInputStandin_setButtons(0, XINPUT_GAMEPAD_A);
+/* Java keeps no state of its own but what it is told: what a pad holds when
+   it is found is told right after its attach, buttons then axes, each as an
+   ordinary change from rest. */
+TEST_F(XInputDetection, HeldStateIsReportedRightAfterTheAttach) {
+	XInputStandin_setButtons(0, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_DPAD_LEFT);
 	XInputStandin_setLeftStick(0, -32768, 16384);
 	XInputStandin_setTriggers(0, 0, 255);
-	uint32_t first = startWith({ 0 });
+	XInputStandin_connect(0);
+	bool restAtAttach = false;
+	onRecordedEvent = [&](const RecordedEvent & event, struct Gamepad_device * device) {
+		if (event.kind == EventKind::attach) {
+			restAtAttach = !device->buttonStates[2] && !device->buttonStates[10] &&
+				device->axisStates[0] == 0.0f && device->axisStates[5] == 0.0f;
+		}
+	};
+	Gamepad_init();
+
+	ASSERT_EQ(6u, recordedEvents.size());
+	uint32_t id = recordedEvents[0].deviceID;
+	EXPECT_EQ((Events{ attachEvent(id), downEvent(id, 2), downEvent(id, 10),
+		axisEvent(id, 0, -32768 / 32767.0f, 0.0f), axisEvent(id, 1, 16384 / 32767.0f, 0.0f),
+		axisEvent(id, 5, 1.0f, 0.0f) }), recordedEvents);
+	EXPECT_TRUE(restAtAttach) << "the attach callback sees the record at rest";
+	EXPECT_FALSE(recordedEvents[2].buttonSeen) << "a button callback sees the previous state";
+	EXPECT_EQ(1.0f, recordedEvents[5].axisSeen) << "an axis callback sees the new value";
 
 	struct Gamepad_device * device = Gamepad_deviceAtIndex(0);
-	EXPECT_TRUE(device->buttonStates[10]);
 	for (uint32_t button = 0; button < 14; button++) {
-		if (button != 10) {
-			EXPECT_FALSE(device->buttonStates[button]) << "button " << button;
-		}
+		EXPECT_EQ(button == 2 || button == 10, device->buttonStates[button]) << "button " << button;
 	}
 	EXPECT_EQ(-32768 / 32767.0f, device->axisStates[0]);
 	EXPECT_EQ(16384 / 32767.0f, device->axisStates[1]);
 	EXPECT_EQ(1.0f, device->axisStates[5]);
 
+	/* Nothing twice, and the later release matches the reported press. */
+	takeRecordedEvents();
 	Gamepad_processEvents();
-	EXPECT_EQ(std::vector<Event>{}, events) << "device " << first;
+	EXPECT_EQ(Events{}, recordedEvents);
+	XInputStandin_setButtons(0, XINPUT_GAMEPAD_DPAD_LEFT);
+	Gamepad_processEvents();
+	EXPECT_EQ(Events{ upEvent(id, 10) }, recordedEvents);
+}
+
+/* The capabilities query asks for gamepads. XInput takes 0 or
+   XINPUT_FLAG_GAMEPAD; the stand-in keeps what it was passed. */
+TEST_F(XInputDetection, CapabilitiesAreAskedForGamepads) {
+	XInputStandin_connect(1);
+	Gamepad_init();
+	XInputStandin_disconnect(1);
+	Gamepad_detectDevices();
+
+	for (DWORD userIndex = 0; userIndex < XUSER_MAX_COUNT; userIndex++) {
+		EXPECT_EQ(2u, XInputStandin_capabilitiesCalls(userIndex)) << "user index " << userIndex;
+		EXPECT_EQ((DWORD) XINPUT_FLAG_GAMEPAD, XInputStandin_capabilitiesFlags(userIndex))
+			<< "user index " << userIndex;
+	}
 }
 
 TEST_F(XInputDetection, RemovalsCloseTheGap) {
 	uint32_t a = startWith({ 0, 1, 2 });
 	uint32_t seenCount = 0;
 	bool seenListed = false;
-	onEvent = [&](const Event &, struct Gamepad_device * device) {
+	onRecordedEvent = [&](const RecordedEvent &, struct Gamepad_device * device) {
 		seenCount = Gamepad_numDevices();
 		seenListed = Gamepad_deviceAtIndex(0) == device;
 		EXPECT_EQ(14u, device->numButtons);
@@ -118,17 +157,17 @@ TEST_F(XInputDetection, RemovalsCloseTheGap) {
 
 	XInputStandin_disconnect(0);
 	Gamepad_detectDevices();
-	EXPECT_EQ(std::vector<Event>{ removeEvent(a) }, events);
+	EXPECT_EQ(Events{ removeEvent(a) }, recordedEvents);
 	EXPECT_EQ(3u, seenCount) << "the record stays listed during its removal callback";
 	EXPECT_TRUE(seenListed) << "the record stays at its position during its removal callback";
 	ASSERT_EQ(2u, Gamepad_numDevices());
 	EXPECT_EQ(a + 1, idAt(0));
 	EXPECT_EQ(a + 2, idAt(1));
 
-	events.clear();
+	recordedEvents.clear();
 	XInputStandin_disconnect(1);
 	Gamepad_detectDevices();
-	EXPECT_EQ(std::vector<Event>{ removeEvent(a + 1) }, events);
+	EXPECT_EQ(Events{ removeEvent(a + 1) }, recordedEvents);
 	ASSERT_EQ(1u, Gamepad_numDevices());
 	EXPECT_EQ(a + 2, idAt(0));
 }
@@ -141,9 +180,9 @@ TEST_F(XInputDetection, AnyCapabilitiesFailureCountsAsGone) {
 		uint32_t first = startWith({ 0 });
 		XInputStandin_setCapabilitiesResult(0, result);
 		Gamepad_detectDevices();
-		EXPECT_EQ(std::vector<Event>{ removeEvent(first) }, events);
+		EXPECT_EQ(Events{ removeEvent(first) }, recordedEvents);
 		EXPECT_EQ(0u, Gamepad_numDevices());
-		events.clear();
+		recordedEvents.clear();
 	}
 }
 
@@ -151,7 +190,7 @@ TEST_F(XInputDetection, ShutdownFreesWithoutRemovalsAndIdentifiersKeepGrowing) {
 	uint32_t first = startWith({ 0, 1 });
 
 	Gamepad_shutdown();
-	EXPECT_EQ(std::vector<Event>{}, events);
+	EXPECT_EQ(Events{}, recordedEvents);
 	EXPECT_EQ(0u, Gamepad_numDevices());
 	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(0));
 	EXPECT_EQ(0, allocHooks_liveBlocks());
@@ -161,19 +200,20 @@ TEST_F(XInputDetection, ShutdownFreesWithoutRemovalsAndIdentifiersKeepGrowing) {
 	Gamepad_detectDevices();
 	Gamepad_processEvents();
 	Gamepad_shutdown();
-	EXPECT_EQ(std::vector<Event>{}, events);
+	EXPECT_EQ(Events{}, recordedEvents);
 	EXPECT_EQ(1u, XInputStandin_stateCalls(0));
 	EXPECT_EQ(1u, XInputStandin_capabilitiesCalls(0));
 
 	Gamepad_init();
-	EXPECT_EQ((std::vector<Event>{ attachEvent(first + 2), attachEvent(first + 3) }), events);
+	EXPECT_EQ((Events{ attachEvent(first + 2), downEvent(first + 2, 10), attachEvent(first + 3) }),
+		recordedEvents);
 	EXPECT_TRUE(Gamepad_deviceAtIndex(0)->buttonStates[10]);
 }
 
 TEST_F(XInputDetection, SecondInitDoesNothing) {
 	startWith({ 0, 1 });
 	Gamepad_init();
-	EXPECT_EQ(std::vector<Event>{}, events);
+	EXPECT_EQ(Events{}, recordedEvents);
 	EXPECT_EQ(2u, Gamepad_numDevices());
 	EXPECT_EQ(1u, XInputStandin_capabilitiesCalls(0));
 }
@@ -183,9 +223,9 @@ TEST_F(XInputDetection, SecondInitDoesNothing) {
 TEST_F(XInputDetection, AllocationFailureSkipsTheControllerUntilNextDetection) {
 	XInputStandin_connect(1);
 	Gamepad_init();
-	ASSERT_EQ(1u, events.size());
+	ASSERT_EQ(1u, recordedEvents.size());
 	Gamepad_shutdown();
-	events.clear();
+	recordedEvents.clear();
 
 	for (long n = 1;; n++) {
 		SCOPED_TRACE("failing allocation " + std::to_string(n));
@@ -195,20 +235,20 @@ TEST_F(XInputDetection, AllocationFailureSkipsTheControllerUntilNextDetection) {
 		bool fired = allocHooks_failureFired();
 		allocHooks_failNth(0);
 		if (!fired) {
-			EXPECT_EQ(1u, events.size());
+			EXPECT_EQ(1u, recordedEvents.size());
 			break;
 		}
-		EXPECT_EQ(std::vector<Event>{}, events);
+		EXPECT_EQ(Events{}, recordedEvents);
 		EXPECT_EQ(0u, Gamepad_numDevices());
 		EXPECT_EQ(0, allocHooks_liveBlocks());
 
 		Gamepad_detectDevices();
-		ASSERT_EQ(1u, events.size());
-		EXPECT_EQ(ATTACH, events[0].kind);
+		ASSERT_EQ(1u, recordedEvents.size());
+		EXPECT_EQ(EventKind::attach, recordedEvents[0].kind);
 		EXPECT_EQ(1u, Gamepad_numDevices());
 		Gamepad_shutdown();
 		EXPECT_EQ(0, allocHooks_liveBlocks());
-		events.clear();
+		recordedEvents.clear();
 		ASSERT_LT(n, 10) << "record creation should need only a few allocations";
 	}
 }

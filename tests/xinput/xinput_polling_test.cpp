@@ -31,21 +31,21 @@ TEST_F(XInputPolling, EveryButtonOnItsBit) {
 		SCOPED_TRACE("button " + std::to_string(entry.button) + " mask " + std::to_string(entry.mask));
 		XInputStandin_setButtons(1, entry.mask);
 		Gamepad_processEvents();
-		EXPECT_EQ(std::vector<Event>{ downEvent(id, entry.button) }, events);
+		EXPECT_EQ(Events{ downEvent(id, entry.button) }, recordedEvents);
 		EXPECT_TRUE(device->buttonStates[entry.button]);
-		events.clear();
+		recordedEvents.clear();
 
 		XInputStandin_setButtons(1, 0);
 		Gamepad_processEvents();
-		EXPECT_EQ(std::vector<Event>{ upEvent(id, entry.button) }, events);
+		EXPECT_EQ(Events{ upEvent(id, entry.button) }, recordedEvents);
 		EXPECT_FALSE(device->buttonStates[entry.button]);
-		events.clear();
+		recordedEvents.clear();
 	}
 
 	/* The two reserved bits are never reported. */
 	XInputStandin_setButtons(1, 0x0C00);
 	Gamepad_processEvents();
-	EXPECT_EQ(std::vector<Event>{}, events);
+	EXPECT_EQ(Events{}, recordedEvents);
 }
 
 TEST_F(XInputPolling, ChangesOfOneCallComeInButtonOrder) {
@@ -54,12 +54,12 @@ TEST_F(XInputPolling, ChangesOfOneCallComeInButtonOrder) {
 	XInputStandin_setButtons(0, XINPUT_GAMEPAD_B);
 	XInputStandin_setButtons(0, XINPUT_GAMEPAD_B | XINPUT_GAMEPAD_A);
 	Gamepad_processEvents();
-	EXPECT_EQ((std::vector<Event>{ downEvent(id, 10), downEvent(id, 11) }), events);
+	EXPECT_EQ((Events{ downEvent(id, 10), downEvent(id, 11) }), recordedEvents);
 
-	events.clear();
+	recordedEvents.clear();
 	XInputStandin_setButtons(0, XINPUT_GAMEPAD_DPAD_UP | XINPUT_GAMEPAD_B);
 	Gamepad_processEvents();
-	EXPECT_EQ((std::vector<Event>{ downEvent(id, 0), upEvent(id, 10) }), events);
+	EXPECT_EQ((Events{ downEvent(id, 0), upEvent(id, 10) }), recordedEvents);
 }
 
 TEST_F(XInputPolling, PressAndReleaseBetweenCallsIsNotSeen) {
@@ -67,7 +67,7 @@ TEST_F(XInputPolling, PressAndReleaseBetweenCallsIsNotSeen) {
 	XInputStandin_setButtons(0, XINPUT_GAMEPAD_X);
 	XInputStandin_setButtons(0, 0);
 	Gamepad_processEvents();
-	EXPECT_EQ(std::vector<Event>{}, events);
+	EXPECT_EQ(Events{}, recordedEvents);
 }
 
 struct AxisCase {
@@ -94,24 +94,24 @@ TEST_F(XInputPolling, AxesAreScaledWithoutDeadZoneOrClamping) {
 		SCOPED_TRACE(entry.name);
 		Gamepad_shutdown();
 		XInputStandin_reset();
-		events.clear();
+		recordedEvents.clear();
 		uint32_t id = startWith({ 0 });
 
 		XInputStandin_setLeftStick(0, entry.lx, entry.ly);
 		XInputStandin_setRightStick(0, entry.rx, entry.ry);
 		XInputStandin_setTriggers(0, entry.left, entry.right);
 		Gamepad_processEvents();
-		EXPECT_EQ(std::vector<Event>{ axisEvent(id, entry.axis, entry.expected, 0.0f) }, events);
+		EXPECT_EQ(Events{ axisEvent(id, entry.axis, entry.expected, 0.0f) }, recordedEvents);
 		EXPECT_EQ(entry.expected, Gamepad_deviceAtIndex(0)->axisStates[entry.axis]);
 
 		/* Back to rest: the previous value is the one just reported. */
-		events.clear();
+		recordedEvents.clear();
 		XInputStandin_setLeftStick(0, 0, 0);
 		XInputStandin_setRightStick(0, 0, 0);
 		XInputStandin_setTriggers(0, 0, 0);
 		Gamepad_processEvents();
-		EXPECT_EQ(std::vector<Event>{ axisEvent(id, entry.axis, 0.0f, entry.expected) }, events);
-		events.clear();
+		EXPECT_EQ(Events{ axisEvent(id, entry.axis, 0.0f, entry.expected) }, recordedEvents);
+		recordedEvents.clear();
 	}
 }
 
@@ -121,17 +121,17 @@ TEST_F(XInputPolling, AllSixAxesInOrderInOneCall) {
 	XInputStandin_setRightStick(0, 300, -300);
 	XInputStandin_setLeftStick(0, -100, 100);
 	Gamepad_processEvents();
-	EXPECT_EQ((std::vector<Event>{
+	EXPECT_EQ((Events{
 		axisEvent(id, 0, -100 / 32767.0f, 0.0f), axisEvent(id, 1, 100 / 32767.0f, 0.0f),
 		axisEvent(id, 2, 300 / 32767.0f, 0.0f), axisEvent(id, 3, -300 / 32767.0f, 0.0f),
-		axisEvent(id, 4, 51 / 255.0f, 0.0f), axisEvent(id, 5, 102 / 255.0f, 0.0f) }), events);
+		axisEvent(id, 4, 51 / 255.0f, 0.0f), axisEvent(id, 5, 102 / 255.0f, 0.0f) }), recordedEvents);
 }
 
 TEST_F(XInputPolling, PacketNumberAloneChangesNothing) {
 	startWith({ 0 });
 	XInputStandin_setPacketNumber(0, 77);
 	Gamepad_processEvents();
-	EXPECT_EQ(std::vector<Event>{}, events);
+	EXPECT_EQ(Events{}, recordedEvents);
 }
 
 TEST_F(XInputPolling, CallbacksSeeOldButtonStateAndNewAxisState) {
@@ -142,8 +142,13 @@ TEST_F(XInputPolling, CallbacksSeeOldButtonStateAndNewAxisState) {
 	XInputStandin_setButtons(0, 0);
 	Gamepad_processEvents();
 
-	EXPECT_EQ((std::vector<bool>{ false, true }), buttonStateSeen) << "buttonStates[10] seen by down, then up";
-	EXPECT_EQ(std::vector<float>{ 1.0f }, axisStateSeen) << "axisStates[4] seen by the axis callback";
+	ASSERT_EQ(3u, recordedEvents.size());
+	EXPECT_EQ(EventKind::down, recordedEvents[0].kind);
+	EXPECT_FALSE(recordedEvents[0].buttonSeen) << "buttonStates[10] seen by down";
+	EXPECT_EQ(EventKind::axis, recordedEvents[1].kind);
+	EXPECT_EQ(1.0f, recordedEvents[1].axisSeen) << "axisStates[4] seen by the axis callback";
+	EXPECT_EQ(EventKind::up, recordedEvents[2].kind);
+	EXPECT_TRUE(recordedEvents[2].buttonSeen) << "buttonStates[10] seen by up";
 }
 
 TEST_F(XInputPolling, UnpluggingTheSecondOfThreeRestartsThePass) {
@@ -155,7 +160,7 @@ TEST_F(XInputPolling, UnpluggingTheSecondOfThreeRestartsThePass) {
 
 	XInputStandin_disconnect(1);
 	Gamepad_processEvents();
-	EXPECT_EQ(std::vector<Event>{ removeEvent(a + 1) }, events);
+	EXPECT_EQ(Events{ removeEvent(a + 1) }, recordedEvents);
 	EXPECT_EQ(2u, XInputStandin_stateCalls(0) - before[0]) << "first controller read twice";
 	EXPECT_EQ(1u, XInputStandin_stateCalls(1) - before[1]);
 	EXPECT_EQ(1u, XInputStandin_stateCalls(2) - before[2]) << "third controller read once";
@@ -164,10 +169,10 @@ TEST_F(XInputPolling, UnpluggingTheSecondOfThreeRestartsThePass) {
 	EXPECT_EQ(a + 2, idAt(1));
 
 	/* The one now first leaves next: exactly it goes. */
-	events.clear();
+	recordedEvents.clear();
 	XInputStandin_disconnect(0);
 	Gamepad_processEvents();
-	EXPECT_EQ(std::vector<Event>{ removeEvent(a) }, events);
+	EXPECT_EQ(Events{ removeEvent(a) }, recordedEvents);
 	ASSERT_EQ(1u, Gamepad_numDevices());
 	EXPECT_EQ(a + 2, idAt(0));
 }
@@ -178,20 +183,20 @@ TEST_F(XInputPolling, OtherStateFailureKeepsTheDeviceAndItsChanges) {
 	XInputStandin_setButtons(0, XINPUT_GAMEPAD_Y);
 	XInputStandin_setButtons(1, XINPUT_GAMEPAD_Y);
 	Gamepad_processEvents();
-	EXPECT_EQ(std::vector<Event>{ downEvent(id + 1, 13) }, events);
+	EXPECT_EQ(Events{ downEvent(id + 1, 13) }, recordedEvents);
 	EXPECT_EQ(2u, Gamepad_numDevices());
 
-	events.clear();
+	recordedEvents.clear();
 	XInputStandin_setStateResult(0, 0);
 	Gamepad_processEvents();
-	EXPECT_EQ(std::vector<Event>{ downEvent(id, 13) }, events);
+	EXPECT_EQ(Events{ downEvent(id, 13) }, recordedEvents);
 }
 
 TEST_F(XInputPolling, NestedProcessEventsReturnsAtOnce) {
 	uint32_t id = startWith({ 0, 1 });
 	unsigned nestedReads = 0;
-	onEvent = [&](const Event & event, struct Gamepad_device *) {
-		if (event.kind == DOWN && event.deviceID == id) {
+	onRecordedEvent = [&](const RecordedEvent & event, struct Gamepad_device *) {
+		if (event.kind == EventKind::down && event.deviceID == id) {
 			unsigned reads = XInputStandin_stateCalls(0) + XInputStandin_stateCalls(1);
 			Gamepad_processEvents();
 			nestedReads = XInputStandin_stateCalls(0) + XInputStandin_stateCalls(1) - reads;
@@ -202,14 +207,14 @@ TEST_F(XInputPolling, NestedProcessEventsReturnsAtOnce) {
 	Gamepad_processEvents();
 
 	EXPECT_EQ(0u, nestedReads);
-	EXPECT_EQ((std::vector<Event>{ downEvent(id, 10), downEvent(id, 11), downEvent(id + 1, 10) }), events);
+	EXPECT_EQ((Events{ downEvent(id, 10), downEvent(id, 11), downEvent(id + 1, 10) }), recordedEvents);
 
 	/* The guard is cleared again afterwards. */
-	events.clear();
-	onEvent = nullptr;
+	recordedEvents.clear();
+	onRecordedEvent = nullptr;
 	XInputStandin_setButtons(1, 0);
 	Gamepad_processEvents();
-	EXPECT_EQ(std::vector<Event>{ upEvent(id + 1, 10) }, events);
+	EXPECT_EQ(Events{ upEvent(id + 1, 10) }, recordedEvents);
 }
 
 TEST_F(XInputPolling, NothingHappensWhenStopped) {
@@ -222,7 +227,7 @@ TEST_F(XInputPolling, NothingHappensWhenStopped) {
 	XInputStandin_setButtons(0, XINPUT_GAMEPAD_A);
 	Gamepad_processEvents();
 	EXPECT_EQ(reads, XInputStandin_stateCalls(0));
-	EXPECT_EQ(1u, events.size()) << "only the attach at init";
+	EXPECT_EQ(1u, recordedEvents.size()) << "only the attach at init";
 }
 
 /* The frequency is asked for once per process, so this keeps the stand-in's
@@ -238,10 +243,10 @@ TEST_F(XInputPolling, TimestampsAreCounterOverFrequencyWithOneReadingEach) {
 	XInputStandin_setButtons(0, 0);
 	Gamepad_processEvents();
 
-	ASSERT_EQ(5u, events.size());
+	ASSERT_EQ(5u, recordedEvents.size());
 	const double expected[] = { 5.0, 5.25, 5.5, 5.75, 6.0 };
 	for (size_t i = 0; i < 5; i++) {
-		EXPECT_EQ(expected[i], events[i].timestamp) << "notification " << i;
+		EXPECT_EQ(expected[i], recordedEvents[i].timestamp) << "notification " << i;
 	}
 	EXPECT_EQ(5u, XInputStandin_counterReads());
 	EXPECT_LE(queries, 1u);
@@ -256,7 +261,7 @@ TEST_F(XInputPolling, UnregisteredCallbackCostsNoCounterReading) {
 	XInputStandin_setLeftStick(0, 100, 0);
 	Gamepad_processEvents();
 
-	EXPECT_EQ(std::vector<Event>{}, events);
+	EXPECT_EQ(Events{}, recordedEvents);
 	EXPECT_EQ(0u, XInputStandin_counterReads());
 	EXPECT_EQ(0u, XInputStandin_frequencyQueries());
 	EXPECT_TRUE(Gamepad_deviceAtIndex(0)->buttonStates[10]) << "states are tracked all the same";
@@ -264,7 +269,7 @@ TEST_F(XInputPolling, UnregisteredCallbackCostsNoCounterReading) {
 
 	XInputStandin_setButtons(0, 0);
 	Gamepad_processEvents();
-	EXPECT_EQ(std::vector<Event>{ upEvent(id, 10) }, events);
+	EXPECT_EQ(Events{ upEvent(id, 10) }, recordedEvents);
 	EXPECT_EQ(1u, XInputStandin_counterReads());
 }
 
@@ -279,7 +284,7 @@ TEST_F(XInputPolling, PollingAllocatesNothing) {
 	XInputStandin_setButtons(0, 0);
 	Gamepad_processEvents();
 	EXPECT_EQ(before, allocHooks_allocations());
-	EXPECT_EQ(4u, events.size());
+	EXPECT_EQ(4u, recordedEvents.size());
 }
 
 }

@@ -1,8 +1,10 @@
 package com.corvanite.input.gamepad;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.corvanite.input.gamepad.testing.TestLibrary;
 import com.corvanite.input.gamepad.testing.XInputScript;
@@ -156,6 +158,63 @@ class XInputBridgeTest {
     }
 
     @Test
+    void stateHeldAtAttachShowsInGamepadStateAndItsReleaseMatches() {
+        Gamepads gamepads = Gamepads.register();
+        try {
+            XInputScript.setButtons(0, XInputScript.A);
+            XInputScript.setTriggers(0, 0, 128);
+            XInputScript.connect(0);
+            NativeGamepad.init();
+            assertEquals(1, gamepads.devices().size());
+            GamepadState pad = gamepads.devices().get(0);
+            int id = pad.deviceID();
+            assertTrue(pad.isPressed(10), "A held at attach: " + pad);
+            assertEquals(128 / 255f, pad.axis(5), "right trigger resting away from 0: " + pad);
+            assertEquals(Arrays.asList(
+                    "attach " + id + " 14 6",
+                    "down " + id + " 10",
+                    "axis " + id + " 5 " + (128 / 255f) + " " + 0f), recorder.take());
+
+            XInputScript.setButtons(0, 0);
+            NativeGamepad.processEvents();
+            assertEquals(Arrays.asList("up " + id + " 10"), recorder.take());
+            assertFalse(pad.isPressed(10));
+            assertEquals(128 / 255f, pad.axis(5));
+        } finally {
+            NativeGamepad.removeListener(gamepads);
+        }
+    }
+
+    @Test
+    void heldStateAfterAnExceptionInTheAttachArrivesWithTheNextPoll() {
+        Gamepads gamepads = Gamepads.register();
+        // After the registry, so that the registry has the attach when this throws.
+        GamepadListener failing = new GamepadListener() {
+            @Override
+            public void deviceAttached(int deviceID, int numButtons, int numAxes) {
+                throw new IllegalStateException("attach listener failed");
+            }
+        };
+        NativeGamepad.addListener(failing);
+        try {
+            XInputScript.setButtons(1, XInputScript.B);
+            XInputScript.connect(1);
+            assertThrows(IllegalStateException.class, NativeGamepad::init);
+            GamepadState pad = gamepads.devices().get(0);
+            assertFalse(pad.isPressed(11), "nothing but the attach told yet: " + pad);
+
+            NativeGamepad.removeListener(failing);
+            NativeGamepad.processEvents();
+            assertTrue(pad.isPressed(11), pad.toString());
+            assertEquals(Arrays.asList("attach " + pad.deviceID() + " 14 6", "down " + pad.deviceID() + " 11"),
+                    recorder.take());
+        } finally {
+            NativeGamepad.removeListener(failing);
+            NativeGamepad.removeListener(gamepads);
+        }
+    }
+
+    @Test
     void exceptionReachesTheCallerAndTheRestArrivesNextCall() {
         int id = startWith(0, 1);
         IllegalStateException thrown = new IllegalStateException("listener failed");
@@ -225,6 +284,8 @@ class XInputBridgeTest {
         NativeGamepad.processEvents();
         assertEquals(Arrays.asList(), recorder.take());
         NativeGamepad.init();
-        assertEquals(2, recorder.take().size(), "both controllers announced again");
+        List<String> again = recorder.take();
+        again.removeIf(event -> !event.startsWith("attach "));
+        assertEquals(2, again.size(), "both controllers announced again");
     }
 }
