@@ -705,6 +705,7 @@ TEST_F(BridgeTest, TheThreadThatCallsInitOwnsTheLibraryUntilShutdown) {
 		callProcessEvents(owner);
 		EXPECT_EQ(1, callNumDevices(owner));
 		callShutdown(owner);
+		XInputStandin_setButtons(0, 0);
 	});
 	expectRefusals(*jvm, { { 2, "processEvents" }, { 2, "numDevices" } });
 	ASSERT_EQ(2u, jvm->upcalls.size());
@@ -731,6 +732,7 @@ TEST_F(BridgeTest, AShutdownInsideAnUpcallHandsTheLibraryOverWhenTheCallReturns)
 		XInputStandin_setButtons(0, XINPUT_GAMEPAD_A);
 		jvm->onUpcall = [&](const Upcall &) {
 			jvm->onUpcall = nullptr;
+			XInputStandin_setButtons(0, 0);
 			shutdown();
 			jvm->runOnThread(1, [&](JNIEnv * env) {
 				callInit(env);

@@ -189,6 +189,7 @@ class BridgeThreadTest {
             assertEquals(1, onWorker(worker, () -> library.call("numDevices")));
             onWorker(worker, () -> library.call("shutdown"));
             assertEquals(List.of("down 0 10 on worker"), library.takeEvents());
+            library.script("setButtons", 0, 0);
 
             library.call("init");
             String main = Thread.currentThread().getName();
