@@ -1,15 +1,16 @@
 /* The two HID queues: order, independence, draining and purging. */
 #include "hid_fixture.h"
 
-using Events = std::vector<Event>;
+/* Its own suite, so that a run names the file a failure comes from. */
+class HidQueue : public HidTest {};
 
 /* Values that arrive between two drains all come out of the next one, in arrival order, and only once. */
-TEST_F(HidTest, InputQueueDeliversInArrivalOrderOnce) {
+TEST_F(HidQueue, InputQueueDeliversInArrivalOrderOnce) {
 	Gamepad_init();
 	int pad = addPad("buttons:2 axis:0:255");
 	runLoop();
 	Gamepad_processEvents();
-	EXPECT_EQ(Events{}, Recorder::events) << "an empty drain makes no callbacks";
+	EXPECT_EQ(Events{}, recordedEvents) << "an empty drain makes no callbacks";
 
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
 	report(pad, 2, 1);
@@ -19,11 +20,11 @@ TEST_F(HidTest, InputQueueDeliversInArrivalOrderOnce) {
 	runLoop();
 	Gamepad_processEvents();
 	Gamepad_processEvents();
-	EXPECT_EQ((Events{downEvent(id, 1), axisEvent(id, 0, -1.0f, 0.0f), downEvent(id, 0), upEvent(id, 1)}), Recorder::events);
+	EXPECT_EQ((Events{downEvent(id, 1), axisEvent(id, 0, -1.0f, 0.0f), downEvent(id, 0), upEvent(id, 1)}), recordedEvents);
 }
 
 /* The queues are independent: input of a device not announced yet is delivered all the same. */
-TEST_F(HidTest, EventsOfUnannouncedDeviceAreDelivered) {
+TEST_F(HidQueue, EventsOfUnannouncedDeviceAreDelivered) {
 	Gamepad_init();
 	int pad = addPad("buttons:1");
 	runLoop();
@@ -32,13 +33,13 @@ TEST_F(HidTest, EventsOfUnannouncedDeviceAreDelivered) {
 	Gamepad_processEvents();
 	ASSERT_EQ(1u, Gamepad_numDevices());
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
-	EXPECT_EQ(Events{downEvent(id, 0)}, Recorder::events);
+	EXPECT_EQ(Events{downEvent(id, 0)}, recordedEvents);
 	Gamepad_detectDevices();
-	EXPECT_EQ((Events{downEvent(id, 0), attachEvent(id, 1, 0)}), Recorder::events);
+	EXPECT_EQ((Events{downEvent(id, 0), attachEvent(id, 1, 0)}), recordedEvents);
 }
 
 /* Removing a device whose events sit at positions 0, 1 and 3 of five leaves the other two, in order. */
-TEST_F(HidTest, PurgeKeepsTheOrderOfTheRest) {
+TEST_F(HidQueue, PurgeKeepsTheOrderOfTheRest) {
 	Gamepad_init();
 	int first = addPad("buttons:3");
 	int second = addPad("buttons:3");
@@ -54,11 +55,11 @@ TEST_F(HidTest, PurgeKeepsTheOrderOfTheRest) {
 	HidStandin_unplug(first);
 	runLoop();
 	Gamepad_processEvents();
-	EXPECT_EQ((Events{removeEvent(firstID), downEvent(secondID, 0), downEvent(secondID, 1)}), Recorder::events);
+	EXPECT_EQ((Events{removeEvent(firstID), downEvent(secondID, 0), downEvent(secondID, 1)}), recordedEvents);
 }
 
 /* A device matched and removed before detection: a removal notification and never an attachment. */
-TEST_F(HidTest, DeviceRemovedBeforeDetectionIsNeverAnnounced) {
+TEST_F(HidQueue, DeviceRemovedBeforeDetectionIsNeverAnnounced) {
 	Gamepad_init();
 	int pad = addPad("buttons:1");
 	runLoop();
@@ -66,12 +67,12 @@ TEST_F(HidTest, DeviceRemovedBeforeDetectionIsNeverAnnounced) {
 	HidStandin_unplug(pad);
 	runLoop();
 	Gamepad_detectDevices();
-	EXPECT_EQ(Events{removeEvent(id)}, Recorder::events);
+	EXPECT_EQ(Events{removeEvent(id)}, recordedEvents);
 	EXPECT_EQ(0u, Gamepad_numDevices());
 }
 
 /* A processEvents made from inside its own callback returns at once; the outer drain goes on. */
-TEST_F(HidTest, NestedProcessEventsReturnsAtOnce) {
+TEST_F(HidQueue, NestedProcessEventsReturnsAtOnce) {
 	Gamepad_init();
 	int pad = addPad("buttons:3");
 	runLoop();
@@ -81,13 +82,13 @@ TEST_F(HidTest, NestedProcessEventsReturnsAtOnce) {
 	}
 	runLoop();
 	size_t seenInside = 0;
-	Recorder::onEvent = [&](const Event & event) {
+	onRecordedEvent = [&](const RecordedEvent & event, struct Gamepad_device *) {
 		if (event.number == 0) {
 			Gamepad_processEvents();
-			seenInside = Recorder::events.size();
+			seenInside = recordedEvents.size();
 		}
 	};
 	Gamepad_processEvents();
 	EXPECT_EQ(1u, seenInside) << "the nested call delivered something";
-	EXPECT_EQ((Events{downEvent(id, 0), downEvent(id, 1), downEvent(id, 2)}), Recorder::events);
+	EXPECT_EQ((Events{downEvent(id, 0), downEvent(id, 1), downEvent(id, 2)}), recordedEvents);
 }

@@ -3,10 +3,11 @@
 
 #include <string>
 
-using Events = std::vector<Event>;
+/* Its own suite, so that a run names the file a failure comes from. */
+class HidRobustness : public HidTest {};
 
 /* A halt set from a callback stops the drain after that callback; the rest stays queued, in order, for the next call. */
-TEST_F(HidTest, HaltKeepsTheRestOfTheInputQueue) {
+TEST_F(HidRobustness, HaltKeepsTheRestOfTheInputQueue) {
 	Gamepad_init();
 	int pad = addPad("buttons:5");
 	runLoop();
@@ -15,47 +16,47 @@ TEST_F(HidTest, HaltKeepsTheRestOfTheInputQueue) {
 		report(pad, cookie, 1);
 	}
 	runLoop();
-	Recorder::onEvent = [](const Event & event) { Gamepad_deliveryHalted = event.number == 1; };
+	onRecordedEvent = [](const RecordedEvent & event, struct Gamepad_device *) { Gamepad_deliveryHalted = event.number == 1; };
 	Gamepad_processEvents();
-	EXPECT_EQ((Events{downEvent(id, 0), downEvent(id, 1)}), Recorder::events);
+	EXPECT_EQ((Events{downEvent(id, 0), downEvent(id, 1)}), recordedEvents);
 	Gamepad_deliveryHalted = false;
-	Recorder::onEvent = nullptr;
+	onRecordedEvent = nullptr;
 	report(pad, 1, 0);
 	runLoop();
 	Gamepad_processEvents();
 	Gamepad_processEvents();
 	EXPECT_EQ((Events{downEvent(id, 0), downEvent(id, 1), downEvent(id, 2), downEvent(id, 3), downEvent(id, 4), upEvent(id, 0)}),
-		Recorder::events);
+		recordedEvents);
 }
 
 /* The same for attachments. */
-TEST_F(HidTest, HaltKeepsTheRestOfTheDeviceQueue) {
+TEST_F(HidRobustness, HaltKeepsTheRestOfTheDeviceQueue) {
 	Gamepad_init();
 	for (int pad = 0; pad < 3; pad++) {
 		addPad("buttons:1");
 	}
 	runLoop();
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
-	Recorder::onEvent = [](const Event &) { Gamepad_deliveryHalted = true; };
+	onRecordedEvent = [](const RecordedEvent &, struct Gamepad_device *) { Gamepad_deliveryHalted = true; };
 	Gamepad_detectDevices();
-	EXPECT_EQ(Events{attachEvent(id, 1, 0)}, Recorder::events);
+	EXPECT_EQ(Events{attachEvent(id, 1, 0)}, recordedEvents);
 	Gamepad_detectDevices();
-	EXPECT_EQ(1u, Recorder::events.size()) << "nothing is delivered while the halt stands";
+	EXPECT_EQ(1u, recordedEvents.size()) << "nothing is delivered while the halt stands";
 	Gamepad_deliveryHalted = false;
-	Recorder::onEvent = nullptr;
+	onRecordedEvent = nullptr;
 	Gamepad_detectDevices();
-	EXPECT_EQ((Events{attachEvent(id, 1, 0), attachEvent(id + 1, 1, 0), attachEvent(id + 2, 1, 0)}), Recorder::events);
+	EXPECT_EQ((Events{attachEvent(id, 1, 0), attachEvent(id + 1, 1, 0), attachEvent(id + 2, 1, 0)}), recordedEvents);
 }
 
 /* A callback that lets the run loop remove a device: its undelivered events go, the drain goes on
    with the rest in order, skipping and repeating nothing, also when the event in delivery is the device's. */
-TEST_F(HidTest, RemovalDuringTheDrain) {
+TEST_F(HidRobustness, RemovalDuringTheDrain) {
 	struct Case { int removedPad; size_t atEvent; };
 	const Case cases[] = {{0, 0}, {1, 0}, {0, 2}, {1, 4}};
 
 	for (const Case & item : cases) {
 		SCOPED_TRACE(testing::Message() << "removing pad " << item.removedPad << " in the callback of event " << item.atEvent);
-		Recorder::events.clear();
+		recordedEvents.clear();
 		Gamepad_init();
 		int pads[2] = {addPad("buttons:3"), addPad("buttons:3")};
 		runLoop();
@@ -67,8 +68,8 @@ TEST_F(HidTest, RemovalDuringTheDrain) {
 		}
 		runLoop();
 		size_t delivered = 0;
-		Recorder::onEvent = [&](const Event & event) {
-			if (event.kind != Kind::remove && delivered++ == item.atEvent) {
+		onRecordedEvent = [&](const RecordedEvent & event, struct Gamepad_device *) {
+			if (event.kind != EventKind::remove && delivered++ == item.atEvent) {
 				HidStandin_unplug(pads[item.removedPad]);
 				runLoop();
 			}
@@ -84,22 +85,22 @@ TEST_F(HidTest, RemovalDuringTheDrain) {
 				expected.push_back(removeEvent(ids[item.removedPad]));
 			}
 		}
-		EXPECT_EQ(expected, Recorder::events);
+		EXPECT_EQ(expected, recordedEvents);
 		EXPECT_EQ(1u, Gamepad_numDevices());
 		expectCleanStop();
 	}
 }
 
 /* Shutdown asked for inside a removal callback still disposes of that device before the system lets go of it. */
-TEST_F(HidTest, ShutdownInsideTheRemovalCallback) {
+TEST_F(HidRobustness, ShutdownInsideTheRemovalCallback) {
 	Gamepad_init();
 	int pad = addPad("buttons:1 axis:0:3");
 	addPad("buttons:1");
 	runLoop();
 	report(pad, 1, 1);
 	runLoop();
-	Recorder::onEvent = [](const Event & event) {
-		if (event.kind == Kind::remove) {
+	onRecordedEvent = [](const RecordedEvent & event, struct Gamepad_device *) {
+		if (event.kind == EventKind::remove) {
 			Gamepad_shutdown();
 		}
 	};
@@ -107,40 +108,40 @@ TEST_F(HidTest, ShutdownInsideTheRemovalCallback) {
 	runLoop();
 	EXPECT_EQ(0u, Gamepad_numDevices());
 	EXPECT_EQ(0, HidStandin_valueCallbackRegistered(pad + 1));
-	EXPECT_EQ(1u, Recorder::events.size());
+	EXPECT_EQ(1u, recordedEvents.size());
 	EXPECT_EQ(0, HidStandin_getReport().misuses) << HidStandin_lastProblem();
 }
 
 /* A removal callback that lets the run loop remove another device, and one
    that drains the input queue: the departing device's input is already gone. */
-TEST_F(HidTest, RemovalCallbacksThatReenter) {
+TEST_F(HidRobustness, RemovalCallbacksThatReenter) {
 	Gamepad_init();
 	int pads[3] = {addPad("buttons:1"), addPad("buttons:1"), addPad("buttons:1")};
 	runLoop();
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
 	report(pads[2], 1, 1);
 	runLoop();
-	Recorder::onEvent = [&](const Event & event) {
-		if (event.kind == Kind::remove && event.deviceID == id) {
+	onRecordedEvent = [&](const RecordedEvent & event, struct Gamepad_device *) {
+		if (event.kind == EventKind::remove && event.deviceID == id) {
 			HidStandin_unplug(pads[1]);
 			runLoop();
-		} else if (event.kind == Kind::remove && event.deviceID == id + 2) {
+		} else if (event.kind == EventKind::remove && event.deviceID == id + 2) {
 			Gamepad_processEvents();
 		}
 	};
 	HidStandin_unplug(pads[0]);
 	runLoop();
-	EXPECT_EQ((Events{removeEvent(id), removeEvent(id + 1)}), Recorder::events);
+	EXPECT_EQ((Events{removeEvent(id), removeEvent(id + 1)}), recordedEvents);
 	ASSERT_EQ(1u, Gamepad_numDevices());
 	EXPECT_EQ(id + 2, Gamepad_deviceAtIndex(0)->deviceID);
 	HidStandin_unplug(pads[2]);
 	runLoop();
-	EXPECT_EQ((Events{removeEvent(id), removeEvent(id + 1), removeEvent(id + 2)}), Recorder::events);
+	EXPECT_EQ((Events{removeEvent(id), removeEvent(id + 1), removeEvent(id + 2)}), recordedEvents);
 	EXPECT_EQ(0u, Gamepad_numDevices());
 }
 
 /* Shutdown inside a drain's callback ends the drain; what was left is dropped without a leak. */
-TEST_F(HidTest, ShutdownInsideDrainCallbacks) {
+TEST_F(HidRobustness, ShutdownInsideDrainCallbacks) {
 	Gamepad_init();
 	int pad = addPad("buttons:3");
 	addPad("buttons:1");
@@ -150,49 +151,49 @@ TEST_F(HidTest, ShutdownInsideDrainCallbacks) {
 		report(pad, cookie, 1);
 	}
 	runLoop();
-	Recorder::onEvent = [](const Event &) { Gamepad_shutdown(); };
+	onRecordedEvent = [](const RecordedEvent &, struct Gamepad_device *) { Gamepad_shutdown(); };
 	Gamepad_processEvents();
-	EXPECT_EQ(Events{downEvent(id, 0)}, Recorder::events);
+	EXPECT_EQ(Events{downEvent(id, 0)}, recordedEvents);
 	expectCleanStop();
 
-	Recorder::events.clear();
+	recordedEvents.clear();
 	Gamepad_init();
 	addPad("buttons:1");
 	addPad("buttons:1");
 	runLoop();
-	Recorder::onEvent = [](const Event &) { Gamepad_shutdown(); };
+	onRecordedEvent = [](const RecordedEvent &, struct Gamepad_device *) { Gamepad_shutdown(); };
 	Gamepad_detectDevices();
-	EXPECT_EQ(1u, Recorder::events.size());
+	EXPECT_EQ(1u, recordedEvents.size());
 	EXPECT_EQ(0u, Gamepad_numDevices());
 }
 
 /* detectDevices called from an attach callback delivers what the outer call has not; nothing twice. */
-TEST_F(HidTest, NestedDetectDevices) {
+TEST_F(HidRobustness, NestedDetectDevices) {
 	Gamepad_init();
 	for (int pad = 0; pad < 3; pad++) {
 		addPad("buttons:1");
 	}
 	runLoop();
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
-	Recorder::onEvent = [](const Event &) { Gamepad_detectDevices(); };
+	onRecordedEvent = [](const RecordedEvent &, struct Gamepad_device *) { Gamepad_detectDevices(); };
 	Gamepad_detectDevices();
 	Gamepad_detectDevices();
-	EXPECT_EQ((Events{attachEvent(id, 1, 0), attachEvent(id + 1, 1, 0), attachEvent(id + 2, 1, 0)}), Recorder::events);
+	EXPECT_EQ((Events{attachEvent(id, 1, 0), attachEvent(id + 1, 1, 0), attachEvent(id + 2, 1, 0)}), recordedEvents);
 }
 
 /* A scenario run with the n-th heap allocation failing, for every n it reaches: never a crash or a leak,
    and every device that is announced is complete. */
-TEST_F(HidTest, AllocationFailuresNeverCrashOrLeak) {
+TEST_F(HidRobustness, AllocationFailuresNeverCrashOrLeak) {
 	for (long failing = 1; failing < 1000; failing++) {
 		SCOPED_TRACE(testing::Message() << "allocation " << failing << " fails");
-		Recorder::events.clear();
+		recordedEvents.clear();
 		allocHooks_reset();
 		allocHooks_failNth(failing);
 		Gamepad_init();
 		int pads[2] = {addPad("hat axis:0:255 buttons:4", "first"), addPad("axis:-5:5 buttons:2", nullptr)};
 		runLoop();
-		Recorder::onEvent = [](const Event & event) {
-			if (event.kind == Kind::attach) {
+		onRecordedEvent = [](const RecordedEvent & event, struct Gamepad_device *) {
+			if (event.kind == EventKind::attach) {
 				struct Gamepad_device * device = nullptr;
 				for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
 					if (Gamepad_deviceAtIndex(index)->deviceID == event.deviceID) {

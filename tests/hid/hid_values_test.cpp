@@ -4,10 +4,11 @@
 #include <cmath>
 #include <limits>
 
-using Events = std::vector<Event>;
+/* Its own suite, so that a run names the file a failure comes from. */
+class HidValues : public HidTest {};
 
 /* An axis of 0..255 gives -1, ~0.0039 and 1; 300 widens the maximum (1.0), after which 255 gives ~0.7. */
-TEST_F(HidTest, AxisNormalisationWithRangeWidening) {
+TEST_F(HidValues, AxisNormalisationWithRangeWidening) {
 	Gamepad_init();
 	int pad = addPad("axis:0:255");
 	runLoop();
@@ -19,11 +20,11 @@ TEST_F(HidTest, AxisNormalisationWithRangeWidening) {
 	EXPECT_FLOAT_EQ(0.7f, Gamepad_deviceAtIndex(0)->axisStates[0]) << "the state changes at report time";
 	Gamepad_processEvents();
 	const float expected[] = {-1.0f, 1.0f / 255.0f, 1.0f, 1.0f, 0.7f};
-	ASSERT_EQ(5u, Recorder::events.size());
+	ASSERT_EQ(5u, recordedEvents.size());
 	float previous = 0.0f;
 	for (size_t index = 0; index < 5; index++) {
-		const Event & event = Recorder::events[index];
-		EXPECT_EQ(Kind::axis, event.kind) << event;
+		const RecordedEvent & event = recordedEvents[index];
+		EXPECT_EQ(EventKind::axis, event.kind) << event;
 		EXPECT_EQ(id, event.deviceID);
 		EXPECT_NEAR(expected[index], event.value, 1e-6) << "report " << index;
 		EXPECT_EQ(previous, event.lastValue) << "report " << index;
@@ -32,7 +33,7 @@ TEST_F(HidTest, AxisNormalisationWithRangeWidening) {
 }
 
 /* Every report queues an event, also when it repeats the current value or state. */
-TEST_F(HidTest, RepeatedReportsAreAllQueued) {
+TEST_F(HidValues, RepeatedReportsAreAllQueued) {
 	Gamepad_init();
 	int pad = addPad("axis:-10:10 buttons:1");
 	runLoop();
@@ -46,12 +47,12 @@ TEST_F(HidTest, RepeatedReportsAreAllQueued) {
 	runLoop();
 	Gamepad_processEvents();
 	EXPECT_EQ((Events{axisEvent(id, 0, 1, 0), axisEvent(id, 0, 1, 1), downEvent(id, 0), downEvent(id, 0), upEvent(id, 0), downEvent(id, 0)}),
-		Recorder::events);
+		recordedEvents);
 	EXPECT_TRUE(Gamepad_deviceAtIndex(0)->buttonStates[0]);
 }
 
 /* Hat decoding: ranges, null states, the centre and the odd values. */
-TEST_F(HidTest, HatDecoding) {
+TEST_F(HidValues, HatDecoding) {
 	struct Case { const char * hat; int64_t value; float x; float y; };
 	const Case cases[] = {
 		// logical 0..7 with a null state: the eight directions and the centre
@@ -84,7 +85,7 @@ TEST_F(HidTest, HatDecoding) {
 }
 
 /* A hat queues only the halves that changed, horizontal first; its first report compares with 0. */
-TEST_F(HidTest, HatQueuesOnlyChangedHalves) {
+TEST_F(HidValues, HatQueuesOnlyChangedHalves) {
 	Gamepad_init();
 	int pad = addPad("hat:0:7:null");
 	runLoop();
@@ -95,11 +96,11 @@ TEST_F(HidTest, HatQueuesOnlyChangedHalves) {
 	report(pad, 1, 7);
 	runLoop();
 	Gamepad_processEvents();
-	EXPECT_EQ((Events{axisEvent(id, 0, 1, 0), axisEvent(id, 0, 0, 1), axisEvent(id, 0, -1, 0), axisEvent(id, 1, -1, 0)}), Recorder::events);
+	EXPECT_EQ((Events{axisEvent(id, 0, 1, 0), axisEvent(id, 0, 0, 1), axisEvent(id, 0, -1, 0), axisEvent(id, 1, -1, 0)}), recordedEvents);
 }
 
 /* Axis values longer than 4 bytes are ignored; buttons have no length test; other elements are ignored. */
-TEST_F(HidTest, ValueLengthsAndUnknownElements) {
+TEST_F(HidValues, ValueLengthsAndUnknownElements) {
 	Gamepad_init();
 	int pad = addPad("axis:0:255 hat buttons:1 output collection");
 	runLoop();
@@ -112,11 +113,11 @@ TEST_F(HidTest, ValueLengthsAndUnknownElements) {
 	report(pad, 1, 255, 0, 4);
 	runLoop();
 	Gamepad_processEvents();
-	EXPECT_EQ((Events{downEvent(id, 0), axisEvent(id, 0, 1, 0)}), Recorder::events);
+	EXPECT_EQ((Events{downEvent(id, 0), axisEvent(id, 0, 1, 0)}), recordedEvents);
 }
 
 /* Timestamps: (ticks x numer / denom) in unsigned 64-bit, low bits of the product kept, in seconds; one value's events share it. */
-TEST_F(HidTest, TimestampsUseTheTimeBase) {
+TEST_F(HidValues, TimestampsUseTheTimeBase) {
 	Gamepad_init();
 	int pad = addPad("hat buttons:1");
 	runLoop();
@@ -125,16 +126,16 @@ TEST_F(HidTest, TimestampsUseTheTimeBase) {
 	report(pad, 2, 1, wrapping);
 	runLoop();
 	Gamepad_processEvents();
-	ASSERT_EQ(3u, Recorder::events.size());
+	ASSERT_EQ(3u, recordedEvents.size());
 	const double first = 3000.0 * TEST_TIMEBASE_NUMER / TEST_TIMEBASE_DENOM * 1e-9;
 	const double second = (double) (wrapping * TEST_TIMEBASE_NUMER / TEST_TIMEBASE_DENOM) * 1e-9;
-	EXPECT_DOUBLE_EQ(first, Recorder::events[0].timestamp);
-	EXPECT_DOUBLE_EQ(first, Recorder::events[1].timestamp);
-	EXPECT_DOUBLE_EQ(second, Recorder::events[2].timestamp);
+	EXPECT_DOUBLE_EQ(first, recordedEvents[0].timestamp);
+	EXPECT_DOUBLE_EQ(first, recordedEvents[1].timestamp);
+	EXPECT_DOUBLE_EQ(second, recordedEvents[2].timestamp);
 }
 
 /* Equal and extreme logical ranges never give a non-finite value, nor overflow (UBSan watches under asan). */
-TEST_F(HidTest, DegenerateAndExtremeAxisRanges) {
+TEST_F(HidValues, DegenerateAndExtremeAxisRanges) {
 	const int64_t lowest = std::numeric_limits<int64_t>::min();
 	const int64_t highest = std::numeric_limits<int64_t>::max();
 	struct Case { int64_t minimum; int64_t maximum; int64_t value; float expected; };
@@ -168,11 +169,11 @@ TEST_F(HidTest, DegenerateAndExtremeAxisRanges) {
 		index++;
 	}
 	Gamepad_processEvents();
-	EXPECT_EQ(sizeof(cases) / sizeof(cases[0]), Recorder::events.size());
+	EXPECT_EQ(sizeof(cases) / sizeof(cases[0]), recordedEvents.size());
 }
 
 /* Hats with extreme ranges decode to one of the nine directions without overflow. */
-TEST_F(HidTest, ExtremeHatRanges) {
+TEST_F(HidValues, ExtremeHatRanges) {
 	const int64_t lowest = std::numeric_limits<int64_t>::min();
 	const int64_t highest = std::numeric_limits<int64_t>::max();
 	const int64_t bounds[][2] = {{lowest, highest}, {highest, lowest}, {0, highest}, {lowest, 0}, {7, 0}};
