@@ -630,53 +630,76 @@ static bool parseNumber(const std::string & word, int64_t * number) {
 	return *end == '\0';
 }
 
-/* Reads one descriptor word into elements, cookies and axis usages counting on. */
-static bool parseWord(const std::string & word, uint32_t * cookie, uint32_t * axisUsage, std::vector<HidStandin_element> & elements) {
-	std::vector<std::string> parts;
-	std::stringstream stream(word);
-	std::string part;
-	HidStandin_element added = {0, 0, kHIDPage_GenericDesktop, 0, 0, 0, 0};
+/* The parts of one descriptor word, split at ':'. */
+typedef std::vector<std::string> WordParts;
+
+/* hat[:MIN:MAX[:null]]: a hat switch, 0..7 with a null state unless bounds are given. */
+static bool parseHat(const WordParts & parts, HidStandin_element * added, uint32_t *) {
+	added->usage = kHIDUsage_GD_Hatswitch;
+	added->logicalMax = 7;
+	added->hasNullState = 1;
+	if (parts.size() == 1) {
+		return true;
+	}
+	if (parts.size() == 2 || !parseNumber(parts[1], &added->logicalMin) || !parseNumber(parts[2], &added->logicalMax)) {
+		return false;
+	}
+	added->hasNullState = parts.size() == 4;
+	return parts.size() == 3 || parts[3] == "null";
+}
+
+/* axis:MIN:MAX and misc:MIN:MAX: plain axes with usages counting on. */
+static bool parseRange(const WordParts & parts, HidStandin_element * added, uint32_t * axisUsage) {
+	added->usage = (*axisUsage)++;
+	return parseNumber(parts[1], &added->logicalMin) && parseNumber(parts[2], &added->logicalMax);
+}
+
+/* buttons:N, the count going into logicalMin until the buttons are made. */
+static bool parseButtonCount(const WordParts & parts, HidStandin_element * added, uint32_t *) {
+	added->usagePage = kHIDPage_Button;
+	return parseNumber(parts[1], &added->logicalMin) && added->logicalMin >= 0 && added->logicalMin <= 100000;
+}
+
+/* Words without parameters. */
+static bool parseBare(const WordParts &, HidStandin_element *, uint32_t *) {
+	return true;
+}
+
+struct DescriptorWord {
+	const char * name;
+	size_t minParts;
+	size_t maxParts;
+	uint32_t type;
+	bool (* parse)(const WordParts & parts, HidStandin_element * added, uint32_t * axisUsage);
+};
+
+static const DescriptorWord descriptorWords[] = {
+	{"hat", 1, 4, kIOHIDElementTypeInput_Misc, parseHat},
+	{"axis", 3, 3, kIOHIDElementTypeInput_Axis, parseRange},
+	{"misc", 3, 3, kIOHIDElementTypeInput_Misc, parseRange},
+	{"buttons", 2, 2, kIOHIDElementTypeInput_Button, parseButtonCount},
+	{"output", 1, 1, kIOHIDElementTypeOutput, parseBare},
+	{"collection", 1, 1, kIOHIDElementTypeCollection, parseBare},
+};
+
+/* The table row of a word's name and part count, or null. */
+static const DescriptorWord * findDescriptorWord(const WordParts & parts) {
+	for (const DescriptorWord & word : descriptorWords) {
+		if (parts[0] == word.name && parts.size() >= word.minParts && parts.size() <= word.maxParts) {
+			return &word;
+		}
+	}
+	return NULL;
+}
+
+/* Appends the elements one parsed word stands for, cookies counting on; buttons get usages from 1. */
+static void appendWordElements(HidStandin_element added, uint32_t * cookie, std::vector<HidStandin_element> & elements) {
 	int64_t count = 1;
 
-	while (std::getline(stream, part, ':')) {
-		parts.push_back(part);
-	}
-	if (parts.empty()) {
-		return false;
-	}
-	if (parts[0] == "hat" && (parts.size() == 1 || parts.size() == 3 || parts.size() == 4)) {
-		added.type = kIOHIDElementTypeInput_Misc;
-		added.usage = kHIDUsage_GD_Hatswitch;
-		added.logicalMax = 7;
-		added.hasNullState = 1;
-		if (parts.size() > 1) {
-			if (!parseNumber(parts[1], &added.logicalMin) || !parseNumber(parts[2], &added.logicalMax)) {
-				return false;
-			}
-			added.hasNullState = parts.size() == 4 && parts[3] == "null";
-			if (parts.size() == 4 && !added.hasNullState) {
-				return false;
-			}
-		}
-	} else if ((parts[0] == "axis" || parts[0] == "misc") && parts.size() == 3) {
-		added.type = parts[0] == "axis" ? kIOHIDElementTypeInput_Axis : kIOHIDElementTypeInput_Misc;
-		added.usage = (*axisUsage)++;
-		if (!parseNumber(parts[1], &added.logicalMin) || !parseNumber(parts[2], &added.logicalMax)) {
-			return false;
-		}
-	} else if (parts[0] == "buttons" && parts.size() == 2) {
-		added.type = kIOHIDElementTypeInput_Button;
-		added.usagePage = kHIDPage_Button;
+	if (added.type == kIOHIDElementTypeInput_Button) {
+		count = added.logicalMin;
+		added.logicalMin = 0;
 		added.logicalMax = 1;
-		if (!parseNumber(parts[1], &count) || count < 0 || count > 100000) {
-			return false;
-		}
-	} else if (parts[0] == "output" && parts.size() == 1) {
-		added.type = kIOHIDElementTypeOutput;
-	} else if (parts[0] == "collection" && parts.size() == 1) {
-		added.type = kIOHIDElementTypeCollection;
-	} else {
-		return false;
 	}
 	for (int64_t index = 0; index < count; index++) {
 		added.cookie = (*cookie)++;
@@ -685,6 +708,28 @@ static bool parseWord(const std::string & word, uint32_t * cookie, uint32_t * ax
 		}
 		elements.push_back(added);
 	}
+}
+
+/* Reads one descriptor word into elements, cookies and axis usages counting on. */
+static bool parseWord(const std::string & word, uint32_t * cookie, uint32_t * axisUsage, std::vector<HidStandin_element> & elements) {
+	WordParts parts;
+	std::stringstream stream(word);
+	std::string part;
+	HidStandin_element added = {0, 0, kHIDPage_GenericDesktop, 0, 0, 0, 0};
+	const DescriptorWord * kind;
+
+	while (std::getline(stream, part, ':')) {
+		parts.push_back(part);
+	}
+	kind = parts.empty() ? NULL : findDescriptorWord(parts);
+	if (kind == NULL) {
+		return false;
+	}
+	added.type = kind->type;
+	if (!kind->parse(parts, &added, axisUsage)) {
+		return false;
+	}
+	appendWordElements(added, cookie, elements);
 	return true;
 }
 

@@ -46,3 +46,25 @@ TEST(HidStandin, RemovedDeviceIsReleasedAfterItsRemovalCallback) {
 	EXPECT_EQ(0, HidStandin_getReport().liveObjects);
 	HidStandin_clearReport();
 }
+
+/* Descriptor words: how many elements each adds, -1 for a malformed one (which adds nothing). */
+TEST(HidStandin, DescriptorWords) {
+	struct Case { const char * descriptor; int elements; };
+	const Case cases[] = {
+		{"hat", 1}, {"hat:1:8", 1}, {"hat:1:8:null", 1}, {"hat:1", -1}, {"hat:1:8:nil", -1},
+		{"axis:0:255", 1}, {"misc:-1:1", 1}, {"axis:0", -1}, {"axis:0:x", -1}, {"misc:0:1:2", -1},
+		{"buttons:3", 3}, {"buttons:0", 0}, {"buttons:-1", -1}, {"buttons", -1},
+		{"output", 1}, {"collection", 1}, {"output:1", -1}, {"knob", -1}, {"", 0},
+		{"hat axis:0:3 buttons:2 output", 5}, {"buttons:2 knob", -1},
+	};
+
+	HidStandin_reset();
+	for (const Case & item : cases) {
+		int device = HidStandin_createDevice(1, 5);
+		EXPECT_EQ(item.elements, HidStandin_addElements(device, item.descriptor)) << '"' << item.descriptor << '"';
+		EXPECT_EQ(item.elements > 0 ? 1 : 0, HidStandin_reportValue(device, 1, 0, 4, 0)) << '"' << item.descriptor << '"';
+	}
+	HidStandin_reset();
+	EXPECT_EQ(0, HidStandin_getReport().liveObjects);
+	HidStandin_clearReport();
+}
