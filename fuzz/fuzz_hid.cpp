@@ -245,6 +245,11 @@ void addDevice(FuzzInput & input) {
 
 	device.handle = HidStandin_createDevice(usagePage, usages[usageSelector % 6]);
 	device.alive = true;
+	if (usageSelector >= 200 && usageSelector < 250 && usageSelector % 6 == 0) {
+		/* A game pad that also declares the joystick usage: matched twice. */
+		HidStandin_addUsagePair(device.handle, 1, 5);
+		HidStandin_addUsagePair(device.handle, 1, 4);
+	}
 	numberProperty(device.handle, kIOHIDVendorIDKey, input, &device.vendorKnown, &device.vendorID);
 	numberProperty(device.handle, kIOHIDProductIDKey, input, &device.productKnown, &device.productID);
 
@@ -588,15 +593,25 @@ void checkDelivered(const struct Gamepad_device * device, Kind kind, uint32_t nu
 	events.pop_front();
 }
 
+/* The listed record with this identifier (a value callback's context), or null. */
+const struct Gamepad_device * listedWithID(uint32_t deviceID) {
+	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
+		if (Gamepad_deviceAtIndex(index)->deviceID == deviceID) {
+			return Gamepad_deviceAtIndex(index);
+		}
+	}
+	return NULL;
+}
+
 void valueTrampoline(void * context, IOReturn result, void * sender, IOHIDValueRef value) {
 	IOHIDDeviceRef device = (IOHIDDeviceRef) context;
 	auto found = forwards.find(device);
 
 	FUZZ_CHECK(found != forwards.end(), "a value for a device whose value callback is gone");
 	Forward forward = found->second;
-	const struct Gamepad_device * record = (const struct Gamepad_device *) forward.context;
+	const struct Gamepad_device * record = listedWithID((uint32_t) (uintptr_t) forward.context);
 	auto script = scriptedByHandle.find(((const __IOHIDDevice *) device)->handle);
-	bool known = script != scriptedByHandle.end() && forward.callback != NULL && listed(record);
+	bool known = script != scriptedByHandle.end() && forward.callback != NULL && record != NULL;
 
 	if (known) {
 		predict(record, &scripted[script->second], value);
@@ -872,8 +887,15 @@ extern "C" void __real_IOHIDDeviceRegisterInputValueCallback(IOHIDDeviceRef devi
 
 extern "C" void __wrap_IOHIDDeviceRegisterInputValueCallback(IOHIDDeviceRef device, IOHIDValueCallback callback, void * context) {
 	if (callback == NULL) {
-		forwards.erase(device);
-		__real_IOHIDDeviceRegisterInputValueCallback(device, NULL, context);
+		/* As on macOS, only the registration of the same context goes; a
+		   second unregistration finds nothing. */
+		auto found = forwards.find(device);
+		if (found != forwards.end()) {
+			FUZZ_CHECK(found->second.context == context,
+				"a value callback unregistered with another context than it was registered with");
+			forwards.erase(found);
+			__real_IOHIDDeviceRegisterInputValueCallback(device, NULL, device);
+		}
 		return;
 	}
 	forwards[device] = Forward{callback, context};

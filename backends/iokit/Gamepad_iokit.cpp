@@ -93,6 +93,21 @@ static uint64_t inputEventHead = 0;
 static bool inProcessEvents = false;
 static mach_timebase_info_data_t timebaseInfo = {0, 0};
 
+/* A manager stopped inside one of its callbacks, waiting for its release.
+   IOKit makes a removal callback without retaining the manager and uses the
+   manager again once the callback returns, so a release from inside would
+   free it under IOKit's feet. Each started manager gets its slot at the
+   start, so that parking it can never fail for want of memory. */
+struct ParkedManager {
+	IOHIDManagerRef manager;
+	struct ParkedManager * next;
+};
+
+static struct ParkedManager * hidManagerSlot = NULL;
+static struct ParkedManager * parkedManagers = NULL;
+/* Depth of the HID manager callbacks under way. */
+static uint32_t hidCallbackDepth = 0;
+
 /* ---- The two queues ---- */
 
 /* Appends one entry, growing the capacity to 1 or by doubling; false when it cannot grow. */
@@ -197,6 +212,13 @@ static void processQueuedEvent(const struct QueuedEvent * entry) {
 
 /* ---- Device records ---- */
 
+/* The value callback's context: the record's identifier, which is looked up
+   in the list, so a value that comes late never meets a freed record. IOKit
+   keeps a registration per context, so it also unregisters the callback. */
+static void * valueContext(uint32_t deviceID) {
+	return (void *) (uintptr_t) deviceID;
+}
+
 /* Frees a record and everything it owns; fields never filled are null. */
 static void freeDeviceRecord(struct Gamepad_device * record) {
 	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
@@ -219,7 +241,7 @@ static void freeDeviceRecord(struct Gamepad_device * record) {
 static void silenceDevice(struct Gamepad_device * record) {
 	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
 
-	IOHIDDeviceRegisterInputValueCallback(hidData->deviceRef, NULL, NULL);
+	IOHIDDeviceRegisterInputValueCallback(hidData->deviceRef, NULL, valueContext(record->deviceID));
 	purgeDeviceEvents(record->deviceID);
 }
 
@@ -557,10 +579,12 @@ static void handleHatValue(struct Gamepad_device * record, uint32_t axisID, cons
 	}
 }
 
-/* Input value callback of every registered device, the record being its context. */
+/* Input value callback of every registered device, its context the record's
+   identifier; a value of a device no longer listed is ignored. */
 static void onDeviceValueChanged(void * context, IOReturn result, void * sender, IOHIDValueRef value) {
-	struct Gamepad_device * record = (struct Gamepad_device *) context;
-	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
+	uint32_t index = findDeviceByID((uint32_t) (uintptr_t) context);
+	struct Gamepad_device * record;
+	struct HidDeviceData * hidData;
 	IOHIDElementRef element;
 	IOHIDElementCookie cookie;
 	uint32_t axisID;
@@ -568,6 +592,11 @@ static void onDeviceValueChanged(void * context, IOReturn result, void * sender,
 
 	(void) result;
 	(void) sender;
+	if (index == numDevices) {
+		return;
+	}
+	record = devices[index];
+	hidData = (struct HidDeviceData *) record->privateData;
 	if (timebaseInfo.denom == 0) {
 		mach_timebase_info(&timebaseInfo);
 	}
@@ -597,15 +626,11 @@ static void onDeviceValueChanged(void * context, IOReturn result, void * sender,
 
 /* ---- HID manager callbacks ---- */
 
-/* A matched device becomes a listed record at once; its attachment is queued.
-   A device that cannot be recorded in full is skipped and gets no value callback. */
-static void onDeviceMatched(void * context, IOReturn result, void * sender, IOHIDDeviceRef device) {
-	struct Gamepad_device * record;
+/* Lists a record for a newly matched device and queues its attachment. A
+   device that cannot be recorded in full is skipped and gets no value callback. */
+static void addMatchedDevice(IOHIDDeviceRef device) {
+	struct Gamepad_device * record = createDeviceRecord(device);
 
-	(void) context;
-	(void) result;
-	(void) sender;
-	record = createDeviceRecord(device);
 	if (record == NULL) {
 		return;
 	}
@@ -618,26 +643,30 @@ static void onDeviceMatched(void * context, IOReturn result, void * sender, IOHI
 		freeDeviceRecord(record);
 		return;
 	}
-	IOHIDDeviceRegisterInputValueCallback(device, onDeviceValueChanged, record);
+	IOHIDDeviceRegisterInputValueCallback(device, onDeviceValueChanged, valueContext(record->deviceID));
 }
 
-/* Announces a removal at once, then tears the record down. The callback may
-   have shut the backend down or removed other devices, so the record is looked
-   up again by its identifier before it is disposed. */
-static void onDeviceRemoved(void * context, IOReturn result, void * sender, IOHIDDeviceRef device) {
-	uint32_t index;
-	uint32_t deviceID;
-	struct Gamepad_device * record;
-
+/* A matched device becomes a listed record at once. A device that declares
+   two of the asked usages is reported once per usage: only the first counts. */
+static void onDeviceMatched(void * context, IOReturn result, void * sender, IOHIDDeviceRef device) {
 	(void) context;
 	(void) result;
 	(void) sender;
-	index = findDeviceByRef(device);
-	if (index == numDevices) {
+	if (findDeviceByRef(device) < numDevices) {
 		return;
 	}
-	record = devices[index];
-	deviceID = record->deviceID;
+	hidCallbackDepth++;
+	addMatchedDevice(device);
+	hidCallbackDepth--;
+}
+
+/* Announces the removal of the listed record at this position, then tears
+   it down. The callback may have shut the backend down or removed other
+   devices, so the record is looked up again by its identifier first. */
+static void removeListedDevice(uint32_t index) {
+	struct Gamepad_device * record = devices[index];
+	uint32_t deviceID = record->deviceID;
+
 	silenceDevice(record);
 	Gamepad_notifyDeviceRemove(record);
 	index = findDeviceByID(deviceID);
@@ -647,6 +676,22 @@ static void onDeviceRemoved(void * context, IOReturn result, void * sender, IOHI
 	disposeDevice(devices[index]);
 	numDevices--;
 	memmove(devices + index, devices + index + 1, (size_t) (numDevices - index) * sizeof(struct Gamepad_device *));
+}
+
+/* Announces a removal at once; a device that is not listed is ignored. */
+static void onDeviceRemoved(void * context, IOReturn result, void * sender, IOHIDDeviceRef device) {
+	uint32_t index;
+
+	(void) context;
+	(void) result;
+	(void) sender;
+	index = findDeviceByRef(device);
+	if (index == numDevices) {
+		return;
+	}
+	hidCallbackDepth++;
+	removeListedDevice(index);
+	hidCallbackDepth--;
 }
 
 /* A matching dictionary for one Generic Desktop usage; null when it cannot be made. */
@@ -694,34 +739,73 @@ static void setDeviceMatching(IOHIDManagerRef manager) {
 	}
 }
 
+/* ---- Managers stopped inside their own callbacks ---- */
+
+/* Releases a stopped manager at once, or parks it while a HID callback runs. */
+static void retireManager(IOHIDManagerRef manager, struct ParkedManager * slot) {
+	if (hidCallbackDepth == 0) {
+		CFRelease(manager);
+		free(slot);
+		return;
+	}
+	slot->manager = manager;
+	slot->next = parkedManagers;
+	parkedManagers = slot;
+}
+
+/* Releases the parked managers once no HID callback is under way; every
+   operation starts with it. */
+static void releaseParkedManagers(void) {
+	while (parkedManagers != NULL && hidCallbackDepth == 0) {
+		struct ParkedManager * slot = parkedManagers;
+
+		parkedManagers = slot->next;
+		CFRelease(slot->manager);
+		free(slot);
+	}
+}
+
 /* ---- Gamepad API operations ------------------------------------------ */
 
-/* Schedules the HID manager on this thread's run loop; without a manager the backend stays stopped. */
+/* Schedules the HID manager on this thread's run loop; without a manager
+   (or the memory to park it later) the backend stays stopped. */
 void Gamepad_init(void) {
 	IOHIDManagerRef manager;
+	struct ParkedManager * slot;
 
+	releaseParkedManagers();
 	if (hidManager != NULL) {
+		return;
+	}
+	slot = (struct ParkedManager *) calloc(1, sizeof(struct ParkedManager));
+	if (slot == NULL) {
 		return;
 	}
 	manager = IOHIDManagerCreate(kCFAllocatorDefault, kIOHIDOptionsTypeNone);
 	if (manager == NULL) {
+		free(slot);
 		return;
 	}
 	hidManager = manager;
+	hidManagerSlot = slot;
 	IOHIDManagerOpen(hidManager, kIOHIDOptionsTypeNone);
 	IOHIDManagerScheduleWithRunLoop(hidManager, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode);
 	setDeviceMatching(hidManager);
+	/* Only after the matching is set: a matching callback already registered
+	   when it changes hears of the devices present at start-up twice. */
 	IOHIDManagerRegisterDeviceMatchingCallback(hidManager, onDeviceMatched, NULL);
 	IOHIDManagerRegisterDeviceRemovalCallback(hidManager, onDeviceRemoved, NULL);
 }
 
 /* Stops the manager and frees every record without removal callbacks. The
    backend counts as stopped from the first step, so a drain under way ends and
-   every device is disposed of before the manager is released. */
+   every device is disposed of before the manager is released; inside a HID
+   callback the release waits for the next operation. */
 void Gamepad_shutdown(void) {
 	IOHIDManagerRef manager = hidManager;
 	uint32_t index;
 
+	releaseParkedManagers();
 	if (manager == NULL) {
 		return;
 	}
@@ -734,16 +818,19 @@ void Gamepad_shutdown(void) {
 	free(devices);
 	devices = NULL;
 	numDevices = 0;
-	CFRelease(manager);
+	retireManager(manager, hidManagerSlot);
+	hidManagerSlot = NULL;
 }
 
 /* Counts also the devices whose attachment has not been announced yet. */
 uint32_t Gamepad_numDevices(void) {
+	releaseParkedManagers();
 	return numDevices;
 }
 
 /* The record at a list position, or null past the end. */
 struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
+	releaseParkedManagers();
 	if (index >= numDevices) {
 		return NULL;
 	}
@@ -753,6 +840,7 @@ struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
 /* Delivers the queued attachments in order. A nested call delivers what the
    outer one has not taken yet; a halt keeps the rest queued for the next call. */
 void Gamepad_detectDevices(void) {
+	releaseParkedManagers();
 	if (hidManager == NULL) {
 		return;
 	}
@@ -768,6 +856,7 @@ void Gamepad_detectDevices(void) {
 /* Delivers the queued button and axis events in order, freeing each payload
    after its callback; a nested call returns at once, a halt keeps the rest. */
 void Gamepad_processEvents(void) {
+	releaseParkedManagers();
 	if (hidManager == NULL || inProcessEvents) {
 		return;
 	}

@@ -64,6 +64,8 @@ void standinDestroyHid(StandinObject * object) {
 
 		managers.erase(std::remove(managers.begin(), managers.end(), manager), managers.end());
 		matched.swap(manager->matchedDevices);
+		matched.insert(matched.end(), manager->startupRepeats.begin(), manager->startupRepeats.end());
+		manager->startupRepeats.clear();
 		for (IOHIDDeviceRef device : matched) {
 			CFRelease(device);
 		}
@@ -109,6 +111,8 @@ static __IOHIDDevice * scripted(int handle, const char * operation) {
 	}
 	return found->second;
 }
+
+static void reportMatchingAtOnce(__IOHIDManager * manager);
 
 /* ---- IOKit HID ---- */
 
@@ -195,6 +199,7 @@ void IOHIDManagerSetDeviceMatchingMultiple(IOHIDManagerRef manager, CFArrayRef m
 	}
 	manager->matching = multiple;
 	manager->matchingSet = true;
+	reportMatchingAtOnce(manager);
 }
 
 /* Sets the callback for matched devices. */
@@ -250,11 +255,28 @@ CFArrayRef IOHIDDeviceCopyMatchingElements(IOHIDDeviceRef device, CFDictionaryRe
 	return CFArrayCreate(kCFAllocatorDefault, values.empty() ? NULL : &values[0], (CFIndex) values.size(), &kCFTypeArrayCallBacks);
 }
 
-/* Sets or (with null) clears the value callback; a released device is a misuse. */
+/* The registration of the device keyed by this context, or the end. */
+static std::vector<std::pair<IOHIDValueCallback, void *> >::iterator findRegistration(__IOHIDDevice * device, void * context) {
+	return std::find_if(device->valueCallbacks.begin(), device->valueCallbacks.end(),
+		[context](const std::pair<IOHIDValueCallback, void *> & entry) { return entry.second == context; });
+}
+
+/* Registrations are kept per context, as macOS does since 10.10: a callback
+   replaces the one of its context, null removes the registration of that
+   context only. A released device is a misuse. */
 void IOHIDDeviceRegisterInputValueCallback(IOHIDDeviceRef device, IOHIDValueCallback callback, void * context) {
-	if (standinCheck(device, standinDeviceType, "IOHIDDeviceRegisterInputValueCallback") != NULL) {
-		device->valueCallback = callback;
-		device->valueContext = context;
+	if (standinCheck(device, standinDeviceType, "IOHIDDeviceRegisterInputValueCallback") == NULL) {
+		return;
+	}
+	auto found = findRegistration(device, context);
+	if (callback == NULL) {
+		if (found != device->valueCallbacks.end()) {
+			device->valueCallbacks.erase(found);
+		}
+	} else if (found != device->valueCallbacks.end()) {
+		found->first = callback;
+	} else {
+		device->valueCallbacks.push_back(std::make_pair(callback, context));
 	}
 }
 
@@ -370,39 +392,78 @@ static bool propertyEquals(CFTypeRef property, CFTypeRef wanted) {
 	return false;
 }
 
-/* A device matches when any one dictionary matches it in every entry; no matching array matches all. */
-static bool matches(__IOHIDManager * manager, __IOHIDDevice * device) {
-	__CFArray * matching;
-
-	if (!manager->matchingSet) {
-		return false;
+/* True when every entry of the dictionary equals a property of the device. */
+static bool dictionaryMatchesProperties(__CFDictionary * dictionary, __IOHIDDevice * device) {
+	for (const auto & entry : dictionary->entries) {
+		if (standinCheck(entry.first, standinStringType, "device matching") == NULL
+			|| !propertyEquals(findProperty(device, standinStringText((CFStringRef) entry.first)), entry.second)) {
+			return false;
+		}
 	}
-	if (manager->matching == NULL) {
+	return true;
+}
+
+/* True when every entry of the dictionary equals an entry of the usage pair. */
+static bool dictionaryMatchesPair(__CFDictionary * dictionary, const __CFDictionary * pair) {
+	for (const auto & entry : dictionary->entries) {
+		bool found = false;
+
+		for (const auto & candidate : pair->entries) {
+			found = found || (standinStringText((CFStringRef) candidate.first) == standinStringText((CFStringRef) entry.first)
+				&& propertyEquals(candidate.second, entry.second));
+		}
+		if (!found) {
+			return false;
+		}
+	}
+	return true;
+}
+
+/* True when the dictionary matches the device's own properties or one of
+   the usage pairs it declares ("DeviceUsagePairs"), as IOKit compares them. */
+static bool dictionaryMatches(__CFDictionary * dictionary, __IOHIDDevice * device) {
+	CFTypeRef pairs = findProperty(device, kIOHIDDeviceUsagePairsKey);
+
+	if (dictionaryMatchesProperties(dictionary, device)) {
 		return true;
 	}
-	matching = (__CFArray *) standinCheck(manager->matching, standinArrayType, "device matching");
-	if (matching == NULL) {
+	if (pairs == NULL || CFGetTypeID(pairs) != standinArrayType) {
 		return false;
 	}
-	for (const void * item : matching->values) {
-		__CFDictionary * dictionary = (__CFDictionary *) standinCheck(item, standinDictionaryType, "device matching");
-		bool all = dictionary != NULL;
-
-		if (dictionary == NULL) {
-			continue;
-		}
-		for (const auto & entry : dictionary->entries) {
-			if (standinCheck(entry.first, standinStringType, "device matching") == NULL
-				|| !propertyEquals(findProperty(device, standinStringText((CFStringRef) entry.first)), entry.second)) {
-				all = false;
-				break;
-			}
-		}
-		if (all) {
+	for (const void * pair : ((const __CFArray *) pairs)->values) {
+		if (dictionaryMatchesPair(dictionary, (const __CFDictionary *) pair)) {
 			return true;
 		}
 	}
 	return false;
+}
+
+/* How many matching notifications the device gets: one per matching
+   dictionary it matches (so a pad declaring two of the asked usages is
+   reported twice), one when no matching array is set, none before any
+   matching is set. */
+static int matchCount(__IOHIDManager * manager, __IOHIDDevice * device) {
+	__CFArray * matching;
+	int count = 0;
+
+	if (!manager->matchingSet) {
+		return 0;
+	}
+	if (manager->matching == NULL) {
+		return 1;
+	}
+	matching = (__CFArray *) standinCheck(manager->matching, standinArrayType, "device matching");
+	if (matching == NULL) {
+		return 0;
+	}
+	for (const void * item : matching->values) {
+		__CFDictionary * dictionary = (__CFDictionary *) standinCheck(item, standinDictionaryType, "device matching");
+
+		if (dictionary != NULL && dictionaryMatches(dictionary, device)) {
+			count++;
+		}
+	}
+	return count;
 }
 
 /* Hands a device to a manager and tells its matching callback, keeping the manager alive meanwhile. */
@@ -418,14 +479,90 @@ static int matchDevice(__IOHIDManager * manager, IOHIDDeviceRef device) {
 	return 1;
 }
 
+/* Makes the matching notifications one device gets from one manager. */
+static int matchAll(__IOHIDManager * manager, IOHIDDeviceRef device, int count) {
+	int callbacks = 0;
+
+	for (int index = 0; index < count && !manager->destroyed && !manager->closed && device->present; index++) {
+		callbacks += matchDevice(manager, device);
+	}
+	return callbacks;
+}
+
+/* IOKit reports the present devices at once when the matching changes while
+   a matching callback is registered, and again from its start-up set when
+   the run loop next runs: a backend that registers its callback first sees
+   such devices twice. */
+static void reportMatchingAtOnce(__IOHIDManager * manager) {
+	std::vector<IOHIDDeviceRef> present = presentDevices;
+
+	if (manager->matchingCallback == NULL) {
+		return;
+	}
+	for (IOHIDDeviceRef device : present) {
+		int count = holds(manager, device) ? 0 : matchCount(manager, device);
+
+		if (count > 0) {
+			CFRetain(device);
+			manager->startupRepeats.push_back(device);
+			matchAll(manager, device, count);
+		}
+	}
+}
+
+/* The start-up set reported again, for managers on this run loop. */
+static int repeatStartupReports(CFRunLoopRef runLoop) {
+	std::vector<IOHIDManagerRef> candidates = managers;
+	int callbacks = 0;
+
+	for (IOHIDManagerRef manager : candidates) {
+		std::vector<IOHIDDeviceRef> repeats;
+
+		if (manager->destroyed || !delivers(manager, runLoop)) {
+			continue;
+		}
+		repeats.swap(manager->startupRepeats);
+		for (IOHIDDeviceRef device : repeats) {
+			callbacks += matchAll(manager, device, matchCount(manager, device));
+			CFRelease(device);
+		}
+	}
+	return callbacks;
+}
+
 /* Offers one present device to every manager on this run loop that does not hold it yet. */
 static int offerDevice(IOHIDDeviceRef device, CFRunLoopRef runLoop) {
 	std::vector<IOHIDManagerRef> candidates = managers;
 	int callbacks = 0;
 
 	for (IOHIDManagerRef manager : candidates) {
-		if (!manager->destroyed && device->present && delivers(manager, runLoop) && !holds(manager, device) && matches(manager, device)) {
-			callbacks += matchDevice(manager, device);
+		if (!manager->destroyed && device->present && delivers(manager, runLoop) && !holds(manager, device)) {
+			callbacks += matchAll(manager, device, matchCount(manager, device));
+		}
+	}
+	return callbacks;
+}
+
+/* Lets one manager go of every entry it holds for a departing device,
+   telling its removal callback once per entry when it delivers here. As
+   IOKit does, the manager is not retained across the callback, and is used
+   again after it returns (its callback lock, its device set): a manager
+   released inside the callback is counted as a use after release. */
+static int releaseFromManager(IOHIDManagerRef manager, IOHIDDeviceRef device, CFRunLoopRef runLoop) {
+	int callbacks = 0;
+
+	while (!manager->destroyed && holds(manager, device)) {
+		if (delivers(manager, runLoop) && manager->removalCallback != NULL) {
+			manager->removalCallback(manager->removalContext, kIOReturnSuccess, manager, device);
+			callbacks++;
+			if (standinCheck(manager, standinManagerType, "the HID manager after a removal callback returned") == NULL) {
+				break;
+			}
+		}
+		auto found = std::find(manager->matchedDevices.begin(), manager->matchedDevices.end(), device);
+		if (found != manager->matchedDevices.end()) {
+			manager->matchedDevices.erase(found);
+			CFRelease(device);
 		}
 	}
 	return callbacks;
@@ -440,21 +577,11 @@ static int removeDevice(IOHIDDeviceRef device, CFRunLoopRef runLoop) {
 	presentDevices.erase(std::remove(presentDevices.begin(), presentDevices.end(), device), presentDevices.end());
 	for (IOHIDManagerRef manager : managers) {
 		if (holds(manager, device)) {
-			CFRetain(manager);
 			holders.push_back(manager);
 		}
 	}
 	for (IOHIDManagerRef manager : holders) {
-		if (delivers(manager, runLoop) && manager->removalCallback != NULL) {
-			manager->removalCallback(manager->removalContext, kIOReturnSuccess, manager, device);
-			callbacks++;
-		}
-		auto found = std::find(manager->matchedDevices.begin(), manager->matchedDevices.end(), device);
-		if (found != manager->matchedDevices.end()) {
-			manager->matchedDevices.erase(found);
-			CFRelease(device);
-		}
-		CFRelease(manager);
+		callbacks += releaseFromManager(manager, device, runLoop);
 	}
 	for (auto entry = scriptedDevices.begin(); entry != scriptedDevices.end(); ++entry) {
 		if (entry->second == device) {
@@ -466,21 +593,12 @@ static int removeDevice(IOHIDDeviceRef device, CFRunLoopRef runLoop) {
 	return callbacks;
 }
 
-/* Delivers one value to the device's value callback when a manager on this run loop holds the device. */
-static int deliverValue(const PendingReport & report, CFRunLoopRef runLoop) {
-	IOHIDDeviceRef device = report.device;
-	bool heard = false;
-	__IOHIDValue * hidValue;
+/* A new value object of the element with the report's cookie. */
+static __IOHIDValue * createValue(const PendingReport & report) {
+	__IOHIDValue * hidValue = new __IOHIDValue();
 
-	for (IOHIDManagerRef manager : managers) {
-		heard = heard || (delivers(manager, runLoop) && holds(manager, device));
-	}
-	if (!heard || !device->present || device->valueCallback == NULL) {
-		return 0;
-	}
-	hidValue = new __IOHIDValue();
 	hidValue->element = NULL;
-	for (IOHIDElementRef candidate : device->elements) {
+	for (IOHIDElementRef candidate : report.device->elements) {
 		if (candidate->cookie == report.cookie) {
 			hidValue->element = candidate;
 			break;
@@ -491,9 +609,36 @@ static int deliverValue(const PendingReport & report, CFRunLoopRef runLoop) {
 	hidValue->length = (CFIndex) report.length;
 	hidValue->timestamp = report.timestamp;
 	standinRegister(hidValue, standinValueType, false);
-	device->valueCallback(device->valueContext, kIOReturnSuccess, device, hidValue);
+	return hidValue;
+}
+
+/* Delivers one value to every value callback registered on the device while
+   a manager on this run loop holds it, also while its removal is being
+   reported (until the manager has let it go). */
+static int deliverValue(const PendingReport & report, CFRunLoopRef runLoop) {
+	IOHIDDeviceRef device = report.device;
+	std::vector<std::pair<IOHIDValueCallback, void *> > registrations = device->valueCallbacks;
+	bool heard = false;
+	__IOHIDValue * hidValue;
+	int callbacks = 0;
+
+	for (IOHIDManagerRef manager : managers) {
+		heard = heard || (delivers(manager, runLoop) && holds(manager, device));
+	}
+	if (!heard || registrations.empty()) {
+		return 0;
+	}
+	hidValue = createValue(report);
+	for (const auto & registration : registrations) {
+		auto current = findRegistration(device, registration.second);
+
+		if (current != device->valueCallbacks.end() && current->first == registration.first) {
+			registration.first(registration.second, kIOReturnSuccess, device, hidValue);
+			callbacks++;
+		}
+	}
 	CFRelease(hidValue);
-	return 1;
+	return callbacks;
 }
 
 /* Queues a report for the next run of the run loop. */
@@ -518,6 +663,7 @@ int HidStandin_runLoopRunOnce(void) {
 	std::vector<IOHIDDeviceRef> present = presentDevices;
 	int callbacks = 0;
 
+	callbacks += repeatStartupReports(runLoop);
 	/* A manager scheduled since the devices arrived is offered them first. */
 	for (IOHIDDeviceRef device : present) {
 		callbacks += offerDevice(device, runLoop);
@@ -553,8 +699,6 @@ int HidStandin_createDevice(uint32_t usagePage, uint32_t usage) {
 	device->handle = handle;
 	device->failElementList = false;
 	device->present = false;
-	device->valueCallback = NULL;
-	device->valueContext = NULL;
 	standinRegister(device, standinDeviceType, false);
 	scriptedDevices[handle] = device;
 	HidStandin_setNumberProperty(handle, kIOHIDDeviceUsagePageKey, usagePage);
@@ -597,6 +741,43 @@ void HidStandin_setUtf16Property(int device, const char * key, const uint16_t * 
 	string->units.assign(units, units + count);
 	standinRegister(string, standinStringType, false);
 	setProperty(device, key, string);
+}
+
+/* A usage pair as IOKit lists it: a dictionary of the two numbers. */
+static CFDictionaryRef createUsagePair(int64_t usagePage, int64_t usage) {
+	CFNumberRef numbers[2] = {CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &usagePage),
+		CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &usage)};
+	const void * keys[2] = {standinCreateString(kIOHIDDeviceUsagePageKey), standinCreateString(kIOHIDDeviceUsageKey)};
+	const void * values[2] = {numbers[0], numbers[1]};
+	CFDictionaryRef pair = CFDictionaryCreate(kCFAllocatorDefault, keys, values, 2,
+		&kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+
+	for (int index = 0; index < 2; index++) {
+		CFRelease(keys[index]);
+		CFRelease(numbers[index]);
+	}
+	return pair;
+}
+
+/* See hid_standin.h. */
+void HidStandin_addUsagePair(int handle, uint32_t usagePage, uint32_t usage) {
+	__IOHIDDevice * device = scripted(handle, "HidStandin_addUsagePair");
+	std::vector<const void *> pairs;
+	CFTypeRef old;
+	CFDictionaryRef added;
+
+	if (device == NULL) {
+		return;
+	}
+	old = findProperty(device, kIOHIDDeviceUsagePairsKey);
+	if (old != NULL && CFGetTypeID(old) == standinArrayType) {
+		pairs = ((const __CFArray *) old)->values;
+	}
+	added = createUsagePair(usagePage, usage);
+	pairs.push_back(added);
+	setProperty(handle, kIOHIDDeviceUsagePairsKey,
+		CFArrayCreate(kCFAllocatorDefault, &pairs[0], (CFIndex) pairs.size(), &kCFTypeArrayCallBacks));
+	CFRelease(added);
 }
 
 /* See hid_standin.h. */
@@ -841,7 +1022,7 @@ void HidStandin_failManagerCreate(int fail) {
 int HidStandin_valueCallbackRegistered(int handle) {
 	__IOHIDDevice * device = scripted(handle, "HidStandin_valueCallbackRegistered");
 
-	return device != NULL && device->valueCallback != NULL;
+	return device == NULL ? 0 : (int) device->valueCallbacks.size();
 }
 
 /* See hid_standin.h. */

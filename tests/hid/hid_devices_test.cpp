@@ -217,3 +217,39 @@ TEST_F(HidDevices, ElementListThatCannotBeHad) {
 	Gamepad_processEvents();
 	EXPECT_EQ(Events{attachEvent(id, 0, 0)}, recordedEvents);
 }
+
+/* A pad declaring two of the matched usages is reported twice by the system
+   (once per matching dictionary), yet becomes one record: one attachment,
+   each value once, one removal. */
+TEST_F(HidDevices, DeviceDeclaringTwoMatchedUsagesIsListedOnce) {
+	Gamepad_init();
+	int pad = HidStandin_createDevice(1, 5);
+	HidStandin_addUsagePair(pad, 1, 5);
+	HidStandin_addUsagePair(pad, 1, 4);
+	HidStandin_addElements(pad, "buttons:1");
+	HidStandin_plugIn(pad);
+	EXPECT_EQ(2, HidStandin_runLoopRunOnce()) << "the stand-in reports such a pad twice";
+	ASSERT_EQ(1u, Gamepad_numDevices());
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	Gamepad_detectDevices();
+	report(pad, 1, 1);
+	runLoop();
+	Gamepad_processEvents();
+	HidStandin_unplug(pad);
+	runLoop();
+	EXPECT_EQ(0u, Gamepad_numDevices());
+	EXPECT_EQ((Events{attachEvent(id, 1, 0), downEvent(id, 0), removeEvent(id)}), recordedEvents);
+}
+
+/* Devices plugged in before the start are matched once: the matching
+   callback is registered only after the matching is set. */
+TEST_F(HidDevices, DevicesPresentAtTheStartAreMatchedOnce) {
+	Gamepad_init();
+	addPad("buttons:1");
+	runLoop();
+	Gamepad_shutdown();
+	Gamepad_init();
+	runLoop();
+	runLoop();
+	EXPECT_EQ(1u, Gamepad_numDevices());
+}

@@ -91,7 +91,10 @@ TEST_F(HidRobustness, RemovalDuringTheDrain) {
 	}
 }
 
-/* Shutdown asked for inside a removal callback still disposes of that device before the system lets go of it. */
+/* Shutdown asked for inside a removal callback still disposes of that device
+   before the system lets go of it. The system uses the manager again after
+   the callback returns, so the manager is released only at the next call
+   into the library made outside any HID callback. */
 TEST_F(HidRobustness, ShutdownInsideTheRemovalCallback) {
 	Gamepad_init();
 	int pad = addPad("buttons:1 axis:0:3");
@@ -102,14 +105,39 @@ TEST_F(HidRobustness, ShutdownInsideTheRemovalCallback) {
 	onRecordedEvent = [](const RecordedEvent & event, struct Gamepad_device *) {
 		if (event.kind == EventKind::remove) {
 			Gamepad_shutdown();
+			EXPECT_EQ(0u, Gamepad_numDevices());
 		}
 	};
 	HidStandin_unplug(pad);
 	runLoop();
-	EXPECT_EQ(0u, Gamepad_numDevices());
+	EXPECT_EQ(0, HidStandin_getReport().misuses) << HidStandin_lastProblem();
 	EXPECT_EQ(0, HidStandin_valueCallbackRegistered(pad + 1));
 	EXPECT_EQ(1u, recordedEvents.size());
-	EXPECT_EQ(0, HidStandin_getReport().misuses) << HidStandin_lastProblem();
+	EXPECT_EQ(1, HidStandin_liveManagers()) << "released while the system still used it";
+	EXPECT_EQ(0u, Gamepad_numDevices());
+	EXPECT_EQ(0, HidStandin_liveManagers()) << "kept after the next call";
+}
+
+/* A removal callback that lets the run loop run gets no more input of the
+   departing device, also input it reported just before it went. */
+TEST_F(HidRobustness, RemovalCallbackGetsNoInputOfTheDepartingDevice) {
+	int pad;
+	int other;
+	Gamepad_init();
+	uint32_t id = attachPad(&pad, "buttons:2");
+	uint32_t otherID = attachPad(&other, "buttons:1");
+	onRecordedEvent = [&](const RecordedEvent & event, struct Gamepad_device *) {
+		if (event.kind == EventKind::remove) {
+			report(pad, 2, 1);
+			report(other, 1, 1);
+			runLoop();
+			Gamepad_processEvents();
+		}
+	};
+	HidStandin_unplug(pad);
+	runLoop();
+	EXPECT_EQ((Events{attachEvent(id, 2, 0), attachEvent(otherID, 1, 0), removeEvent(id), downEvent(otherID, 0)}),
+		recordedEvents);
 }
 
 /* A removal callback that lets the run loop remove another device, and one
