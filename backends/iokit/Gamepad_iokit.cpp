@@ -534,31 +534,33 @@ static float normaliseAxisValue(struct HidAxisElement * axis, int64_t value) {
 	return (ratio + ratio) - 1.0f;
 }
 
-/* Splits a hat value into horizontal and vertical halves. The arithmetic is
+/* True when a hat value means "no direction": below the logical minimum, or
+   for a hat with a null state anywhere outside its logical range. */
+static bool hatIsCentred(const struct HidAxisElement * hat, int64_t reported) {
+	return reported < hat->logicalMin || (hat->hasNullState && reported > hat->logicalMax);
+}
+
+/* Splits a hat value into horizontal and vertical halves, counting
+   directions from the logical minimum (up) clockwise. The arithmetic is
    128-bit so that extreme logical ranges cannot overflow; for every range a
    64-bit signed computation could hold the results are the same. */
 static void decodeHat(const struct HidAxisElement * hat, int64_t reported, float * x, float * y) {
-	__int128 minimum = hat->logicalMin;
-	__int128 maximum = hat->logicalMax;
-	__int128 value = reported;
-	__int128 range = maximum - minimum + 1;
+	__int128 range = (__int128) hat->logicalMax - hat->logicalMin + 1;
+	__int128 position = (__int128) reported - hat->logicalMin;
 	__int128 half;
 	__int128 quarter;
 
-	if (!hat->hasNullState) {
-		value = value < minimum ? range : value - 1;
-	}
-	if (value == range) {
+	if (hatIsCentred(hat, reported) || position == range) {
 		*x = 0.0f;
 		*y = 0.0f;
 		return;
 	}
 	half = range / 2;
 	quarter = range / 4;
-	*x = (value > 0 && value < half) ? 1.0f : (value > half ? -1.0f : 0.0f);
-	if (value < quarter || value > 3 * quarter) {
+	*x = (position > 0 && position < half) ? 1.0f : (position > half ? -1.0f : 0.0f);
+	if (position < quarter || position > 3 * quarter) {
 		*y = -1.0f;
-	} else if (value > quarter && value < 3 * quarter) {
+	} else if (position > quarter && position < 3 * quarter) {
 		*y = 1.0f;
 	} else {
 		*y = 0.0f;

@@ -51,22 +51,28 @@ TEST_F(HidValues, RepeatedReportsAreAllQueued) {
 	EXPECT_TRUE(Gamepad_deviceAtIndex(0)->buttonStates[0]);
 }
 
-/* Hat decoding: ranges, null states, the centre and the odd values. */
+/* Hat decoding counts from the logical minimum; a hat with a null state is
+   centred by any value outside its range, one without below its minimum. */
 TEST_F(HidValues, HatDecoding) {
 	struct Case { const char * hat; int64_t value; float x; float y; };
 	const Case cases[] = {
-		// logical 0..7 with a null state: the eight directions and the centre
+		// logical 0..7 with a null state: the eight directions; out of range is centred
 		{"hat:0:7:null", 0, 0, -1}, {"hat:0:7:null", 1, 1, -1}, {"hat:0:7:null", 2, 1, 0}, {"hat:0:7:null", 3, 1, 1},
 		{"hat:0:7:null", 4, 0, 1}, {"hat:0:7:null", 5, -1, 1}, {"hat:0:7:null", 6, -1, 0}, {"hat:0:7:null", 7, -1, -1},
-		{"hat:0:7:null", 8, 0, 0}, {"hat:0:7:null", 15, -1, -1},
+		{"hat:0:7:null", 8, 0, 0}, {"hat:0:7:null", 15, 0, 0}, {"hat:0:7:null", -1, 0, 0},
 		// logical 1..8 without a null state: below the minimum and one past the range are centred
-		{"hat:1:8", 1, 0, -1}, {"hat:1:8", 3, 1, 0}, {"hat:1:8", 0, 0, 0}, {"hat:1:8", 9, 0, 0}, {"hat:1:8", 10, -1, -1},
-		// the minimum is never subtracted
-		{"hat:1:8:null", 8, 0, 0}, {"hat:1:8:null", 1, 1, -1}, {"hat:1:8:null", 0, 0, -1},
+		{"hat:1:8", 1, 0, -1}, {"hat:1:8", 3, 1, 0}, {"hat:1:8", 8, -1, -1}, {"hat:1:8", 0, 0, 0}, {"hat:1:8", 9, 0, 0},
+		{"hat:1:8", 10, -1, -1},
+		// logical 1..8 with a null state: 1 is up, 0 and 9 are centred
+		{"hat:1:8:null", 1, 0, -1}, {"hat:1:8:null", 2, 1, -1}, {"hat:1:8:null", 8, -1, -1}, {"hat:1:8:null", 0, 0, 0},
+		{"hat:1:8:null", 9, 0, 0},
 		// logical 0..7 without a null state
-		{"hat:0:7", 0, 0, -1}, {"hat:0:7", 1, 0, -1}, {"hat:0:7", 8, -1, -1}, {"hat:0:7", 9, 0, 0}, {"hat:0:7", -1, 0, 0},
+		{"hat:0:7", 0, 0, -1}, {"hat:0:7", 1, 1, -1}, {"hat:0:7", 8, 0, 0}, {"hat:0:7", -1, 0, 0},
 		// a four-way hat
-		{"hat:0:3:null", 0, 0, -1}, {"hat:0:3:null", 1, 1, 0}, {"hat:0:3:null", 2, 0, 1}, {"hat:0:3:null", 3, -1, 0}, {"hat:0:3:null", 4, 0, 0},
+		{"hat:0:3:null", 0, 0, -1}, {"hat:0:3:null", 1, 1, 0}, {"hat:0:3:null", 2, 0, 1}, {"hat:0:3:null", 3, -1, 0},
+		{"hat:0:3:null", 4, 0, 0},
+		// any minimum: 10..17 with a null state
+		{"hat:10:17:null", 10, 0, -1}, {"hat:10:17:null", 14, 0, 1}, {"hat:10:17:null", 9, 0, 0}, {"hat:10:17:null", 18, 0, 0},
 	};
 
 	Gamepad_init();
@@ -172,12 +178,37 @@ TEST_F(HidValues, DegenerateAndExtremeAxisRanges) {
 	EXPECT_EQ(sizeof(cases) / sizeof(cases[0]), recordedEvents.size());
 }
 
-/* Hats with extreme ranges decode to one of the nine directions without overflow. */
+/* The hat decoding in plain 64-bit arithmetic; false where that would overflow. */
+static bool hatFormula(int64_t minimum, int64_t maximum, bool hasNullState, int64_t value, float * x, float * y) {
+	int64_t range;
+	int64_t position;
+	int64_t threeQuarters;
+
+	*x = 0;
+	*y = 0;
+	if (value < minimum || (hasNullState && value > maximum)) {
+		return true;
+	}
+	if (__builtin_sub_overflow(maximum, minimum, &range) || __builtin_add_overflow(range, 1, &range)
+		|| __builtin_sub_overflow(value, minimum, &position) || __builtin_mul_overflow(range / 4, 3, &threeQuarters)) {
+		return false;
+	}
+	if (position == range) {
+		return true;
+	}
+	*x = position > 0 && position < range / 2 ? 1 : position > range / 2 ? -1 : 0;
+	*y = position < range / 4 || position > threeQuarters ? -1 : position > range / 4 && position < threeQuarters ? 1 : 0;
+	return true;
+}
+
+/* Hats with extreme ranges decode as the formula says wherever 64 bits hold
+   it, and to one of the nine directions, without overflow, everywhere. */
 TEST_F(HidValues, ExtremeHatRanges) {
 	const int64_t lowest = std::numeric_limits<int64_t>::min();
 	const int64_t highest = std::numeric_limits<int64_t>::max();
-	const int64_t bounds[][2] = {{lowest, highest}, {highest, lowest}, {0, highest}, {lowest, 0}, {7, 0}};
-	const int64_t values[] = {lowest, lowest + 1, -1, 0, 1, highest - 1, highest};
+	const int64_t bounds[][2] = {{lowest, highest}, {highest, lowest}, {0, highest}, {lowest, 0}, {7, 0},
+		{lowest, lowest + 7}, {highest - 7, highest}, {-4, 3}, {lowest / 2, highest / 2}};
+	const int64_t values[] = {lowest, lowest + 1, lowest + 3, -4, -1, 0, 1, 3, highest / 4, highest - 3, highest - 1, highest};
 
 	Gamepad_init();
 	uint32_t index = 0;
@@ -192,6 +223,12 @@ TEST_F(HidValues, ExtremeHatRanges) {
 				report(device, 1, value);
 				runLoop();
 				const float * states = Gamepad_deviceAtIndex(index)->axisStates;
+				float x;
+				float y;
+				if (hatFormula(bound[0], bound[1], hasNullState != 0, value, &x, &y)) {
+					EXPECT_EQ(x, states[0]) << bound[0] << ".." << bound[1] << " reporting " << value;
+					EXPECT_EQ(y, states[1]) << bound[0] << ".." << bound[1] << " reporting " << value;
+				}
 				for (int half = 0; half < 2; half++) {
 					EXPECT_TRUE(states[half] == -1.0f || states[half] == 0.0f || states[half] == 1.0f)
 						<< bound[0] << ".." << bound[1] << " reporting " << value << " gave " << states[half];
