@@ -106,6 +106,8 @@ int64_t lastAttachedID = -1;
 /* False once an event may have been dropped (allocation failure) or a
    callback was unregistered; shadows wait for the next resynchronisation. */
 bool synced;
+/* Set once attachments may have been delivered unseen (the callback unregistered). */
+bool attachesUnseen;
 bool failureArmed;
 unsigned deliveriesInOp;
 
@@ -342,9 +344,18 @@ void report(Scripted * device, unsigned elementIndex, int64_t value, uint8_t len
 
 /* ---- Checks ---- */
 
+/* The start of the backend's private record: the device, and whether its
+   attachment and the state after it have been told (its input is queued). */
 struct HidDeviceDataView {
-	IOHIDDeviceRef deviceRef; /* the backend's private record starts with it */
+	IOHIDDeviceRef deviceRef;
+	void * axisElements;
+	void * buttonCookies;
+	bool announced;
 };
+
+bool announced(const struct Gamepad_device * device) {
+	return ((const HidDeviceDataView *) device->privateData)->announced;
+}
 
 Scripted * scriptedOf(const struct Gamepad_device * device) {
 	IOHIDDeviceRef reference = ((const HidDeviceDataView *) device->privateData)->deviceRef;
@@ -444,6 +455,10 @@ struct Oracle {
 	std::vector<float> axisStates;
 	std::vector<bool> buttonStates;
 	std::deque<ExpectedEvent> events;
+	/* Delivered events are compared from the first full drain after the
+	   device was announced: the state told right after its attachment (or
+	   queued then, under a halt) is not predicted, only added up. */
+	bool eventsChecked;
 };
 
 struct Forward {
@@ -507,55 +522,92 @@ void decodeHat(const OracleAxis & hat, int64_t reported, float * x, float * y) {
 	*y = value < quarter || value > 3 * quarter ? -1.0f : value > quarter && value < 3 * quarter ? 1.0f : 0.0f;
 }
 
+/* The axis entry the value's element stands for, or null; wide values match no axis. */
+OracleAxis * findOracleAxis(Oracle & oracle, uint32_t cookie, CFIndex length, uint32_t * axis) {
+	if (length > 4) {
+		return NULL;
+	}
+	for (*axis = 0; *axis < oracle.axes.size(); (*axis)++) {
+		OracleAxis & entry = oracle.axes[*axis];
+
+		if (!entry.isHatSecondAxis && entry.cookie == cookie) {
+			return &entry;
+		}
+	}
+	return NULL;
+}
+
+/* Takes a decoded axis value; an event is expected only once the device is announced. */
+void takeAxis(Oracle & oracle, uint32_t axis, float value, bool queued) {
+	if (queued) {
+		expectAxis(oracle, axis, value);
+	}
+	oracle.axisStates[axis] = value;
+}
+
+/* A hat: only the halves that changed, horizontal first. */
+void predictHat(Oracle & oracle, uint32_t axis, const OracleAxis & hat, int64_t integer, bool queued) {
+	float x;
+	float y;
+
+	decodeHat(hat, integer, &x, &y);
+	if (x != oracle.axisStates[axis]) {
+		takeAxis(oracle, axis, x, queued);
+	}
+	if (y != oracle.axisStates[axis + 1]) {
+		takeAxis(oracle, axis + 1, y, queued);
+	}
+}
+
+/* A plain axis: the range widened, then normalised; equal bounds read 0
+   until a value widens them (the backend's choice). */
+void predictPlainAxis(Oracle & oracle, uint32_t axis, OracleAxis & entry, int64_t integer, bool queued) {
+	float normalised = 0.0f;
+
+	entry.logicalMin = integer < entry.logicalMin ? integer : entry.logicalMin;
+	entry.logicalMax = integer > entry.logicalMax ? integer : entry.logicalMax;
+	if (entry.logicalMax != entry.logicalMin) {
+		float offset = (float) ((uint64_t) integer - (uint64_t) entry.logicalMin);
+		float span = (float) ((uint64_t) entry.logicalMax - (uint64_t) entry.logicalMin);
+		float ratio = offset / span;
+		normalised = (ratio + ratio) - 1.0f;
+	}
+	takeAxis(oracle, axis, normalised, queued);
+}
+
+/* A button: pressed when not 0; every value makes an event. */
+void predictButton(Oracle & oracle, uint32_t cookie, int64_t integer, bool queued) {
+	for (uint32_t button = 0; button < oracle.buttonCookies.size(); button++) {
+		if (oracle.buttonCookies[button] == cookie) {
+			bool pressed = integer != 0;
+			if (queued) {
+				oracle.events.push_back(ExpectedEvent{pressed ? KIND_DOWN : KIND_UP, button, 0.0f, 0.0f});
+			}
+			oracle.buttonStates[button] = pressed;
+			return;
+		}
+	}
+}
+
+/* Decodes one value as the backend must, before the backend sees it. */
 void predict(const struct Gamepad_device * record, const Scripted * script, IOHIDValueRef value) {
 	Oracle & oracle = oracleFor(record, script);
 	IOHIDElementRef element = IOHIDValueGetElement(value);
+	bool queued = announced(record);
+	uint32_t axis;
 
 	if (element == NULL) {
 		return;
 	}
 	uint32_t cookie = IOHIDElementGetCookie(element);
 	int64_t integer = IOHIDValueGetIntegerValue(value);
-	if (IOHIDValueGetLength(value) <= 4) {
-		for (uint32_t axis = 0; axis < oracle.axes.size(); axis++) {
-			OracleAxis & entry = oracle.axes[axis];
-
-			if (entry.isHatSecondAxis || entry.cookie != cookie) {
-				continue;
-			}
-			if (entry.isHatSwitch) {
-				float x;
-				float y;
-				decodeHat(entry, integer, &x, &y);
-				if (x != oracle.axisStates[axis]) {
-					expectAxis(oracle, axis, x);
-				}
-				if (y != oracle.axisStates[axis + 1]) {
-					expectAxis(oracle, axis + 1, y);
-				}
-				return;
-			}
-			entry.logicalMin = integer < entry.logicalMin ? integer : entry.logicalMin;
-			entry.logicalMax = integer > entry.logicalMax ? integer : entry.logicalMax;
-			float normalised = 0.0f;
-			/* Equal bounds read 0 until a value widens them (the backend's choice). */
-			if (entry.logicalMax != entry.logicalMin) {
-				float offset = (float) ((uint64_t) integer - (uint64_t) entry.logicalMin);
-				float span = (float) ((uint64_t) entry.logicalMax - (uint64_t) entry.logicalMin);
-				float ratio = offset / span;
-				normalised = (ratio + ratio) - 1.0f;
-			}
-			expectAxis(oracle, axis, normalised);
-			return;
-		}
-	}
-	for (uint32_t button = 0; button < oracle.buttonCookies.size(); button++) {
-		if (oracle.buttonCookies[button] == cookie) {
-			bool pressed = integer != 0;
-			oracle.events.push_back(ExpectedEvent{pressed ? KIND_DOWN : KIND_UP, button, 0.0f, 0.0f});
-			oracle.buttonStates[button] = pressed;
-			return;
-		}
+	OracleAxis * entry = findOracleAxis(oracle, cookie, IOHIDValueGetLength(value), &axis);
+	if (entry == NULL) {
+		predictButton(oracle, cookie, integer, queued);
+	} else if (entry->isHatSwitch) {
+		predictHat(oracle, axis, *entry, integer, queued);
+	} else {
+		predictPlainAxis(oracle, axis, *entry, integer, queued);
 	}
 }
 
@@ -581,7 +633,7 @@ void checkOracleStates(const struct Gamepad_device * device) {
 void checkDelivered(const struct Gamepad_device * device, Kind kind, uint32_t number, float value, float lastValue) {
 	auto found = oracles.find(device->deviceID);
 
-	if (eventsLossy || found == oracles.end()) {
+	if (eventsLossy || found == oracles.end() || !found->second.eventsChecked) {
 		return;
 	}
 	std::deque<ExpectedEvent> & events = found->second.events;
@@ -622,45 +674,64 @@ void valueTrampoline(void * context, IOReturn result, void * sender, IOHIDValueR
 	}
 }
 
-/* With the input queue empty: what was delivered is what the records hold,
-   and every event the second decoder expected has come out. */
-void checkDrained() {
-	std::set<uint32_t> listedIDs;
-
-	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
-		listedIDs.insert(Gamepad_deviceAtIndex(index)->deviceID);
-	}
+/* Every event the second decoder expected of a listed device has come out;
+   from here on those of announced devices are compared one by one. */
+void checkExpectedEventsDelivered() {
 	for (auto entry = oracles.begin(); entry != oracles.end();) {
+		const struct Gamepad_device * device = listedWithID(entry->first);
+
 		/* A device that left (its removal unannounced when that callback is
 		   unregistered) took its undelivered events with it. */
-		if (listedIDs.count(entry->first) == 0) {
+		if (device == NULL) {
 			entry = oracles.erase(entry);
 			continue;
 		}
-		FUZZ_CHECK(eventsLossy || entry->second.events.empty(), "device %u: %zu expected events never delivered",
-			entry->first, entry->second.events.size());
+		FUZZ_CHECK(eventsLossy || !entry->second.eventsChecked || entry->second.events.empty(),
+			"device %u: %zu expected events never delivered", entry->first, entry->second.events.size());
 		entry->second.events.clear();
+		entry->second.eventsChecked = announced(device);
 		++entry;
 	}
+}
+
+/* Takes the records' states as delivered once every callback is registered
+   again; a device not announced yet starts from zero, as its report does. */
+void resyncShadows() {
+	if (!allRegistered()) {
+		return;
+	}
+	shadows.clear();
+	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
+		struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
+
+		if (announced(device)) {
+			Shadow & shadow = shadows[device->deviceID];
+			shadow.buttons.assign(device->buttonStates, device->buttonStates + device->numButtons);
+			shadow.axes.assign(device->axisStates, device->axisStates + device->numAxes);
+		}
+	}
+	synced = true;
+}
+
+/* With the input queue empty: what was delivered is what the records of
+   announced devices hold, and every event the second decoder expected has
+   come out. */
+void checkDrained() {
+	checkExpectedEventsDelivered();
 	if (allRegistered()) {
 		eventsLossy = false;
 	}
 	if (!synced) {
-		if (allRegistered()) {
-			shadows.clear();
-			for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
-				struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
-				Shadow & shadow = shadows[device->deviceID];
-
-				shadow.buttons.assign(device->buttonStates, device->buttonStates + device->numButtons);
-				shadow.axes.assign(device->axisStates, device->axisStates + device->numAxes);
-			}
-			synced = true;
-		}
+		resyncShadows();
 		return;
 	}
 	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
 		struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
+
+		/* Until it is announced a device's state is its own, told later. */
+		if (!announced(device)) {
+			continue;
+		}
 		Shadow & shadow = shadowOf(device);
 
 		for (uint32_t button = 0; button < device->numButtons; button++) {
@@ -729,6 +800,9 @@ void enterCallback(Kind kind, struct Gamepad_device * device, void * context) {
 	if (kind != KIND_REMOVE) {
 		deliveriesInOp++;
 	}
+	/* No input of a device before its attachment. */
+	FUZZ_CHECK(kind == KIND_ATTACH || kind == KIND_REMOVE || attachesUnseen || attachedIDs.count(device->deviceID) != 0,
+		"callback %d about device %u before its attachment", kind, device->deviceID);
 	FUZZ_CHECK(removedIDs.count(device->deviceID) == 0, "callback %d about device %u after its removal", kind, device->deviceID);
 	checkList();
 }
@@ -791,7 +865,10 @@ void onAxis(struct Gamepad_device * device, uint32_t axisID, float value, float 
 }
 
 void registerKind(int kind, int mode) {
-	if (!setCallback(kind, mode) && kind != KIND_ATTACH && kind != KIND_REMOVE) {
+	bool nowRegistered = setCallback(kind, mode);
+
+	attachesUnseen = attachesUnseen || (kind == KIND_ATTACH && !nowRegistered);
+	if (!nowRegistered && kind != KIND_ATTACH && kind != KIND_REMOVE) {
 		synced = false;
 		eventsLossy = true;
 	}
@@ -834,9 +911,10 @@ void warmUp() {
 	Gamepad_init();
 	int handle = HidStandin_addDevice(1, 1, "warm-up", "buttons:1");
 	HidStandin_runLoopRunOnce();
+	/* Announced first: only then is a value queued. */
+	Gamepad_detectDevices();
 	HidStandin_reportValue(handle, 1, 1, 4, 0);
 	HidStandin_runLoopRunOnce();
-	Gamepad_detectDevices();
 	Gamepad_processEvents();
 	Gamepad_shutdown();
 	HidStandin_reset();
@@ -853,6 +931,7 @@ void startIteration() {
 	attachedIDs.clear();
 	removedIDs.clear();
 	reactions.clear();
+	attachesUnseen = false;
 	for (int kind = 0; kind < KIND_COUNT; kind++) {
 		registerKind(kind, 0);
 	}

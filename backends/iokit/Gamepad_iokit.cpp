@@ -6,6 +6,9 @@
  * once and their attachments are queued, input values update the state arrays
  * at once and are queued as button and axis events, and removals are announced
  * at once. Gamepad_detectDevices and Gamepad_processEvents deliver the queues.
+ * No input of a device reaches the application before its attachment: until
+ * then it only changes the state, which is reported right after the
+ * attachment.
  *
  * Thread: one. The run-loop callbacks and every Gamepad_ call share the list
  * and the queues without locks.
@@ -47,6 +50,14 @@ struct HidDeviceData {
 	IOHIDDeviceRef deviceRef;
 	struct HidAxisElement * axisElements;
 	IOHIDElementCookie * buttonCookies;
+	/* Until its attachment has been delivered and its state reported right
+	   after it, a device's input only changes its state. What that report
+	   has told so far is kept here, so that input arriving during its
+	   callbacks is reported too, and nothing twice. */
+	bool announced;
+	double latestTimestamp; /* of the newest value taken before that */
+	float * reportedAxes;
+	bool * reportedButtons;
 };
 
 struct QueuedEvent {
@@ -226,6 +237,8 @@ static void freeDeviceRecord(struct Gamepad_device * record) {
 	if (hidData != NULL) {
 		free(hidData->axisElements);
 		free(hidData->buttonCookies);
+		free(hidData->reportedAxes);
+		free(hidData->reportedButtons);
 		free(hidData);
 	}
 	free((void *) record->description);
@@ -372,6 +385,18 @@ static bool readElements(struct Gamepad_device * record, struct HidDeviceData * 
 	return complete;
 }
 
+/* The state arrays and what the report after the attachment told, all zero; false when out of memory. */
+static bool allocateStates(struct Gamepad_device * record, struct HidDeviceData * hidData) {
+	record->axisStates = (float *) calloc(record->numAxes, sizeof(float));
+	record->buttonStates = (bool *) calloc(record->numButtons, sizeof(bool));
+	hidData->reportedAxes = (float *) calloc(record->numAxes, sizeof(float));
+	hidData->reportedButtons = (bool *) calloc(record->numButtons, sizeof(bool));
+	if (record->numAxes > 0 && (record->axisStates == NULL || hidData->reportedAxes == NULL)) {
+		return false;
+	}
+	return record->numButtons == 0 || (record->buttonStates != NULL && hidData->reportedButtons != NULL);
+}
+
 /* Builds a complete record for a matched device; null when memory runs out (nothing is left allocated). */
 static struct Gamepad_device * createDeviceRecord(IOHIDDeviceRef device) {
 	struct Gamepad_device * record = (struct Gamepad_device *) calloc(1, sizeof(struct Gamepad_device));
@@ -395,9 +420,7 @@ static struct Gamepad_device * createDeviceRecord(IOHIDDeviceRef device) {
 		freeDeviceRecord(record);
 		return NULL;
 	}
-	record->axisStates = (float *) calloc(record->numAxes, sizeof(float));
-	record->buttonStates = (bool *) calloc(record->numButtons, sizeof(bool));
-	if ((record->axisStates == NULL && record->numAxes > 0) || (record->buttonStates == NULL && record->numButtons > 0)) {
+	if (!allocateStates(record, hidData)) {
 		freeDeviceRecord(record);
 		return NULL;
 	}
@@ -443,15 +466,16 @@ static uint32_t findDeviceByRef(IOHIDDeviceRef device) {
 
 /* ---- Value decoding ---- */
 
-/* The value's time stamp in seconds on the mach clock (unsigned 64-bit: low bits of the product kept). */
+/* The value's time stamp in seconds on the mach clock (unsigned 64-bit: low
+   bits of the product kept); 0 while the time base has no denominator, never
+   a division by zero. */
 static double valueTimestamp(IOHIDValueRef value) {
 	uint64_t ticks = IOHIDValueGetTimeStamp(value);
-	uint64_t nanoseconds = ticks;
 
-	if (timebaseInfo.denom != 0) {
-		nanoseconds = ticks * timebaseInfo.numer / timebaseInfo.denom;
+	if (timebaseInfo.denom == 0) {
+		return 0.0;
 	}
-	return (double) nanoseconds * 1e-9;
+	return (double) (ticks * timebaseInfo.numer / timebaseInfo.denom) * 1e-9;
 }
 
 /* Axis number of the plain or hat element with this cookie, or numAxes; wide values match no axis. */
@@ -482,8 +506,8 @@ static uint32_t findButton(const struct Gamepad_device * record, const struct Hi
 	return index;
 }
 
-/* Queues an axis event and takes the new value into the state; out of memory drops the event only. */
-static void queueAxisEvent(struct Gamepad_device * record, uint32_t axisID, float value, double timestamp) {
+/* Queues an axis event; out of memory drops it. */
+static void queueAxisMove(struct Gamepad_device * record, uint32_t axisID, float value, float lastValue, double timestamp) {
 	struct AxisEventData * data = (struct AxisEventData *) malloc(sizeof(struct AxisEventData));
 
 	if (data != NULL) {
@@ -491,14 +515,13 @@ static void queueAxisEvent(struct Gamepad_device * record, uint32_t axisID, floa
 		data->timestamp = timestamp;
 		data->axisID = axisID;
 		data->value = value;
-		data->lastValue = record->axisStates[axisID];
+		data->lastValue = lastValue;
 		queueInputEvent(record->deviceID, EVENT_AXIS_MOVED, data);
 	}
-	record->axisStates[axisID] = value;
 }
 
-/* Queues a button event and takes the new state; out of memory drops the event only. */
-static void queueButtonEvent(struct Gamepad_device * record, uint32_t buttonID, bool pressed, double timestamp) {
+/* Queues a button event; out of memory drops it. */
+static void queueButtonChange(struct Gamepad_device * record, uint32_t buttonID, bool pressed, double timestamp) {
 	struct ButtonEventData * data = (struct ButtonEventData *) malloc(sizeof(struct ButtonEventData));
 
 	if (data != NULL) {
@@ -507,6 +530,30 @@ static void queueButtonEvent(struct Gamepad_device * record, uint32_t buttonID, 
 		data->buttonID = buttonID;
 		data->down = pressed;
 		queueInputEvent(record->deviceID, pressed ? EVENT_BUTTON_DOWN : EVENT_BUTTON_UP, data);
+	}
+}
+
+/* Takes a new axis value into the state; its event is queued once the
+   device has been announced, before that its time is kept. */
+static void takeAxisValue(struct Gamepad_device * record, uint32_t axisID, float value, double timestamp) {
+	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
+
+	if (hidData->announced) {
+		queueAxisMove(record, axisID, value, record->axisStates[axisID], timestamp);
+	} else {
+		hidData->latestTimestamp = timestamp;
+	}
+	record->axisStates[axisID] = value;
+}
+
+/* The same for a button. */
+static void takeButtonValue(struct Gamepad_device * record, uint32_t buttonID, bool pressed, double timestamp) {
+	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
+
+	if (hidData->announced) {
+		queueButtonChange(record, buttonID, pressed, timestamp);
+	} else {
+		hidData->latestTimestamp = timestamp;
 	}
 	record->buttonStates[buttonID] = pressed;
 }
@@ -574,10 +621,10 @@ static void handleHatValue(struct Gamepad_device * record, uint32_t axisID, cons
 
 	decodeHat(hat, value, &x, &y);
 	if (x != record->axisStates[axisID]) {
-		queueAxisEvent(record, axisID, x, timestamp);
+		takeAxisValue(record, axisID, x, timestamp);
 	}
 	if (y != record->axisStates[axisID + 1]) {
-		queueAxisEvent(record, axisID + 1, y, timestamp);
+		takeAxisValue(record, axisID + 1, y, timestamp);
 	}
 }
 
@@ -616,13 +663,115 @@ static void onDeviceValueChanged(void * context, IOReturn result, void * sender,
 		if (axis->isHatSwitch) {
 			handleHatValue(record, axisID, axis, integerValue, timestamp);
 		} else {
-			queueAxisEvent(record, axisID, normaliseAxisValue(axis, integerValue), timestamp);
+			takeAxisValue(record, axisID, normaliseAxisValue(axis, integerValue), timestamp);
 		}
 		return;
 	}
 	buttonID = findButton(record, hidData, cookie);
 	if (buttonID < record->numButtons) {
-		queueButtonEvent(record, buttonID, IOHIDValueGetIntegerValue(value) != 0, valueTimestamp(value));
+		takeButtonValue(record, buttonID, IOHIDValueGetIntegerValue(value) != 0, valueTimestamp(value));
+	}
+}
+
+/* ---- The state reported right after an attachment ---- */
+
+/* Number of controls of a record: buttons first, then axes. */
+static uint64_t controlCount(const struct Gamepad_device * record) {
+	return (uint64_t) record->numButtons + record->numAxes;
+}
+
+/* True when a control's state differs from what the report has told. */
+static bool controlDiffers(const struct Gamepad_device * record, const struct HidDeviceData * hidData, uint64_t control) {
+	if (control < record->numButtons) {
+		return record->buttonStates[control] != hidData->reportedButtons[control];
+	}
+	control -= record->numButtons;
+	return record->axisStates[control] != hidData->reportedAxes[control];
+}
+
+/* Tells one differing control: at once, or queued while the host halts
+   delivery. The record may be gone once this returns. */
+static void reportControl(struct Gamepad_device * record, struct HidDeviceData * hidData, uint64_t control) {
+	double timestamp = hidData->latestTimestamp;
+	bool halted = Gamepad_deliveryHalted;
+
+	if (control < record->numButtons) {
+		uint32_t buttonID = (uint32_t) control;
+		bool pressed = record->buttonStates[buttonID];
+
+		hidData->reportedButtons[buttonID] = pressed;
+		if (halted) {
+			queueButtonChange(record, buttonID, pressed, timestamp);
+		} else if (pressed) {
+			Gamepad_notifyButtonDown(record, buttonID, Gamepad_givenTime, &timestamp);
+		} else {
+			Gamepad_notifyButtonUp(record, buttonID, Gamepad_givenTime, &timestamp);
+		}
+		return;
+	}
+	uint32_t axisID = (uint32_t) (control - record->numButtons);
+	float lastValue = hidData->reportedAxes[axisID];
+	float value = record->axisStates[axisID];
+
+	hidData->reportedAxes[axisID] = value;
+	if (halted) {
+		queueAxisMove(record, axisID, value, lastValue, timestamp);
+	} else {
+		Gamepad_notifyAxisMove(record, axisID, value, lastValue, Gamepad_givenTime, &timestamp);
+	}
+}
+
+/* One pass over a device's controls, telling those that differ; false once
+   the device has left the list. *told is set when anything was told. */
+static bool reportStatePass(uint32_t deviceID, bool * told) {
+	uint64_t control;
+
+	for (control = 0;; control++) {
+		uint32_t index = findDeviceByID(deviceID);
+		struct Gamepad_device * record;
+		struct HidDeviceData * hidData;
+
+		if (index == numDevices) {
+			return false;
+		}
+		record = devices[index];
+		hidData = (struct HidDeviceData *) record->privateData;
+		if (control >= controlCount(record)) {
+			return true;
+		}
+		if (controlDiffers(record, hidData, control)) {
+			*told = true;
+			reportControl(record, hidData, control);
+		}
+	}
+}
+
+/* Right after its attachment: a device's buttons held and axes away from 0,
+   buttons first, as ordinary notifications carrying the time of the newest
+   value. Input that arrives during these callbacks still only changes the
+   state and is told by a further pass; then the device counts as announced
+   and its input is queued from here on. */
+static void reportStateAfterAttach(uint32_t deviceID) {
+	bool told = true;
+	uint32_t index;
+
+	while (told) {
+		told = false;
+		if (!reportStatePass(deviceID, &told)) {
+			return;
+		}
+	}
+	index = findDeviceByID(deviceID);
+	if (index < numDevices) {
+		((struct HidDeviceData *) devices[index]->privateData)->announced = true;
+	}
+}
+
+/* Delivers one queued attachment and the state that goes with it. */
+static void deliverAttachment(const struct QueuedEvent * entry) {
+	processQueuedEvent(entry);
+	if (entry->eventType == EVENT_DEVICE_ATTACHED) {
+		reportStateAfterAttach(entry->deviceID);
 	}
 }
 
@@ -839,8 +988,9 @@ struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
 	return devices[index];
 }
 
-/* Delivers the queued attachments in order. A nested call delivers what the
-   outer one has not taken yet; a halt keeps the rest queued for the next call. */
+/* Delivers the queued attachments in order, each followed by its device's
+   state. A nested call delivers what the outer one has not taken yet; a halt
+   keeps the rest queued for the next call. */
 void Gamepad_detectDevices(void) {
 	releaseParkedManagers();
 	if (hidManager == NULL) {
@@ -850,7 +1000,7 @@ void Gamepad_detectDevices(void) {
 		struct QueuedEvent entry = deviceEventQueue[deviceEventHead];
 
 		deviceEventHead++;
-		processQueuedEvent(&entry);
+		deliverAttachment(&entry);
 	}
 	compactQueue(deviceEventQueue, &deviceEventCount, &deviceEventHead);
 }

@@ -11,6 +11,7 @@ TEST_F(HidDevices, HatFirstDeviceHasSixAxesAndTwelveButtons) {
 	Gamepad_init();
 	int pad = addPad("collection hat axis:0:255 axis:0:255 misc:0:255 axis:0:255 buttons:12 output", "Hat Pad", 0x2a1, 0x7e3);
 	runLoop();
+	announce();
 	ASSERT_EQ(1u, Gamepad_numDevices());
 	struct Gamepad_device * device = Gamepad_deviceAtIndex(0);
 	EXPECT_EQ(6u, device->numAxes);

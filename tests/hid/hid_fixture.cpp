@@ -22,6 +22,12 @@ void report(int device, uint32_t cookie, int64_t value, uint64_t timestamp, int6
 }
 
 /* See hid_fixture.h. */
+void announce() {
+	Gamepad_detectDevices();
+	recordedEvents.clear();
+}
+
+/* See hid_fixture.h. */
 uint32_t attachPad(int * device, const char * descriptor) {
 	uint32_t count = Gamepad_numDevices();
 

@@ -29,6 +29,10 @@ int addPad(const char * descriptor, const char * product = "Pad", int32_t vendor
 /* Reports a value of the element with this cookie, 4 bytes long by default. */
 void report(int device, uint32_t cookie, int64_t value, uint64_t timestamp = 0, int64_t length = 4);
 
+/* Delivers the queued attachments and forgets what they recorded, for tests
+   about later input: a device's input is queued only once it is announced. */
+void announce();
+
 /* Plugs in a pad, lets the run loop match it and announces it; returns its identifier. */
 uint32_t attachPad(int * device, const char * descriptor);
 

@@ -11,6 +11,7 @@ TEST_F(HidRobustness, HaltKeepsTheRestOfTheInputQueue) {
 	Gamepad_init();
 	int pad = addPad("buttons:5");
 	runLoop();
+	announce();
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
 	for (uint32_t cookie = 1; cookie <= 5; cookie++) {
 		report(pad, cookie, 1);
@@ -60,6 +61,7 @@ TEST_F(HidRobustness, RemovalDuringTheDrain) {
 		Gamepad_init();
 		int pads[2] = {addPad("buttons:3"), addPad("buttons:3")};
 		runLoop();
+		announce();
 		uint32_t ids[2] = {Gamepad_deviceAtIndex(0)->deviceID, Gamepad_deviceAtIndex(1)->deviceID};
 		// queue: A0 B0 A1 B1 A2
 		const int order[5][2] = {{0, 1}, {1, 1}, {0, 2}, {1, 2}, {0, 3}};
@@ -174,6 +176,7 @@ TEST_F(HidRobustness, ShutdownInsideDrainCallbacks) {
 	int pad = addPad("buttons:3");
 	addPad("buttons:1");
 	runLoop();
+	announce();
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
 	for (uint32_t cookie = 1; cookie <= 3; cookie++) {
 		report(pad, cookie, 1);
@@ -193,6 +196,69 @@ TEST_F(HidRobustness, ShutdownInsideDrainCallbacks) {
 	Gamepad_detectDevices();
 	EXPECT_EQ(1u, recordedEvents.size());
 	EXPECT_EQ(0u, Gamepad_numDevices());
+}
+
+/* Input that arrives while the state is reported after an attachment (a
+   callback lets the run loop run and drains) is told by a further pass:
+   what the callbacks told adds up to the state, and nothing comes twice. */
+TEST_F(HidRobustness, InputArrivingDuringTheStateReport) {
+	// the second event told after the press of button 0 held at the attachment
+	struct Case { uint32_t cookie; int64_t value; EventKind kind; uint32_t number; float axisValue; };
+	const Case cases[] = {
+		{2, 1, EventKind::down, 1, 0},
+		{1, 0, EventKind::up, 0, 0},
+		{3, 10, EventKind::axis, 0, 1},
+	};
+
+	for (const Case & item : cases) {
+		SCOPED_TRACE(testing::Message() << "cookie " << item.cookie << " reporting " << item.value);
+		recordedEvents.clear();
+		Gamepad_init();
+		int pad = addPad("buttons:2 axis:0:10");
+		runLoop();
+		uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+		report(pad, 1, 1);
+		runLoop();
+		bool reacted = false;
+		onRecordedEvent = [&](const RecordedEvent & event, struct Gamepad_device *) {
+			if (event.kind == EventKind::down && !reacted) {
+				reacted = true;
+				report(pad, item.cookie, item.value);
+				runLoop();
+				Gamepad_processEvents();
+			}
+		};
+		Gamepad_detectDevices();
+		RecordedEvent second = item.kind == EventKind::down ? downEvent(id, item.number)
+			: item.kind == EventKind::up ? upEvent(id, item.number) : axisEvent(id, item.number, item.axisValue, 0);
+		const Events expected{attachEvent(id, 2, 1), downEvent(id, 0), second};
+		EXPECT_EQ(expected, recordedEvents);
+		onRecordedEvent = nullptr;
+		Gamepad_processEvents();
+		EXPECT_EQ(expected, recordedEvents) << "told twice";
+		expectCleanStop();
+	}
+}
+
+/* A halt in the attach callback keeps the state report for the next drain,
+   ahead of the device's later input. */
+TEST_F(HidRobustness, HaltInTheAttachCallbackQueuesTheState) {
+	Gamepad_init();
+	int pad = addPad("buttons:2 axis:0:10");
+	runLoop();
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	report(pad, 2, 1);
+	report(pad, 3, 0);
+	runLoop();
+	onRecordedEvent = [](const RecordedEvent &, struct Gamepad_device *) { Gamepad_deliveryHalted = true; };
+	Gamepad_detectDevices();
+	EXPECT_EQ(Events{attachEvent(id, 2, 1)}, recordedEvents);
+	onRecordedEvent = nullptr;
+	Gamepad_deliveryHalted = false;
+	report(pad, 2, 0);
+	runLoop();
+	Gamepad_processEvents();
+	EXPECT_EQ((Events{attachEvent(id, 2, 1), downEvent(id, 1), axisEvent(id, 0, -1, 0), upEvent(id, 1)}), recordedEvents);
 }
 
 /* detectDevices called from an attach callback delivers what the outer call has not; nothing twice. */

@@ -12,6 +12,7 @@ TEST_F(HidValues, AxisNormalisationWithRangeWidening) {
 	Gamepad_init();
 	int pad = addPad("axis:0:255");
 	runLoop();
+	announce();
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
 	for (int64_t value : {0, 128, 255, 300, 255}) {
 		report(pad, 1, value);
@@ -37,6 +38,7 @@ TEST_F(HidValues, RepeatedReportsAreAllQueued) {
 	Gamepad_init();
 	int pad = addPad("axis:-10:10 buttons:1");
 	runLoop();
+	announce();
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
 	report(pad, 1, 10);
 	report(pad, 1, 10);
@@ -95,6 +97,7 @@ TEST_F(HidValues, HatQueuesOnlyChangedHalves) {
 	Gamepad_init();
 	int pad = addPad("hat:0:7:null");
 	runLoop();
+	announce();
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
 	report(pad, 1, 2);
 	report(pad, 1, 8);
@@ -110,6 +113,7 @@ TEST_F(HidValues, ValueLengthsAndUnknownElements) {
 	Gamepad_init();
 	int pad = addPad("axis:0:255 hat buttons:1 output collection");
 	runLoop();
+	announce();
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
 	report(pad, 1, 255, 0, 5);
 	report(pad, 2, 4, 0, 8);
@@ -127,6 +131,7 @@ TEST_F(HidValues, TimestampsUseTheTimeBase) {
 	Gamepad_init();
 	int pad = addPad("hat buttons:1");
 	runLoop();
+	announce();
 	const uint64_t wrapping = (uint64_t) 1 << 62;
 	report(pad, 1, 3, 3000);
 	report(pad, 2, 1, wrapping);
@@ -167,6 +172,7 @@ TEST_F(HidValues, DegenerateAndExtremeAxisRanges) {
 		HidStandin_addElement(device, &axis);
 		HidStandin_plugIn(device);
 		runLoop();
+		announce();
 		report(device, 1, item.value);
 		runLoop();
 		ASSERT_EQ(index + 1, Gamepad_numDevices());
