@@ -78,9 +78,7 @@ struct Scripted {
 	int handle;
 	bool alive; /* not unplugged by the script */
 	std::vector<HidStandin_element> elements;
-	bool vendorKnown;
 	int32_t vendorID;
-	bool productKnown;
 	int32_t productID;
 	std::string description;
 	std::vector<AxisKind> axes;
@@ -202,13 +200,11 @@ void expectLayout(Scripted & device, bool elementListFails) {
 	}
 }
 
-/* A number property (the expected value only when it fits 32 bits), a string
-   (wrong type), or none. */
-void numberProperty(int handle, const char * key, FuzzInput & input, bool * known, int32_t * expected) {
+/* A number property, a string (wrong type), or none. */
+void numberProperty(int handle, const char * key, FuzzInput & input, int32_t * expected) {
 	uint8_t kind = input.u8() % 4;
 	int64_t value = interestingValue(input);
 
-	*known = true;
 	*expected = 0;
 	if (kind == 0) {
 		return;
@@ -218,8 +214,8 @@ void numberProperty(int handle, const char * key, FuzzInput & input, bool * know
 		return;
 	}
 	HidStandin_setNumberProperty(handle, key, value);
-	*known = value == (int32_t) value;
-	*expected = (int32_t) value;
+	/* A number that does not fit 32 bits is clamped, as CF does. */
+	*expected = value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : (int32_t) value;
 }
 
 /* The n-th device still plugged in (counting round), or null. */
@@ -252,8 +248,8 @@ void addDevice(FuzzInput & input) {
 		HidStandin_addUsagePair(device.handle, 1, 5);
 		HidStandin_addUsagePair(device.handle, 1, 4);
 	}
-	numberProperty(device.handle, kIOHIDVendorIDKey, input, &device.vendorKnown, &device.vendorID);
-	numberProperty(device.handle, kIOHIDProductIDKey, input, &device.productKnown, &device.productID);
+	numberProperty(device.handle, kIOHIDVendorIDKey, input, &device.vendorID);
+	numberProperty(device.handle, kIOHIDProductIDKey, input, &device.productID);
 
 	uint8_t nameKind = input.u8() % 4;
 	if (nameKind == 0) {
@@ -373,8 +369,8 @@ void checkRecord(const struct Gamepad_device * device) {
 	FUZZ_CHECK(device->numButtons == script->numButtons, "device %u has %u buttons, expected %u", device->deviceID, device->numButtons, script->numButtons);
 	FUZZ_CHECK(device->description != NULL && strcmp(device->description, script->description.c_str()) == 0,
 		"device %u description \"%s\", expected \"%s\"", device->deviceID, device->description, script->description.c_str());
-	FUZZ_CHECK(!script->vendorKnown || device->vendorID == script->vendorID, "vendor %d, expected %d", device->vendorID, script->vendorID);
-	FUZZ_CHECK(!script->productKnown || device->productID == script->productID, "product %d, expected %d", device->productID, script->productID);
+	FUZZ_CHECK(device->vendorID == script->vendorID, "vendor %d, expected %d", device->vendorID, script->vendorID);
+	FUZZ_CHECK(device->productID == script->productID, "product %d, expected %d", device->productID, script->productID);
 	for (uint32_t axis = 0; axis < device->numAxes; axis++) {
 		float value = device->axisStates[axis];
 
@@ -981,82 +977,104 @@ extern "C" void __wrap_IOHIDDeviceRegisterInputValueCallback(IOHIDDeviceRef devi
 	__real_IOHIDDeviceRegisterInputValueCallback(device, valueTrampoline, device);
 }
 
+namespace {
+
+/* OP_REPORT: one value of one element. */
+void opReport(FuzzInput & input) {
+	Scripted * device = pickDevice(input.u8());
+	unsigned element = input.u8();
+	int64_t value = interestingValue(input);
+	uint8_t length = input.u8();
+
+	report(device, element, value, length, input.u64());
+}
+
+/* OP_REPORT_BURST: many values at once, for long queues, from a small generator. */
+void opReportBurst(FuzzInput & input) {
+	Scripted * device = pickDevice(input.u8());
+	unsigned element = input.u8();
+	unsigned count = 1 + input.below(64);
+	uint32_t state = input.u32() | 1;
+
+	for (unsigned index = 0; index < count; index++) {
+		state ^= state << 13;
+		state ^= state >> 17;
+		state ^= state << 5;
+		report(device, element + (state >> 28), (int64_t) (int32_t) state >> (state & 31), 0, index);
+	}
+}
+
+/* OP_RUN_LOOP: the system reports what was scripted. */
+void opRunLoop() {
+	HidStandin_runLoopRunOnce();
+	noteAllocationFailure();
+	checkList();
+	/* Counting the CF objects takes a walk over all of them: only here and after calls. */
+	checkStandinReport();
+}
+
+/* OP_REACTION: what a later callback does. */
+void opReaction(FuzzInput & input) {
+	uint8_t action = input.u8();
+	uint8_t target = input.u8();
+
+	reactions.add(action, target, input.u64());
+}
+
+/* The manager failing to be made, or a time base: the backend reads it at
+   each value until one has a non-zero denominator, and keeps that one for
+   the process. */
+void opPlatform(FuzzInput & input) {
+	uint8_t selector = input.u8();
+
+	if (selector & 2) {
+		uint32_t numerator = input.u32();
+		HidStandin_setTimebase(numerator, (selector & 4) ? input.u32() : 0);
+	} else {
+		HidStandin_failManagerCreate(selector & 1);
+	}
+}
+
+/* Runs one step of the program. */
+void runOp(FuzzInput & input) {
+	uint8_t opByte = input.u8();
+	int op = (opByte & 0x7f) % OP_COUNT;
+	bool keepHalt = (opByte & 0x80) != 0;
+
+	switch (op) {
+	case OP_ADD_DEVICE: addDevice(input); break;
+	case OP_UNPLUG: unplug(pickDevice(input.u8())); break;
+	case OP_REPORT: opReport(input); break;
+	case OP_REPORT_BURST: opReportBurst(input); break;
+	case OP_RUN_LOOP: opRunLoop(); break;
+	case OP_INIT:
+	case OP_DETECT:
+	case OP_PROCESS:
+	case OP_SHUTDOWN:
+		applicationCall(op, keepHalt);
+		break;
+	case OP_FAIL_ALLOCATION:
+		allocHooks_failNth(1 + input.below(32));
+		failureArmed = true;
+		break;
+	case OP_REACTION: opReaction(input); break;
+	case OP_REGISTER: {
+		uint8_t selector = input.u8();
+		registerKind(selector % KIND_COUNT, (selector / KIND_COUNT) % 3);
+		break;
+	}
+	default: opPlatform(input); break;
+	}
+}
+
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t * data, size_t size) {
 	FuzzInput input = {data, size, 0};
 
 	startIteration();
 	while (input.more()) {
-		uint8_t opByte = input.u8();
-		int op = (opByte & 0x7f) % OP_COUNT;
-		bool keepHalt = (opByte & 0x80) != 0;
-
-		switch (op) {
-		case OP_ADD_DEVICE: addDevice(input); break;
-		case OP_UNPLUG: unplug(pickDevice(input.u8())); break;
-		case OP_REPORT: {
-			Scripted * device = pickDevice(input.u8());
-			unsigned element = input.u8();
-			int64_t value = interestingValue(input);
-			uint8_t length = input.u8();
-			report(device, element, value, length, input.u64());
-			break;
-		}
-		case OP_REPORT_BURST: {
-			/* Many values at once, for long queues: a small generator from the input. */
-			Scripted * device = pickDevice(input.u8());
-			unsigned element = input.u8();
-			unsigned count = 1 + input.below(64);
-			uint32_t state = input.u32() | 1;
-			for (unsigned index = 0; index < count; index++) {
-				state ^= state << 13;
-				state ^= state >> 17;
-				state ^= state << 5;
-				report(device, element + (state >> 28), (int64_t) (int32_t) state >> (state & 31), 0, index);
-			}
-			break;
-		}
-		case OP_RUN_LOOP:
-			HidStandin_runLoopRunOnce();
-			noteAllocationFailure();
-			checkList();
-			/* Counting the CF objects takes a walk over all of them: only here and after calls. */
-			checkStandinReport();
-			break;
-		case OP_INIT:
-		case OP_DETECT:
-		case OP_PROCESS:
-		case OP_SHUTDOWN:
-			applicationCall(op, keepHalt);
-			break;
-		case OP_FAIL_ALLOCATION:
-			allocHooks_failNth(1 + input.below(32));
-			failureArmed = true;
-			break;
-		case OP_REACTION: {
-			uint8_t action = input.u8();
-			uint8_t target = input.u8();
-			reactions.add(action, target, input.u64());
-			break;
-		}
-		case OP_REGISTER: {
-			uint8_t selector = input.u8();
-			registerKind(selector % KIND_COUNT, (selector / KIND_COUNT) % 3);
-			break;
-		}
-		default: {
-			/* The manager failing to be made, or a time base: the backend reads
-			   it at each value until one has a non-zero denominator, and keeps
-			   that one for the process. */
-			uint8_t selector = input.u8();
-			if (selector & 2) {
-				uint32_t numerator = input.u32();
-				HidStandin_setTimebase(numerator, (selector & 4) ? input.u32() : 0);
-			} else {
-				HidStandin_failManagerCreate(selector & 1);
-			}
-			break;
-		}
-		}
+		runOp(input);
 	}
 	finishIteration();
 	return 0;
