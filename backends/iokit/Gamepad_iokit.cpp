@@ -507,7 +507,8 @@ static uint32_t findButton(const struct Gamepad_device * record, const struct Hi
 }
 
 /* Queues an axis event; out of memory drops it. */
-static void queueAxisMove(struct Gamepad_device * record, uint32_t axisID, float value, float lastValue, double timestamp) {
+static void queueAxisMove(struct Gamepad_device * record, uint32_t axisID, float value, float lastValue,
+	double timestamp) {
 	struct AxisEventData * data = (struct AxisEventData *) malloc(sizeof(struct AxisEventData));
 
 	if (data != NULL) {
@@ -681,7 +682,8 @@ static uint64_t controlCount(const struct Gamepad_device * record) {
 }
 
 /* True when a control's state differs from what the report has told. */
-static bool controlDiffers(const struct Gamepad_device * record, const struct HidDeviceData * hidData, uint64_t control) {
+static bool controlDiffers(const struct Gamepad_device * record, const struct HidDeviceData * hidData,
+	uint64_t control) {
 	if (control < record->numButtons) {
 		return record->buttonStates[control] != hidData->reportedButtons[control];
 	}

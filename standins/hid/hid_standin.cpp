@@ -255,8 +255,10 @@ CFArrayRef IOHIDDeviceCopyMatchingElements(IOHIDDeviceRef device, CFDictionaryRe
 	return CFArrayCreate(kCFAllocatorDefault, values.empty() ? NULL : &values[0], (CFIndex) values.size(), &kCFTypeArrayCallBacks);
 }
 
+typedef std::vector<std::pair<IOHIDValueCallback, void *> > Registrations;
+
 /* The registration of the device keyed by this context, or the end. */
-static std::vector<std::pair<IOHIDValueCallback, void *> >::iterator findRegistration(__IOHIDDevice * device, void * context) {
+static Registrations::iterator findRegistration(__IOHIDDevice * device, void * context) {
 	return std::find_if(device->valueCallbacks.begin(), device->valueCallbacks.end(),
 		[context](const std::pair<IOHIDValueCallback, void *> & entry) { return entry.second == context; });
 }
@@ -409,8 +411,9 @@ static bool dictionaryMatchesPair(__CFDictionary * dictionary, const __CFDiction
 		bool found = false;
 
 		for (const auto & candidate : pair->entries) {
-			found = found || (standinStringText((CFStringRef) candidate.first) == standinStringText((CFStringRef) entry.first)
-				&& propertyEquals(candidate.second, entry.second));
+			bool sameKey = standinStringText((CFStringRef) candidate.first) == standinStringText((CFStringRef) entry.first);
+
+			found = found || (sameKey && propertyEquals(candidate.second, entry.second));
 		}
 		if (!found) {
 			return false;
@@ -617,7 +620,7 @@ static __IOHIDValue * createValue(const PendingReport & report) {
    reported (until the manager has let it go). */
 static int deliverValue(const PendingReport & report, CFRunLoopRef runLoop) {
 	IOHIDDeviceRef device = report.device;
-	std::vector<std::pair<IOHIDValueCallback, void *> > registrations = device->valueCallbacks;
+	Registrations registrations = device->valueCallbacks;
 	bool heard = false;
 	__IOHIDValue * hidValue;
 	int callbacks = 0;
