@@ -7,10 +7,12 @@
  * delivery, poll again). Checked throughout: the record of every device has
  * the shape its elements call for, axis values are finite and in range, a
  * second decoder of every value agrees with the record states and with each
- * event the drain delivers, what the callbacks delivered adds up to the
- * record states, removed devices stay gone, and at the end no heap block and
- * no CF object is left, and none was released too often or used after its
- * release.
+ * event the drain delivers, no input of a device comes before its
+ * attachment, what the callbacks delivered adds up to the record states of
+ * announced devices, a pad matched twice is one record, removed devices stay
+ * gone, a value callback is unregistered with the context it was registered
+ * with, and at the end no heap block and no CF object is left, and none was
+ * released too often or used after its release.
  *
  * The opcodes below are also written by gen_corpus.py; keep the two in step.
  */
