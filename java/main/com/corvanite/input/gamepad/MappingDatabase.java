@@ -24,6 +24,8 @@ import java.util.Map;
  * already mapped replaces it, so lines added after a community file correct
  * it. A replacement that maps differently is reported as a
  * {@link MappingProblem.Kind#CONFLICT}; repeating a line changes nothing.
+ * A device is matched by its exact GUID (the name checksum in bytes 2-3 is
+ * ignored on both sides), then by its GUID with the version zeroed.
  *
  * <p>Nothing here throws for bad content: a malformed line is reported in
  * {@link #problems()} and skipped, and the rest is read. Only reading a file
@@ -113,7 +115,9 @@ public final class MappingDatabase {
     /**
      * The line for a device, or null: the exact GUID first, then, when the GUID
      * has a vendor and a product number, the GUID with the version zeroed on
-     * both sides.
+     * both sides. When several lines differ only in the version, the fallback
+     * is the latest line written for any version (version 0), or failing that
+     * the latest line.
      */
     MappingLine find(String platform, String guid) {
         MappingLine line = exact.get(platform + " " + guid);
@@ -124,6 +128,10 @@ public final class MappingDatabase {
             }
         }
         return line;
+    }
+
+    private static boolean isForAnyVersion(MappingLine line) {
+        return line.guid.startsWith("0000", 24);
     }
 
     private boolean take(String text, String where) {
@@ -139,16 +147,24 @@ public final class MappingDatabase {
             return false;
         }
         String key = line.platform + " " + line.guid;
-        MappingLine earlier = exact.put(key, line);
-        if (earlier != null && !earlier.canonical.equals(line.canonical)) {
+        MappingLine earlier = exact.get(key);
+        if (earlier != null && earlier.canonical.equals(line.canonical)) {
+            return true; // a repeat: the first keeps its place for messages
+        }
+        if (earlier != null) {
             problems.add(new MappingProblem(MappingProblem.Kind.CONFLICT,
                     where + ": \"" + line.name + "\" (" + line.guid + ", " + line.platform
                             + ") maps differently from " + earlier.where + " (\"" + earlier.name
-                            + "\"); the later line at " + where + " is used"));
+                            + "\"); the later line is used"));
         }
+        exact.put(key, line);
         String loose = GamepadGuid.withoutVersion(line.guid);
         if (loose != null) {
-            versionless.put(line.platform + " " + loose, line);
+            // A line written for every version beats one for another version.
+            MappingLine fallback = versionless.get(line.platform + " " + loose);
+            if (fallback == null || !isForAnyVersion(fallback) || isForAnyVersion(line)) {
+                versionless.put(line.platform + " " + loose, line);
+            }
         }
         return true;
     }
