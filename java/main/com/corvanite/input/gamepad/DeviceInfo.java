@@ -39,6 +39,14 @@ interface DeviceInfo {
     int axisCode(int deviceID, int axisID);
 
     /**
+     * What the loaded library can tell. Until an adapter over the natives
+     * that answer these questions is in place, that is {@link #NONE}.
+     */
+    static DeviceInfo platform() {
+        return NONE;
+    }
+
+    /**
      * Used until the natives that answer these questions are bound: every
      * device then stays unmapped and raw, with an identity made from nothing
      * but its position.

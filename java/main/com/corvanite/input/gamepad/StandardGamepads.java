@@ -53,7 +53,7 @@ public final class StandardGamepads implements GamepadListener {
      * the built-in layouts); add it with {@link NativeGamepad#addListener}.
      */
     public StandardGamepads(MappingDatabase database) {
-        this(database, DeviceInfo.NONE);
+        this(database, DeviceInfo.platform());
     }
 
     StandardGamepads(MappingDatabase database, DeviceInfo info) {
@@ -144,7 +144,15 @@ public final class StandardGamepads implements GamepadListener {
         }
         String guid = GamepadGuid.of(info.bus(deviceID), info.vendor(deviceID), info.product(deviceID),
                 info.version(deviceID), name);
-        Mapping mapping = mapper.map(deviceID, Math.max(numButtons, 0), Math.max(numAxes, 0), guid, name);
+        Mapping mapping;
+        try {
+            mapping = mapper.map(deviceID, Math.max(numButtons, 0), Math.max(numAxes, 0), guid, name);
+        } catch (RuntimeException e) {
+            // A device must never stop the delivery; it stays raw instead.
+            problems.add(new MappingProblem(MappingProblem.Kind.UNKNOWN_DEVICE, "device " + deviceID + " \"" + name
+                    + "\" (" + guid + "): mapping it failed (" + e + "); it stays raw"));
+            mapping = null;
+        }
         StandardGamepad pad = new StandardGamepad(deviceID, name, new GamepadIdentity(guid, freeIndex(guid)),
                 mapping, this);
         attached.add(pad);

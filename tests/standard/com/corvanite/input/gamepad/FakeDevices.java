@@ -8,7 +8,7 @@ import java.util.Map;
  * listener as the device would: each control remembers its value so that
  * axis notifications carry the right last value.
  */
-final class FakeDevices implements DeviceInfo {
+class FakeDevices implements DeviceInfo {
     final int backend;
     private final Map<Integer, Device> devices = new HashMap<>();
 

@@ -238,7 +238,15 @@ class MappingDatabaseTest {
         none.deviceAttached(3, 4, 2);
         none.buttonDown(3, 0);
         none.axisMoved(3, 1, 1f, 0f);
-        for (StandardGamepads pads : new StandardGamepads[] {linux, mac, none}) {
+        FakeDevices failing = new FakeDevices(DeviceInfo.EVDEV) {
+            @Override
+            public int axisCode(int deviceID, int axisID) {
+                throw new IllegalStateException("no codes today");
+            }
+        };
+        StandardGamepads broken = new StandardGamepads(null, failing);
+        failing.attach(broken, 4, generic());
+        for (StandardGamepads pads : new StandardGamepads[] {linux, mac, none, broken}) {
             assertFalse(pads.devices().get(0).isMapped());
             assertEquals("", reading(pads.devices().get(0)));
             for (MappingProblem problem : pads.problems()) {
@@ -252,7 +260,9 @@ class MappingDatabaseTest {
                 "device 2 \"Scripted HID Pad\" (03000000341200007856000000000000) on Mac OS X:"
                         + " no mapping line for its GUID and no built-in layout fits; it stays raw",
                 "device 3 \"\" (00000000000000000000000000000000):"
-                        + " the native library does not describe its controls; it stays raw"), messages);
+                        + " the native library does not describe its controls; it stays raw",
+                "device 4 \"Generic Pad\" (03000000aa0b0000cc0d000001000000): mapping it failed"
+                        + " (java.lang.IllegalStateException: no codes today); it stays raw"), messages);
     }
 
     /** Pressed buttons, then the axes away from rest, in layout order. */
