@@ -37,6 +37,7 @@ set(STICKWIRE_AREAS
   tests/hid
   tests/linux
   tests/java
+  tests/standard
   demo
   bench
   fuzz)
