@@ -1,5 +1,5 @@
 /* Layout of a Linux device record: button and axis numbering, hats, normalisation, state at attach. */
-#include "linux_test_support.h"
+#include "linux_fixture.h"
 
 #include <math.h>
 #include <stdint.h>

@@ -1,5 +1,5 @@
 /* Polling on Linux: changes with the events' timestamps, autorepeat, resynchronisation, read errors. */
-#include "linux_test_support.h"
+#include "linux_fixture.h"
 
 #include <errno.h>
 
