@@ -64,7 +64,9 @@ TEST_F(LinuxPollingTest, NothingPendingMeansNoCallbacksAndTheDeviceStays) {
 }
 
 TEST_F(LinuxPollingTest, EverythingPendingIsReadInOneCall) {
-	// Far more than one read returns, so the node is read until EAGAIN.
+	// Far more than one read returns, so the node is read until EAGAIN; a
+	// device with many controls gets a kernel buffer that large.
+	fakeKernel_setBufferSize(0, 512);
 	for (int round = 0; round < 150; round++) {
 		send(0, EV_KEY, BTN_EAST, 1);
 		send(0, EV_KEY, BTN_EAST, 0);
@@ -179,6 +181,7 @@ TEST_F(LinuxPollingTest, NoAllocationWhilePolling) {
 	Gamepad_detectDevices();
 	takeEvents();
 	// Changes, a resynchronisation and a removal: none of them may allocate.
+	fakeKernel_setBufferSize(0, 256);
 	for (int round = 0; round < 40; round++) {
 		send(0, EV_KEY, BTN_SOUTH, round % 2);
 		send(0, EV_ABS, ABS_X, round * 6);
