@@ -35,8 +35,12 @@
  * Gamepad_processEvents drains each node until EAGAIN and reports changes in
  * event order with the events' own timestamps (seconds of the monotonic
  * clock, which every node is switched to at attach). After SYN_DROPPED the
- * events up to the next SYN_REPORT are discarded and the full state is read
- * again; the differences are reported with that SYN_REPORT's timestamp. A
+ * events up to the next SYN_REPORT are discarded, then everything else
+ * pending is read and discarded too (to EAGAIN: it is older than the state
+ * about to be read, and reading the key state makes the kernel drop this
+ * reader's queued key events anyway), the full state is read again and the
+ * differences are reported with that SYN_REPORT's timestamp; reading then
+ * goes on with the events that came after the query. A
  * read error other than EAGAIN (or EINTR, which is retried) removes the
  * device inside the call, with its removal notification.
  *
@@ -753,11 +757,31 @@ static bool resyncAxes(struct Gamepad_device * device) {
 	return true;
 }
 
+/* Throws away what the buffer and the kernel hold for this reader: all of it
+   is older than the state about to be queried. A failed read removes the
+   device, with its notification. */
+static void discardPendingEvents(struct Gamepad_device * device) {
+	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
+
+	data->readPosition = data->readCount;
+	while (fillReadBuffer(device)) {
+		data->readPosition = data->readCount;
+	}
+}
+
 /* Reads the full state again after dropped events and reports every
-   difference; false when a halt or the record's removal stopped it, leaving
-   it due. */
+   difference: the node is drained first, so that nothing older than the
+   state is applied after it, and reading goes on with what comes after the
+   query. False when a halt or the record's removal stopped it, leaving it
+   due (it starts again with a new drain and query). */
 static bool resynchronise(struct Gamepad_device * device) {
-	if (!resyncButtons(device) || !resyncAxes(device)) {
+	uint32_t deviceID = device->deviceID;
+
+	if (Gamepad_deliveryHalted) {
+		return false;
+	}
+	discardPendingEvents(device);
+	if (!isListed(deviceID) || !resyncButtons(device) || !resyncAxes(device)) {
 		return false;
 	}
 	((struct EvdevDeviceData *) device->privateData)->syncState = SYNC_IN_STEP;
