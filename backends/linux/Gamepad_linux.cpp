@@ -17,8 +17,10 @@
  * left out, so a controller's extra keyboard node adds nothing. Axes are the
  * EV_ABS codes it reports from ABS_X to ABS_RESERVED, in increasing code
  * order; the multi-touch codes from ABS_MT_SLOT on are slot-multiplexed and
- * are not axes. The hat axes ABS_HAT0X..ABS_HAT3Y give the sign of the value:
- * -1, 0 or 1 (y grows downwards, as the kernel reports it). Every other axis
+ * are not axes. A hat code ABS_HAT0X..ABS_HAT3Y whose range is -1..1 is a
+ * digital hat and gives the sign of the value: -1, 0 or 1 (y grows
+ * downwards, as the kernel reports it); with any other range (analog
+ * triggers use these codes, from 0 up) it is a plain axis. Every other axis
  * maps its reported minimum to -1 and maximum to 1, clamped to [-1, 1]; an
  * axis whose minimum is not below its maximum stays at 0.
  *
@@ -102,6 +104,7 @@ struct EvdevDeviceData {
 	uint8_t axisCodes[NUM_AXIS_CODES];          /* by axis number */
 	int32_t axisMinimum[NUM_AXIS_CODES];        /* by axis number */
 	int32_t axisMaximum[NUM_AXIS_CODES];        /* by axis number */
+	bool axisIsHat[NUM_AXIS_CODES];             /* by axis number: a digital hat */
 	struct input_event readBuffer[READ_BUFFER_EVENTS];
 	unsigned int readPosition;                  /* next event to handle */
 	unsigned int readCount;                     /* events in the buffer */
@@ -151,9 +154,11 @@ static double eventTime(const struct input_event * event) {
 	return (double) event->input_event_sec + (double) event->input_event_usec * 1e-6;
 }
 
-/* True for the hat axes, which report a direction rather than a position. */
-static bool isHatCode(unsigned int code) {
-	return code >= ABS_HAT0X && code <= ABS_HAT3Y;
+/* True for a digital hat axis, which reports a direction rather than a
+   position: a hat code with the range -1..1. Analog triggers also use hat
+   codes, with a range from 0 up. */
+static bool isHatAxis(unsigned int code, const struct input_absinfo * info) {
+	return code >= ABS_HAT0X && code <= ABS_HAT3Y && info->minimum == -1 && info->maximum == 1;
 }
 
 /* Maps [minimum, maximum] onto [-1, 1] in double precision, so that no range
@@ -176,7 +181,7 @@ static float normaliseAxis(int32_t value, int32_t minimum, int32_t maximum) {
 
 /* The value of axis axisID for a raw kernel value. */
 static float axisValue(const struct EvdevDeviceData * data, unsigned int axisID, int32_t value) {
-	if (isHatCode(data->axisCodes[axisID])) {
+	if (data->axisIsHat[axisID]) {
 		return value < 0 ? -1.0f : (value > 0 ? 1.0f : 0.0f);
 	}
 	return normaliseAxis(value, data->axisMinimum[axisID], data->axisMaximum[axisID]);
@@ -298,6 +303,7 @@ static uint32_t layoutAxes(struct EvdevDeviceData * data, const unsigned long * 
 			data->axisCodes[numAxes] = (uint8_t) code;
 			data->axisMinimum[numAxes] = info.minimum;
 			data->axisMaximum[numAxes] = info.maximum;
+			data->axisIsHat[numAxes] = isHatAxis(code, &info);
 			numAxes++;
 		}
 	}
