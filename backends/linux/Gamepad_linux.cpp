@@ -3,14 +3,15 @@
  * /dev/input/event<N>, through the seam in evdev_seam.h.
  *
  * Which nodes count. A node is a game controller when it is not a motion
- * sensor (INPUT_PROP_ACCELEROMETER) and either
+ * sensor (INPUT_PROP_ACCELEROMETER), shows no sign of a pointing device
+ * (BTN_TOUCH, styluses, pen or finger tools: BTN_DIGI..BTN_TOOL_QUADTAP;
+ * INPUT_PROP_DIRECT or INPUT_PROP_POINTER), and either
  *   - reports a joystick or game pad key: a code in BTN_JOYSTICK..BTN_THUMBR
  *     (0x120..0x13e), BTN_DPAD_UP..BTN_DPAD_RIGHT or BTN_TRIGGER_HAPPY1..40;
- *   - or reports absolute X and Y axes without any sign of a pointer:
- *     no BTN_TOUCH, no pen or finger tools (BTN_TOOL_*), no mouse buttons
- *     (BTN_LEFT..BTN_TASK), no INPUT_PROP_DIRECT or INPUT_PROP_POINTER.
- * Keyboards, mice, touchpads, touch screens, tablets and the sensor nodes of
- * controllers are therefore skipped.
+ *   - or reports absolute X and Y axes and no mouse buttons
+ *     (BTN_LEFT..BTN_TASK).
+ * Keyboards, mice, touchpads, touch screens, tablets with their button pads
+ * and the sensor nodes of controllers are therefore skipped.
  *
  * Layout. Buttons are the EV_KEY codes the node reports from BTN_MISC (0x100)
  * to KEY_MAX, in increasing code order; the keyboard range below BTN_MISC is
@@ -234,24 +235,33 @@ static void readCapabilities(int fd, struct NodeCapabilities * caps) {
 	queryBits(fd, EVIOCGPROP(sizeof(caps->propBits)), caps->propBits, sizeof(caps->propBits));
 }
 
+/* Signs of a pointing device that no joystick key outweighs: touch, pen and
+   finger tools and styluses (the whole BTN_DIGI range), and the properties
+   of touch screens, touchpads and tablets. A tablet's button pad has keys
+   like a pad's, and BTN_STYLUS. */
+static bool isPointer(const struct NodeCapabilities * caps) {
+	return anyBit(caps->keyBits, BTN_DIGI, BTN_TOOL_QUADTAP) ||
+	       testBit(caps->propBits, INPUT_PROP_DIRECT) ||
+	       testBit(caps->propBits, INPUT_PROP_POINTER);
+}
+
+/* The keys of joysticks and game pads. */
+static bool hasJoystickKeys(const struct NodeCapabilities * caps) {
+	return anyBit(caps->keyBits, BTN_JOYSTICK, BTN_THUMBR) ||
+	       anyBit(caps->keyBits, BTN_DPAD_UP, BTN_DPAD_RIGHT) ||
+	       anyBit(caps->keyBits, BTN_TRIGGER_HAPPY1, BTN_TRIGGER_HAPPY40);
+}
+
 /* The classification described at the top of this file. */
 static bool isGameController(const struct NodeCapabilities * caps) {
-	if (testBit(caps->propBits, INPUT_PROP_ACCELEROMETER)) {
+	if (testBit(caps->propBits, INPUT_PROP_ACCELEROMETER) || isPointer(caps)) {
 		return false;
 	}
-	if (anyBit(caps->keyBits, BTN_JOYSTICK, BTN_THUMBR) ||
-	    anyBit(caps->keyBits, BTN_DPAD_UP, BTN_DPAD_RIGHT) ||
-	    anyBit(caps->keyBits, BTN_TRIGGER_HAPPY1, BTN_TRIGGER_HAPPY40)) {
+	if (hasJoystickKeys(caps)) {
 		return true;
 	}
-	if (!testBit(caps->absBits, ABS_X) || !testBit(caps->absBits, ABS_Y)) {
-		return false;
-	}
-	return !testBit(caps->keyBits, BTN_TOUCH) &&
-	       !anyBit(caps->keyBits, BTN_TOOL_PEN, BTN_TOOL_QUADTAP) &&
-	       !anyBit(caps->keyBits, BTN_LEFT, BTN_TASK) &&
-	       !testBit(caps->propBits, INPUT_PROP_DIRECT) &&
-	       !testBit(caps->propBits, INPUT_PROP_POINTER);
+	return testBit(caps->absBits, ABS_X) && testBit(caps->absBits, ABS_Y) &&
+	       !anyBit(caps->keyBits, BTN_LEFT, BTN_TASK);
 }
 
 /* ---- Records ----------------------------------------------------------- */

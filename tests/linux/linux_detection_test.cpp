@@ -55,6 +55,10 @@ const std::vector<NodeKind> & nodeKinds() {
 		{"pen tablet", false, [](unsigned int n, const char * name) {
 			LinuxBackendTest::addGamepad(n, name, {BTN_TOOL_PEN, BTN_STYLUS}, {{ABS_X, 0, 20000, 0}, {ABS_Y, 0, 12000, 0}});
 		}},
+		{"tablet button pad", false, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {BTN_0, BTN_1, BTN_A, BTN_B, BTN_BASE, BTN_STYLUS},
+				{{ABS_X, 0, 1, 0}, {ABS_Y, 0, 1, 0}});
+		}},
 		{"controller motion sensors", false, [](unsigned int n, const char * name) {
 			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_X, -32768, 32767, 0}, {ABS_Y, -32768, 32767, 0}, {ABS_Z, -32768, 32767, 0}});
 			fakeKernel_addProperty(n, INPUT_PROP_ACCELEROMETER);
