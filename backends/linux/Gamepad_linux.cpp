@@ -8,7 +8,8 @@
  * INPUT_PROP_DIRECT or INPUT_PROP_POINTER), and either
  *   - reports a joystick or game pad key: a code in BTN_JOYSTICK..BTN_THUMBR
  *     (0x120..0x13e), BTN_DPAD_UP..BTN_DPAD_RIGHT or BTN_TRIGGER_HAPPY1..40;
- *   - or reports absolute X and Y axes and no mouse buttons
+ *   - or reports an absolute axis (ABS_X..ABS_RESERVED; pedals, handbrakes)
+ *     and neither keyboard keys (KEY_ESC..0xff) nor mouse buttons
  *     (BTN_LEFT..BTN_TASK).
  * Keyboards, mice, touchpads, touch screens, tablets with their button pads
  * and the sensor nodes of controllers are therefore skipped.
@@ -260,7 +261,10 @@ static bool isGameController(const struct NodeCapabilities * caps) {
 	if (hasJoystickKeys(caps)) {
 		return true;
 	}
-	return testBit(caps->absBits, ABS_X) && testBit(caps->absBits, ABS_Y) &&
+	/* Pedals, handbrakes and other devices of axes alone, unless they also
+	   have keyboard keys or mouse buttons. */
+	return anyBit(caps->absBits, ABS_X, NUM_AXIS_CODES - 1) &&
+	       !anyBit(caps->keyBits, KEY_ESC, BTN_MISC - 1) &&
 	       !anyBit(caps->keyBits, BTN_LEFT, BTN_TASK);
 }
 

@@ -66,8 +66,19 @@ const std::vector<NodeKind> & nodeKinds() {
 		{"power button", false, [](unsigned int n, const char * name) {
 			LinuxBackendTest::addGamepad(n, name, {KEY_POWER}, {});
 		}},
-		{"only a Y axis", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_Y, 0, 255, 0}});
+		{"pedals on Rx, Ry, Rz", true, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {},
+				{{ABS_RX, 0, 1023, 0}, {ABS_RY, 0, 1023, 0}, {ABS_RZ, 0, 1023, 0}});
+		}},
+		{"handbrake on X alone", true, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_X, 0, 4095, 0}});
+		}},
+		{"volume knob with keyboard keys", false, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {KEY_VOLUMEUP, KEY_VOLUMEDOWN}, {{ABS_VOLUME, 0, 100, 0}});
+		}},
+		{"multi-touch codes only", false, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {},
+				{{ABS_MT_SLOT, 0, 9, 0}, {ABS_MT_POSITION_X, 0, 1000, 0}, {ABS_MT_POSITION_Y, 0, 1000, 0}});
 		}},
 	};
 	return kinds;
