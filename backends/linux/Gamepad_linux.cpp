@@ -15,8 +15,9 @@
  * and the sensor nodes of controllers are therefore skipped.
  *
  * Layout. Buttons are the EV_KEY codes the node reports from BTN_MISC (0x100)
- * to KEY_MAX, in increasing code order; the keyboard range below BTN_MISC is
- * left out, so a controller's extra keyboard node adds nothing. Axes are the
+ * to KEY_MAX, in increasing code order, followed by the keyboard codes
+ * KEY_ESC..0xff it reports, also in code order (a pad's d-pad or home button
+ * may arrive as keyboard codes; a keyboard itself is no controller). Axes are the
  * EV_ABS codes it reports from ABS_X to ABS_RESERVED, in increasing code
  * order; the multi-touch codes from ABS_MT_SLOT on are slot-multiplexed and
  * are not axes. A hat code ABS_HAT0X..ABS_HAT3Y whose range is -1..1 is a
@@ -77,8 +78,6 @@
 
 #define INPUT_DIRECTORY "/dev/input"
 #define MAX_EVENT_NODES 1024
-#define FIRST_BUTTON_CODE BTN_MISC
-#define NUM_BUTTON_CODES (KEY_MAX + 1 - BTN_MISC)
 #define NUM_AXIS_CODES ABS_MT_SLOT
 #define READ_BUFFER_EVENTS 64
 #define NAME_BUFFER_SIZE 256
@@ -100,9 +99,9 @@ struct EvdevDeviceData {
 	bool removing;                              /* its removal is being announced */
 	enum SyncState syncState;
 	double resyncTimestamp;                     /* of the SYN_REPORT that ended the drop */
-	int16_t buttonIndex[NUM_BUTTON_CODES];      /* by code - BTN_MISC; -1 = none */
+	int16_t buttonIndex[KEY_CNT];               /* by code; -1 = none */
 	int8_t axisIndex[NUM_AXIS_CODES];           /* by code; -1 = none */
-	uint16_t buttonCodes[NUM_BUTTON_CODES];     /* by button number */
+	uint16_t buttonCodes[KEY_CNT];              /* by button number */
 	uint8_t axisCodes[NUM_AXIS_CODES];          /* by axis number */
 	int32_t axisMinimum[NUM_AXIS_CODES];        /* by axis number */
 	int32_t axisMaximum[NUM_AXIS_CODES];        /* by axis number */
@@ -286,20 +285,30 @@ static void freeDevice(struct Gamepad_device * device) {
 	free(device);
 }
 
-/* Numbers the buttons from the key bitmap. */
-static uint32_t layoutButtons(struct EvdevDeviceData * data, const unsigned long * keyBits) {
-	uint32_t numButtons = 0;
+/* Gives the codes in [first, last] that the node reports the next button numbers. */
+static uint32_t numberButtons(struct EvdevDeviceData * data, const unsigned long * keyBits,
+	unsigned int first, unsigned int last, uint32_t numButtons) {
 	unsigned int code;
 
-	for (code = FIRST_BUTTON_CODE; code <= KEY_MAX; code++) {
-		data->buttonIndex[code - FIRST_BUTTON_CODE] = -1;
+	for (code = first; code <= last; code++) {
 		if (testBit(keyBits, code)) {
-			data->buttonIndex[code - FIRST_BUTTON_CODE] = (int16_t) numButtons;
+			data->buttonIndex[code] = (int16_t) numButtons;
 			data->buttonCodes[numButtons] = (uint16_t) code;
 			numButtons++;
 		}
 	}
 	return numButtons;
+}
+
+/* Numbers the buttons from the key bitmap: the BTN_* range and everything
+   above it first, then the keyboard codes below BTN_MISC that a pad reports
+   (some drivers give a d-pad or a home button keyboard codes). */
+static uint32_t layoutButtons(struct EvdevDeviceData * data, const unsigned long * keyBits) {
+	uint32_t numButtons;
+
+	memset(data->buttonIndex, 0xff, sizeof(data->buttonIndex));
+	numButtons = numberButtons(data, keyBits, BTN_MISC, KEY_MAX, 0);
+	return numberButtons(data, keyBits, KEY_ESC, BTN_MISC - 1, numButtons);
 }
 
 /* Numbers the axes from the axis bitmap and reads each one's range. */
@@ -705,8 +714,8 @@ static void handleEvent(struct Gamepad_device * device, const struct input_event
 	if (followSync(data, event)) {
 		return;
 	}
-	if (event->type == EV_KEY && event->code >= FIRST_BUTTON_CODE && event->code <= KEY_MAX) {
-		index = data->buttonIndex[event->code - FIRST_BUTTON_CODE];
+	if (event->type == EV_KEY && event->code <= KEY_MAX) {
+		index = data->buttonIndex[event->code];
 		/* Value 2 is the kernel's autorepeat of a held key, not a change. */
 		if (index >= 0 && event->value != 2) {
 			updateButton(device, (uint32_t) index, event->value != 0, eventTime(event));

@@ -6,12 +6,13 @@
 
 namespace {
 
-TEST_F(LinuxBackendTest, ButtonsFollowKeyCodeOrderFromBtnMisc) {
-	// Given out of order, with keyboard keys below BTN_MISC that are not buttons.
-	addGamepad(0, "Pad", {BTN_TRIGGER_HAPPY3, BTN_SOUTH, KEY_A, BTN_MODE, BTN_0, KEY_MAX, BTN_DPAD_LEFT, KEY_VOLUMEUP, BTN_THUMBR}, {});
+TEST_F(LinuxBackendTest, ButtonsFollowKeyCodeOrderFromBtnMiscThenKeyboardCodes) {
+	// Given out of order; the keyboard codes below BTN_MISC come after all the others.
+	addGamepad(0, "Pad", {BTN_TRIGGER_HAPPY3, BTN_SOUTH, KEY_UP, BTN_MODE, BTN_0, KEY_MAX,
+		BTN_DPAD_LEFT, KEY_VOLUMEUP, BTN_THUMBR, KEY_ESC}, {});
 	Gamepad_init();
 	ASSERT_EQ(1u, Gamepad_numDevices());
-	ASSERT_EQ(7u, device(0)->numButtons);
+	ASSERT_EQ(10u, device(0)->numButtons);
 	takeEvents();
 
 	struct Case {
@@ -21,12 +22,14 @@ TEST_F(LinuxBackendTest, ButtonsFollowKeyCodeOrderFromBtnMisc) {
 	const Case table[] = {
 		{BTN_0, 0}, {BTN_SOUTH, 1}, {BTN_MODE, 2}, {BTN_THUMBR, 3},
 		{BTN_DPAD_LEFT, 4}, {BTN_TRIGGER_HAPPY3, 5}, {KEY_MAX, 6},
+		{KEY_ESC, 7}, {KEY_UP, 8}, {KEY_VOLUMEUP, 9},
 	};
 	for (const Case & row : table) {
 		send(0, EV_KEY, row.code, 1);
 		send(0, EV_KEY, row.code, 0);
 	}
-	send(0, EV_KEY, KEY_A, 1);
+	send(0, EV_KEY, KEY_A, 1);  // not a key of this node
+	send(0, EV_KEY, KEY_RESERVED, 1);
 	Gamepad_processEvents();
 
 	Lines expected;
