@@ -29,8 +29,10 @@
  *
  * Detection. An inotify watch on /dev/input, made at init, is read inside
  * Gamepad_detectDevices; whenever it reports anything (a node created,
- * deleted or given new permissions) the whole directory is scanned again.
- * Without the watch every detection scans. A scan removes records whose node
+ * deleted or given new permissions, or a queue overflow) the whole directory
+ * is scanned again. A watch that ends because /dev/input went away is put
+ * back as soon as the directory is there again, and a scan follows. Without
+ * a watch every detection scans. A scan removes records whose node
  * is gone or whose descriptor answers no more, then adds the new controller
  * nodes in increasing node number (the kernel numbers event nodes below
  * 1024; higher numbers are ignored). A node that cannot be opened is skipped
@@ -124,6 +126,7 @@ static uint32_t numDevices = 0;
 static uint32_t nextDeviceID = 0;
 static bool inProcessEvents = false;
 static int inotifyFd = -1;
+static bool watching = false;   /* the watch on /dev/input is in place */
 static bool scanNeeded = false;
 
 /* ---- Bits, values and names ------------------------------------------- */
@@ -611,6 +614,27 @@ static void scanNodes(void) {
 	}
 }
 
+/* Puts the watch on /dev/input; false when the folder cannot be watched. */
+static bool addWatch(void) {
+	return evdev_inotifyAddWatch(inotifyFd, INPUT_DIRECTORY, WATCH_MASK) >= 0;
+}
+
+/* Looks through inotify records just read: IN_IGNORED says the watch is gone
+   (its folder went away). IN_Q_OVERFLOW needs nothing more than the scan
+   that any record brings. */
+static void readWatchRecords(const char * buffer, size_t count) {
+	const struct inotify_event * record;
+	size_t offset = 0;
+
+	while (offset + sizeof(struct inotify_event) <= count) {
+		record = (const struct inotify_event *) (buffer + offset);
+		if ((record->mask & IN_IGNORED) != 0) {
+			watching = false;
+		}
+		offset += sizeof(struct inotify_event) + record->len;
+	}
+}
+
 /* Empties the inotify descriptor; true when it reported anything or failed
    (then detection falls back to scanning every time). */
 static bool drainInotify(void) {
@@ -622,6 +646,7 @@ static bool drainInotify(void) {
 	for (;;) {
 		count = evdev_read(inotifyFd, buffer, sizeof(buffer));
 		if (count > 0) {
+			readWatchRecords(buffer, (size_t) count);
 			reported = true;
 			continue;
 		}
@@ -633,8 +658,27 @@ static bool drainInotify(void) {
 		}
 		evdev_close(inotifyFd);
 		inotifyFd = -1;
+		watching = false;
 		return true;
 	}
+}
+
+/* True when a scan is due from what the watch says: any news, no inotify at
+   all, or a lost watch. A lost watch is put back before the scan, so that
+   nothing created meanwhile is missed; until it can be, every detection
+   scans. */
+static bool watchReportsChange(void) {
+	bool changed;
+
+	if (inotifyFd < 0) {
+		return true;
+	}
+	changed = drainInotify();
+	if (inotifyFd >= 0 && !watching) {
+		watching = addWatch();
+		changed = true;
+	}
+	return changed;
 }
 
 /* ---- Polling ----------------------------------------------------------- */
@@ -856,7 +900,8 @@ void Gamepad_init(void) {
 	scanNeeded = true;
 	/* The watch comes first, so that a node created during the first scan is not missed. */
 	inotifyFd = evdev_inotifyInit(IN_NONBLOCK | IN_CLOEXEC);
-	if (inotifyFd >= 0 && evdev_inotifyAddWatch(inotifyFd, INPUT_DIRECTORY, WATCH_MASK) < 0) {
+	watching = inotifyFd >= 0 && addWatch();
+	if (inotifyFd >= 0 && !watching) {
 		evdev_close(inotifyFd);
 		inotifyFd = -1;
 	}
@@ -880,6 +925,7 @@ void Gamepad_shutdown(void) {
 		evdev_close(inotifyFd);
 		inotifyFd = -1;
 	}
+	watching = false;
 	scanNeeded = false;
 	inited = false;
 }
@@ -903,7 +949,7 @@ void Gamepad_detectDevices(void) {
 	if (!inited) {
 		return;
 	}
-	if (inotifyFd < 0 || drainInotify()) {
+	if (watchReportsChange()) {
 		scanNeeded = true;
 	}
 	if (!scanNeeded) {

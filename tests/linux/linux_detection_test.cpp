@@ -178,6 +178,44 @@ TEST_F(LinuxBackendTest, HotPlugIsSeenThroughInotifyAndQuietDetectionsDoNotScan)
 	EXPECT_EQ(Lines{}, takeEvents());
 }
 
+TEST_F(LinuxBackendTest, HotPlugSurvivesTheInputFolderGoingAwayAndComingBack) {
+	addStandardPad(0, "Before");
+	Gamepad_init();
+	takeEvents();
+
+	fakeKernel_removeInputDirectory();
+	Gamepad_detectDevices();
+	EXPECT_EQ((Lines{"remove d0"}), takeEvents());
+	Gamepad_detectDevices();
+
+	fakeKernel_restoreInputDirectory();
+	addStandardPad(0, "Back");
+	Gamepad_detectDevices();
+	EXPECT_EQ((Lines{"attach d1 \"Back\" b4 a4"}), takeEvents()) << "the folder is watched again";
+
+	int opens = fakeKernel_opens();
+	Gamepad_detectDevices();
+	EXPECT_EQ(opens, fakeKernel_opens()) << "quiet again: the watch is back, no scan";
+	addStandardPad(3, "Later");
+	Gamepad_detectDevices();
+	EXPECT_EQ((Lines{"attach d2 \"Later\" b4 a4"}), takeEvents());
+}
+
+TEST_F(LinuxBackendTest, InotifyQueueOverflowMeansAScan) {
+	Gamepad_init();
+	fakeKernel_setInotifyLimit(1);
+	addStandardPad(4, "A");
+	addStandardPad(2, "B");
+	addStandardPad(6, "C");
+
+	Gamepad_detectDevices();
+
+	EXPECT_EQ((Lines{"B", "A", "C"}), listedNames());
+	addStandardPad(7, "D");
+	Gamepad_detectDevices();
+	EXPECT_EQ(4u, Gamepad_numDevices()) << "still watching";
+}
+
 TEST_F(LinuxBackendTest, WithoutInotifyEveryDetectionScans) {
 	struct Case {
 		const char * what;
