@@ -100,7 +100,7 @@ struct EvdevDeviceData {
 	unsigned int nodeNumber;
 	bool removing;                              /* its removal is being announced */
 	enum SyncState syncState;
-	double resyncTimestamp;                     /* of the SYN_REPORT that ended the drop */
+	double resyncTimestamp;                     /* of the report ending a drop, or of attach */
 	int16_t buttonIndex[KEY_CNT];               /* by code; -1 = none */
 	int8_t axisIndex[NUM_AXIS_CODES];           /* by code; -1 = none */
 	uint16_t buttonCodes[KEY_CNT];              /* by button number */
@@ -336,24 +336,6 @@ static uint32_t layoutAxes(struct EvdevDeviceData * data, const unsigned long * 
 	return numAxes;
 }
 
-/* Fills the state arrays from the node's current state, without notifications. */
-static void readInitialState(struct Gamepad_device * device) {
-	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
-	unsigned long keyState[BIT_LONGS(KEY_CNT)];
-	struct input_absinfo info;
-	uint32_t index;
-
-	queryBits(data->fd, EVIOCGKEY(sizeof(keyState)), keyState, sizeof(keyState));
-	for (index = 0; index < device->numButtons; index++) {
-		device->buttonStates[index] = testBit(keyState, data->buttonCodes[index]);
-	}
-	for (index = 0; index < device->numAxes; index++) {
-		memset(&info, 0, sizeof(info));
-		evdev_ioctl(data->fd, EVIOCGABS(data->axisCodes[index]), &info);
-		device->axisStates[index] = axisValue(data, index, info.value);
-	}
-}
-
 /* The node's vendor and product numbers; 0 when it reports none. */
 static void readIdentity(struct Gamepad_device * device, int fd) {
 	struct input_id id;
@@ -430,8 +412,9 @@ static struct Gamepad_device * openDevice(unsigned int nodeNumber, bool * outOfM
 		*outOfMemory = true;
 		return NULL;
 	}
-	/* The state held at attach is recorded without notifications. */
-	readInitialState(device);
+	/* The record starts at rest; the state held now is reported right after
+	   the attach, from a query made then. */
+	((struct EvdevDeviceData *) device->privateData)->syncState = SYNC_QUERY_DUE;
 	return device;
 }
 
@@ -511,174 +494,6 @@ static void removeDevice(struct Gamepad_device * device) {
 	memmove(&devices[position], &devices[position + 1],
 		sizeof(*devices) * (numDevices - position));
 	freeDevice(device);
-}
-
-/* ---- Detection --------------------------------------------------------- */
-
-/* Whether the descriptor still reaches a device: the kernel answers ENODEV
-   once it is unplugged. */
-static bool isDeviceAlive(const struct Gamepad_device * device) {
-	int version;
-
-	return evdev_ioctl(((struct EvdevDeviceData *) device->privateData)->fd, EVIOCGVERSION,
-		&version) >= 0;
-}
-
-/* Seam visitor: marks one present node. */
-static void markNode(unsigned int number, void * context) {
-	if (number < MAX_EVENT_NODES) {
-		setBit((unsigned long *) context, number);
-	}
-}
-
-/* Removes the records whose node is gone; false when a halt stopped it. */
-static bool removeDepartedDevices(const unsigned long * present) {
-	struct Gamepad_device * device;
-	struct EvdevDeviceData * data;
-	uint32_t position = 0;
-	uint32_t deviceID;
-
-	while (inited && position < numDevices) {
-		device = devices[position];
-		data = (struct EvdevDeviceData *) device->privateData;
-		deviceID = device->deviceID;
-		if (!data->removing && !(testBit(present, data->nodeNumber) && isDeviceAlive(device))) {
-			if (Gamepad_deliveryHalted) {
-				return false;
-			}
-			removeDevice(device);
-		}
-		position = positionAfter(deviceID);
-	}
-	return true;
-}
-
-/* Opens, lists and announces a node when it is a controller; false when it
-   must be tried again at the next detection (out of memory). */
-static bool attachNode(unsigned int number) {
-	struct Gamepad_device * device;
-	bool outOfMemory;
-
-	device = openDevice(number, &outOfMemory);
-	if (device == NULL) {
-		return !outOfMemory;
-	}
-	if (!listDevice(device)) {
-		freeDevice(device);
-		return false;
-	}
-	Gamepad_notifyDeviceAttach(device);
-	return true;
-}
-
-/* Adds the present controller nodes that have no record, by node number;
-   false when a halt stopped it. */
-static bool addNewDevices(const unsigned long * present) {
-	struct Gamepad_device * device;
-	unsigned int number;
-
-	for (number = 0; inited && number < MAX_EVENT_NODES; number++) {
-		if (!testBit(present, number)) {
-			continue;
-		}
-		device = findNodeRecord(number);
-		if (device != NULL) {
-			/* A record whose removal is being announced (this scan runs inside
-			   its removal callback) still holds the node, which may already be
-			   a new device: the watch's news are used up, so look again at the
-			   next detection. */
-			if (((struct EvdevDeviceData *) device->privateData)->removing) {
-				scanNeeded = true;
-			}
-			continue;
-		}
-		if (Gamepad_deliveryHalted) {
-			return false;
-		}
-		if (!attachNode(number)) {
-			scanNeeded = true;
-		}
-	}
-	return true;
-}
-
-/* Brings the list up to date with /dev/input: removals first, then new
-   controllers. A halt leaves the rest to the next detection. */
-static void scanNodes(void) {
-	unsigned long present[BIT_LONGS(MAX_EVENT_NODES)];
-
-	memset(present, 0, sizeof(present));
-	evdev_listEventNodes(markNode, present);
-	if (!removeDepartedDevices(present) || !addNewDevices(present)) {
-		scanNeeded = true;
-	}
-}
-
-/* Puts the watch on /dev/input; false when the folder cannot be watched. */
-static bool addWatch(void) {
-	return evdev_inotifyAddWatch(inotifyFd, INPUT_DIRECTORY, WATCH_MASK) >= 0;
-}
-
-/* Looks through inotify records just read: IN_IGNORED says the watch is gone
-   (its folder went away). IN_Q_OVERFLOW needs nothing more than the scan
-   that any record brings. */
-static void readWatchRecords(const char * buffer, size_t count) {
-	const struct inotify_event * record;
-	size_t offset = 0;
-
-	while (offset + sizeof(struct inotify_event) <= count) {
-		record = (const struct inotify_event *) (buffer + offset);
-		if ((record->mask & IN_IGNORED) != 0) {
-			watching = false;
-		}
-		offset += sizeof(struct inotify_event) + record->len;
-	}
-}
-
-/* Empties the inotify descriptor; true when it reported anything or failed
-   (then detection falls back to scanning every time). */
-static bool drainInotify(void) {
-	/* Aligned as inotify records require. */
-	char buffer[4096] __attribute__((aligned(__alignof__(struct inotify_event))));
-	bool reported = false;
-	ssize_t count;
-
-	for (;;) {
-		count = evdev_read(inotifyFd, buffer, sizeof(buffer));
-		if (count > 0) {
-			readWatchRecords(buffer, (size_t) count);
-			reported = true;
-			continue;
-		}
-		if (count < 0 && errno == EINTR) {
-			continue;
-		}
-		if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-			return reported;
-		}
-		evdev_close(inotifyFd);
-		inotifyFd = -1;
-		watching = false;
-		return true;
-	}
-}
-
-/* True when a scan is due from what the watch says: any news, no inotify at
-   all, or a lost watch. A lost watch is put back before the scan, so that
-   nothing created meanwhile is missed; until it can be, every detection
-   scans. */
-static bool watchReportsChange(void) {
-	bool changed;
-
-	if (inotifyFd < 0) {
-		return true;
-	}
-	changed = drainInotify();
-	if (inotifyFd >= 0 && !watching) {
-		watching = addWatch();
-		changed = true;
-	}
-	return changed;
 }
 
 /* ---- Polling ----------------------------------------------------------- */
@@ -884,6 +699,204 @@ static void pollDevice(struct Gamepad_device * device) {
 			return;
 		}
 	}
+}
+
+/* ---- Detection --------------------------------------------------------- */
+
+/* Whether the descriptor still reaches a device: the kernel answers ENODEV
+   once it is unplugged. */
+static bool isDeviceAlive(const struct Gamepad_device * device) {
+	int version;
+
+	return evdev_ioctl(((struct EvdevDeviceData *) device->privateData)->fd, EVIOCGVERSION,
+		&version) >= 0;
+}
+
+/* Seam visitor: marks one present node. */
+static void markNode(unsigned int number, void * context) {
+	if (number < MAX_EVENT_NODES) {
+		setBit((unsigned long *) context, number);
+	}
+}
+
+/* Removes the records whose node is gone; false when a halt stopped it. */
+static bool removeDepartedDevices(const unsigned long * present) {
+	struct Gamepad_device * device;
+	struct EvdevDeviceData * data;
+	uint32_t position = 0;
+	uint32_t deviceID;
+
+	while (inited && position < numDevices) {
+		device = devices[position];
+		data = (struct EvdevDeviceData *) device->privateData;
+		deviceID = device->deviceID;
+		if (!data->removing && !(testBit(present, data->nodeNumber) && isDeviceAlive(device))) {
+			if (Gamepad_deliveryHalted) {
+				return false;
+			}
+			removeDevice(device);
+		}
+		position = positionAfter(deviceID);
+	}
+	return true;
+}
+
+/* Seconds of the monotonic clock, which event times also come from. */
+static double monotonicNow(void) {
+	struct timespec now;
+
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (double) now.tv_sec + (double) now.tv_nsec * 1e-9;
+}
+
+/* Right after an attach: the buttons held and the axes away from 0 as
+   ordinary notifications, buttons first, so that a listener knows the state
+   from the start. Unless a callback has reported it already, removed the
+   record or halted delivery (then the next processEvents reports it before
+   any event of the device). */
+static void reportInitialState(uint32_t deviceID) {
+	uint32_t position = findDevicePosition(deviceID);
+	struct EvdevDeviceData * data;
+
+	if (position == DEVICE_NOT_FOUND) {
+		return;
+	}
+	data = (struct EvdevDeviceData *) devices[position]->privateData;
+	if (data->syncState == SYNC_QUERY_DUE && !data->removing) {
+		data->resyncTimestamp = monotonicNow();
+		resynchronise(devices[position]);
+	}
+}
+
+/* Opens, lists and announces a node when it is a controller; false when it
+   must be tried again at the next detection (out of memory). */
+static bool attachNode(unsigned int number) {
+	struct Gamepad_device * device;
+	uint32_t deviceID;
+	bool outOfMemory;
+
+	device = openDevice(number, &outOfMemory);
+	if (device == NULL) {
+		return !outOfMemory;
+	}
+	if (!listDevice(device)) {
+		freeDevice(device);
+		return false;
+	}
+	deviceID = device->deviceID;
+	Gamepad_notifyDeviceAttach(device);
+	reportInitialState(deviceID);
+	return true;
+}
+
+/* Adds the present controller nodes that have no record, by node number;
+   false when a halt stopped it. */
+static bool addNewDevices(const unsigned long * present) {
+	struct Gamepad_device * device;
+	unsigned int number;
+
+	for (number = 0; inited && number < MAX_EVENT_NODES; number++) {
+		if (!testBit(present, number)) {
+			continue;
+		}
+		device = findNodeRecord(number);
+		if (device != NULL) {
+			/* A record whose removal is being announced (this scan runs inside
+			   its removal callback) still holds the node, which may already be
+			   a new device: the watch's news are used up, so look again at the
+			   next detection. */
+			if (((struct EvdevDeviceData *) device->privateData)->removing) {
+				scanNeeded = true;
+			}
+			continue;
+		}
+		if (Gamepad_deliveryHalted) {
+			return false;
+		}
+		if (!attachNode(number)) {
+			scanNeeded = true;
+		}
+	}
+	return true;
+}
+
+/* Brings the list up to date with /dev/input: removals first, then new
+   controllers. A halt leaves the rest to the next detection. */
+static void scanNodes(void) {
+	unsigned long present[BIT_LONGS(MAX_EVENT_NODES)];
+
+	memset(present, 0, sizeof(present));
+	evdev_listEventNodes(markNode, present);
+	if (!removeDepartedDevices(present) || !addNewDevices(present)) {
+		scanNeeded = true;
+	}
+}
+
+/* Puts the watch on /dev/input; false when the folder cannot be watched. */
+static bool addWatch(void) {
+	return evdev_inotifyAddWatch(inotifyFd, INPUT_DIRECTORY, WATCH_MASK) >= 0;
+}
+
+/* Looks through inotify records just read: IN_IGNORED says the watch is gone
+   (its folder went away). IN_Q_OVERFLOW needs nothing more than the scan
+   that any record brings. */
+static void readWatchRecords(const char * buffer, size_t count) {
+	const struct inotify_event * record;
+	size_t offset = 0;
+
+	while (offset + sizeof(struct inotify_event) <= count) {
+		record = (const struct inotify_event *) (buffer + offset);
+		if ((record->mask & IN_IGNORED) != 0) {
+			watching = false;
+		}
+		offset += sizeof(struct inotify_event) + record->len;
+	}
+}
+
+/* Empties the inotify descriptor; true when it reported anything or failed
+   (then detection falls back to scanning every time). */
+static bool drainInotify(void) {
+	/* Aligned as inotify records require. */
+	char buffer[4096] __attribute__((aligned(__alignof__(struct inotify_event))));
+	bool reported = false;
+	ssize_t count;
+
+	for (;;) {
+		count = evdev_read(inotifyFd, buffer, sizeof(buffer));
+		if (count > 0) {
+			readWatchRecords(buffer, (size_t) count);
+			reported = true;
+			continue;
+		}
+		if (count < 0 && errno == EINTR) {
+			continue;
+		}
+		if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+			return reported;
+		}
+		evdev_close(inotifyFd);
+		inotifyFd = -1;
+		watching = false;
+		return true;
+	}
+}
+
+/* True when a scan is due from what the watch says: any news, no inotify at
+   all, or a lost watch. A lost watch is put back before the scan, so that
+   nothing created meanwhile is missed; until it can be, every detection
+   scans. */
+static bool watchReportsChange(void) {
+	bool changed;
+
+	if (inotifyFd < 0) {
+		return true;
+	}
+	changed = drainInotify();
+	if (inotifyFd >= 0 && !watching) {
+		watching = addWatch();
+		changed = true;
+	}
+	return changed;
 }
 
 /* ---- Gamepad API operations ------------------------------------------ */

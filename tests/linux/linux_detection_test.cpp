@@ -100,7 +100,11 @@ TEST_F(LinuxBackendTest, ListsOnlyControllerNodesInNodeOrder) {
 	Gamepad_init();
 
 	EXPECT_EQ(expected, listedNames());
-	EXPECT_EQ(expected.size(), events.size()) << "one attach per controller";
+	size_t attaches = 0;
+	for (const std::string & line : events) {
+		attaches += line.compare(0, 7, "attach ") == 0;
+	}
+	EXPECT_EQ(expected.size(), attaches) << "one attach per controller";
 	// Only the controllers stay open (plus the inotify descriptor).
 	EXPECT_EQ((int) expected.size() + 1, fakeKernel_openDescriptors());
 }
@@ -112,7 +116,10 @@ TEST_F(LinuxBackendTest, AttachAnnouncesIdentityInNodeOrderWithConsecutiveIdenti
 
 	Gamepad_init();
 
-	EXPECT_EQ((Lines{"attach d0 \"Two\" b2 a0", "attach d1 \"[Unknown]\" b1 a2", "attach d2 \"Seven\" b1 a1"}), takeEvents());
+	// Axes resting at their minimum are reported right after their attach.
+	EXPECT_EQ((Lines{"attach d0 \"Two\" b2 a0", "attach d1 \"[Unknown]\" b1 a2",
+		axisLine(1, 0, -1, 0), axisLine(1, 1, -1, 0), "attach d2 \"Seven\" b1 a1",
+		axisLine(2, 0, -1, 0)}), takeEvents());
 	ASSERT_EQ(3u, Gamepad_numDevices());
 	EXPECT_EQ(0x045e, device(0)->vendorID);
 	EXPECT_EQ(0x02ea, device(0)->productID);
