@@ -17,8 +17,8 @@
  * Layout. Buttons are the EV_KEY codes the node reports from BTN_MISC (0x100)
  * to KEY_MAX, in increasing code order, followed by the keyboard codes
  * KEY_ESC..0xff it reports, also in code order (a pad's d-pad or home button
- * may arrive as keyboard codes; a keyboard itself is no controller). Axes are the
- * EV_ABS codes it reports from ABS_X to ABS_RESERVED, in increasing code
+ * may arrive as keyboard codes; a keyboard itself is no controller). Axes are
+ * the EV_ABS codes it reports from ABS_X to ABS_RESERVED, in increasing code
  * order; the multi-touch codes from ABS_MT_SLOT on are slot-multiplexed and
  * are not axes. A hat code ABS_HAT0X..ABS_HAT3Y whose range is -1..1 is a
  * digital hat and gives the sign of the value: -1, 0 or 1 (y grows
@@ -32,11 +32,18 @@
  * deleted or given new permissions, or a queue overflow) the whole directory
  * is scanned again. A watch that ends because /dev/input went away is put
  * back as soon as the directory is there again, and a scan follows. Without
- * a watch every detection scans. A scan removes records whose node
- * is gone or whose descriptor answers no more, then adds the new controller
- * nodes in increasing node number (the kernel numbers event nodes below
- * 1024; higher numbers are ignored). A node that cannot be opened is skipped
- * until the next scan.
+ * a watch every detection scans. A scan removes records whose node is gone
+ * or whose descriptor answers no more, then adds the new controller nodes in
+ * increasing node number (the kernel numbers event nodes below 1024; higher
+ * numbers are ignored). A node that cannot be opened is skipped until the
+ * next scan.
+ *
+ * State at attach. A new record starts at rest (buttons released, axes 0)
+ * and is announced so; right after its attach notification its state is
+ * read as after dropped events (below) and the differences are reported:
+ * buttons held as button-downs, then axes away from 0 as moves from 0, with
+ * the monotonic clock's time. So a listener knows the state from the start,
+ * and a later release always matches a press it saw.
  *
  * Polling. Every record keeps a small buffer of events read from its node.
  * Gamepad_processEvents drains each node until EAGAIN and reports changes in
@@ -45,16 +52,17 @@
  * events up to the next SYN_REPORT are discarded, then everything else
  * pending is read and discarded too (to EAGAIN: it is older than the state
  * about to be read, and reading the key state makes the kernel drop this
- * reader's queued key events anyway), the full state is read again and the
+ * reader's queued key events anyway); the full state is read again and the
  * differences are reported with that SYN_REPORT's timestamp; reading then
- * goes on with the events that came after the query. A
- * read error other than EAGAIN (or EINTR, which is retried) removes the
- * device inside the call, with its removal notification.
+ * goes on with the events that came after the query. A read error other
+ * than EAGAIN (or EINTR, which is retried) removes the device inside the
+ * call, with its removal notification.
  *
  * Halted delivery (Gamepad_deliveryHalted). Nothing is taken out of the
  * buffer or the kernel while the flag is set: the events not yet reported
- * stay in the buffer, a resynchronisation stays due, and a detection scan
- * that stopped is made again at the next detection.
+ * stay in the buffer, a resynchronisation (or the report of the state at
+ * attach) stays due and starts again with a new read of the state, and a
+ * detection scan that stopped is made again at the next detection.
  *
  * Callbacks may call any operation. The list is in increasing deviceID
  * order, and identifiers are never reused, so after every callback a loop
