@@ -219,7 +219,8 @@ void fakeKernel_addKey(unsigned int number, int code) {
 	node.keys.insert(code);
 }
 
-void fakeKernel_addAbs(unsigned int number, int code, int32_t minimum, int32_t maximum, int32_t value) {
+void fakeKernel_addAbs(unsigned int number, int code, int32_t minimum, int32_t maximum,
+	int32_t value) {
 	Node & node = requireNode(number);
 	node.types.insert(EV_ABS);
 	node.abs.insert(code);
@@ -262,7 +263,8 @@ void fakeKernel_setState(unsigned int number, int type, int code, int32_t value)
 	}
 }
 
-void fakeKernel_event(unsigned int number, int type, int code, int32_t value, long seconds, long microseconds) {
+void fakeKernel_event(unsigned int number, int type, int code, int32_t value, long seconds,
+	long microseconds) {
 	Node & node = requireNode(number);
 	size_t index = (size_t) (&node - nodes.data());
 	fakeKernel_setState(number, type, code, value);
@@ -449,9 +451,11 @@ ssize_t evdev_read(int fd, void * buffer, size_t size) {
 	}
 	if (file->inotify) {
 		size_t used = 0;
-		while (!file->inotifyRecords.empty() && used + file->inotifyRecords.front().size() <= size) {
-			memcpy((char *) buffer + used, file->inotifyRecords.front().data(), file->inotifyRecords.front().size());
-			used += file->inotifyRecords.front().size();
+		while (!file->inotifyRecords.empty() &&
+		       used + file->inotifyRecords.front().size() <= size) {
+			const std::vector<char> & record = file->inotifyRecords.front();
+			memcpy((char *) buffer + used, record.data(), record.size());
+			used += record.size();
 			file->inotifyRecords.pop_front();
 		}
 		if (used == 0 && !file->inotifyRecords.empty()) {

@@ -72,8 +72,9 @@ TEST_F(FakeKernelTest, FullBufferKeepsOnlySynDroppedAndTheNewestEvent) {
 	for (int value = 1; value <= 9; value++) {
 		fakeKernel_event(0, EV_ABS, ABS_X, value, 1, 0);
 	}
-	EXPECT_EQ((std::vector<Seen>{{EV_SYN, SYN_DROPPED, 0}, {EV_ABS, ABS_X, 8}, {EV_ABS, ABS_X, 9}}),
-		readAll());
+	std::vector<Seen> expected = {
+		{EV_SYN, SYN_DROPPED, 0}, {EV_ABS, ABS_X, 8}, {EV_ABS, ABS_X, 9}};
+	EXPECT_EQ(expected, readAll());
 }
 
 TEST_F(FakeKernelTest, KeyStateQueryTakesQueuedKeyEventsAndEmptyReportsOut) {
@@ -87,8 +88,9 @@ TEST_F(FakeKernelTest, KeyStateQueryTakesQueuedKeyEventsAndEmptyReportsOut) {
 	fakeKernel_event(0, EV_SYN, SYN_REPORT, 0, 2, 0);
 	ASSERT_GE(evdev_ioctl(fd, EVIOCGKEY(sizeof(keys)), keys), 0);
 
-	EXPECT_EQ((std::vector<Seen>{{EV_SYN, SYN_REPORT, 0}, {EV_ABS, ABS_X, 5}, {EV_SYN, SYN_REPORT, 0}}),
-		readAll());
+	std::vector<Seen> expected = {
+		{EV_SYN, SYN_REPORT, 0}, {EV_ABS, ABS_X, 5}, {EV_SYN, SYN_REPORT, 0}};
+	EXPECT_EQ(expected, readAll());
 }
 
 TEST_F(FakeKernelTest, ReadsReturnWholeEventsOnly) {

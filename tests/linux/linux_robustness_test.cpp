@@ -5,7 +5,8 @@
 
 namespace {
 
-// Sets the halt flag after the notification whose line is given, as the bridge does when Java throws.
+// Sets the halt flag after the notification whose line is given, as the bridge does when Java
+// throws.
 std::function<void(const std::string &)> haltAfter(const std::string & which) {
 	return [which](const std::string & line) {
 		if (line == which) {
@@ -82,7 +83,8 @@ TEST_F(LinuxBackendTest, HaltedDetectionLeavesTheRestToTheNextDetection) {
 	fakeKernel_removeNode(0);
 	fakeKernel_removeNode(1);
 	Gamepad_detectDevices();
-	EXPECT_EQ((Lines{"remove d0"}), takeEvents()) << "the halt stops the scan after the first removal";
+	EXPECT_EQ((Lines{"remove d0"}), takeEvents())
+		<< "the halt stops the scan after the first removal";
 
 	resume();
 	Gamepad_detectDevices();
@@ -200,7 +202,8 @@ TEST_F(LinuxBackendTest, DetectionFromDetectionCallbacksAnnouncesEachChangeOnce)
 		Lines listed;
 	};
 	const Case table[] = {
-		{"from attach callbacks", false, "attach", {"attach d0 \"A\" b4 a4", "attach d1 \"B\" b4 a4"}, {"A", "B"}},
+		{"from attach callbacks", false, "attach",
+			{"attach d0 \"A\" b4 a4", "attach d1 \"B\" b4 a4"}, {"A", "B"}},
 		{"from a removal callback", true, "remove", {"remove d0"}, {"B"}},
 	};
 	for (const Case & row : table) {
@@ -254,7 +257,8 @@ TEST_F(LinuxBackendTest, AllocationFailureSkipsTheDeviceWithoutLeaksAndItIsFound
 		fired = allocHooks_failureFired() != 0;
 		allocHooks_failNth(0);
 
-		EXPECT_EQ(fired ? 1u : 2u, Gamepad_numDevices()) << "only the device that met the failure is skipped";
+		EXPECT_EQ(fired ? 1u : 2u, Gamepad_numDevices())
+			<< "only the device that met the failure is skipped";
 		Gamepad_detectDevices();
 		EXPECT_EQ(2u, Gamepad_numDevices()) << "the skipped device is found at the next detection";
 		send(0, EV_KEY, BTN_SOUTH, 1);
