@@ -8,7 +8,8 @@
  * Strict where the backend relies on the kernel: a queue is bounded (64
  * events unless set otherwise) and overflows as the kernel's does, keeping
  * only SYN_DROPPED and the newest event; EVIOCGKEY takes the reader's queued
- * key events out, as it does in the kernel; reads return whole events only;
+ * key events out, as it does in the kernel; reads return whole events, and
+ * only those of complete packets (up to the last SYN_REPORT);
  * the inotify queue is bounded and ends in IN_Q_OVERFLOW, and a watch whose
  * folder goes away ends with IN_IGNORED.
  */

@@ -31,6 +31,7 @@ TEST_F(LinuxBackendTest, ButtonsFollowKeyCodeOrderFromBtnMiscThenKeyboardCodes) 
 	}
 	send(0, EV_KEY, KEY_A, 1);  // not a key of this node
 	send(0, EV_KEY, KEY_RESERVED, 1);
+	sync(0);
 	Gamepad_processEvents();
 
 	Lines expected;
@@ -65,6 +66,7 @@ TEST_F(LinuxBackendTest, AxesFollowAbsoluteCodeOrderWithoutMultiTouch) {
 		send(0, EV_ABS, row.code, row.value);
 	}
 	send(0, EV_ABS, ABS_MT_POSITION_X, 200);
+	sync(0);
 	Gamepad_processEvents();
 
 	Lines expected;
@@ -98,6 +100,7 @@ TEST_F(LinuxBackendTest, HatCodesAreHatsOnlyWithTheRangeMinusOneToOne) {
 		SCOPED_TRACE("hat code " + std::to_string(row.code) + " value " +
 			std::to_string(row.value));
 		send(0, EV_ABS, row.code, row.value);
+		sync(0);
 		Gamepad_processEvents();
 		uint32_t axis = row.code == ABS_HAT0X ? 0 : row.code == ABS_HAT1Y ? 1 : 2;
 		EXPECT_EQ(row.expected, device(0)->axisStates[axis]);
@@ -140,7 +143,8 @@ TEST_F(LinuxBackendTest, PlainAxesNormaliseFromTheReportedRange) {
 	// State at attach and the event path must agree: ABS_Y moves to the same value.
 	number = 0;
 	for (const Case & row : table) {
-		send(number++, EV_ABS, ABS_Y, row.value);
+		send(number, EV_ABS, ABS_Y, row.value);
+		sync(number++);
 	}
 	Gamepad_processEvents();
 
@@ -189,6 +193,7 @@ TEST_F(LinuxBackendTest, StateHeldAtAttachIsReportedRightAfterTheAttach) {
 	// Releasing a held button is a change; pressing it again as a repeat of the known state is not.
 	send(0, EV_KEY, BTN_EAST, 1);
 	send(0, EV_KEY, BTN_EAST, 0);
+	sync(0);
 	Gamepad_processEvents();
 	EXPECT_EQ((Lines{"up d0 b1"}), takeEvents());
 }
@@ -240,6 +245,7 @@ TEST_F(LinuxBackendTest, StateAtAttachSurvivesCallbacksThatCallBackIn) {
 		Gamepad_deliveryHalted = false;
 		if (row.pressLater) {
 			send(0, EV_KEY, BTN_EAST, 1);
+			sync(0);
 		}
 		Gamepad_processEvents();
 

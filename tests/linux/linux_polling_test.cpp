@@ -173,6 +173,7 @@ TEST_F(LinuxPollingTest, ReadErrorsRemoveTheDeviceExceptInterruptions) {
 		int descriptorsBefore = fakeKernel_openDescriptors();
 
 		send(0, EV_KEY, BTN_SOUTH, 1);
+		sync(0);
 		fakeKernel_failNextRead(0, row.error);
 		Gamepad_processEvents();
 
@@ -195,7 +196,9 @@ TEST_F(LinuxPollingTest, UnpluggedDeviceIsRemovedOnceInsideProcessEvents) {
 	takeEvents();
 
 	send(0, EV_KEY, BTN_SOUTH, 1);
+	sync(0);
 	send(2, EV_KEY, BTN_EAST, 1);
+	sync(2);
 	fakeKernel_removeNode(1);
 	bool listedDuringRemoval = false;
 	afterEvent = [&](const std::string & line) {
@@ -247,6 +250,7 @@ TEST_F(LinuxPollingTest, NoAllocationWhilePolling) {
 TEST_F(LinuxPollingTest, NestedProcessEventsReturnsAtOnce) {
 	send(0, EV_KEY, BTN_SOUTH, 1);
 	send(0, EV_KEY, BTN_EAST, 1);
+	sync(0);
 	afterEvent = [](const std::string &) { Gamepad_processEvents(); };
 
 	Gamepad_processEvents();

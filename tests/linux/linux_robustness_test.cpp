@@ -28,7 +28,9 @@ TEST_F(LinuxBackendTest, HaltedPollingKeepsTheRestForTheNextCall) {
 	send(0, EV_KEY, BTN_SOUTH, 1, 3, 0);
 	send(0, EV_KEY, BTN_EAST, 1, 3, 10);
 	send(0, EV_ABS, ABS_X, 255, 3, 20);
+	sync(0, 3, 20);
 	send(1, EV_KEY, BTN_WEST, 1, 3, 30);
+	sync(1, 3, 30);
 
 	afterEvent = haltAfter("down d0 b0");
 	Gamepad_processEvents();
@@ -105,6 +107,8 @@ TEST_F(LinuxBackendTest, ShutdownFromAnyCallbackIsSafe) {
 			send(0, EV_KEY, BTN_SOUTH, 1);
 			send(0, EV_KEY, BTN_EAST, 1);
 			send(1, EV_KEY, BTN_EAST, 1);
+			sync(0);
+			sync(1);
 			Gamepad_processEvents();
 		}},
 		{"axis move during resynchronisation", "axis d0 a0 1 <- 0", [] {
@@ -177,6 +181,8 @@ TEST_F(LinuxBackendTest, DetectionFromAButtonCallbackThatChangesTheList) {
 		send(0, EV_KEY, BTN_SOUTH, 1);
 		send(0, EV_KEY, BTN_EAST, 1);
 		send(1, EV_KEY, BTN_NORTH, 1);
+		sync(0);
+		sync(1);
 		std::function<void()> plug = row.plug;
 		afterEvent = [plug](const std::string & line) {
 			if (line == "down d0 b0") {
@@ -262,6 +268,7 @@ TEST_F(LinuxBackendTest, AllocationFailureSkipsTheDeviceWithoutLeaksAndItIsFound
 		Gamepad_detectDevices();
 		EXPECT_EQ(2u, Gamepad_numDevices()) << "the skipped device is found at the next detection";
 		send(0, EV_KEY, BTN_SOUTH, 1);
+		sync(0);
 		Gamepad_processEvents();
 		EXPECT_EQ(3u, events.size());
 
