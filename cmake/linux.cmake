@@ -31,6 +31,7 @@ set(STICKWIRE_AREAS
   standins/xinput
   standins/hid
   backends/linux
+  standins/evdev
   tests/api
   tests/bridge
   tests/xinput
