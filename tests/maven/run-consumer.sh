@@ -1,9 +1,9 @@
 #!/bin/sh
 # Builds the consumer project with Maven offline against the stickwire
 # artefacts of this build, runs it, and checks the repository's layout.
-# usage: run-consumer.sh MVN JAVA REPOSITORY VERSION WORK
+# usage: run-consumer.sh MVN JAVA JAR_TOOL REPOSITORY VERSION WORK
 set -u
-mvn=$1 java=$2 repo=$3 version=$4 work=$5
+mvn=$1 java=$2 jar_tool=$3 repo=$4 version=$5 work=$6
 here=$(cd "$(dirname "$0")" && pwd)
 dir=$repo/com/corvanite/input/stickwire/$version
 status=0
@@ -22,9 +22,9 @@ for name in stickwire-$version.pom stickwire-$version.jar stickwire-$version-sou
   fi
 done
 grep -q "<version>$version</version>" "$dir/stickwire-$version.pom" || fail "the pom has another version"
-unzip -l "$dir/stickwire-$version-sources.jar" | grep -q 'com/corvanite/input/gamepad/NativeGamepad.java' \
+"$jar_tool" --list --file "$dir/stickwire-$version-sources.jar" | grep -q 'com/corvanite/input/gamepad/NativeGamepad.java' \
   || fail "the sources jar has no NativeGamepad.java"
-unzip -l "$dir/stickwire-$version-javadoc.jar" | grep -q 'com/corvanite/input/gamepad/package-summary.html' \
+"$jar_tool" --list --file "$dir/stickwire-$version-javadoc.jar" | grep -q 'com/corvanite/input/gamepad/package-summary.html' \
   || fail "the javadoc jar has no package summary"
 grep -q "<release>$version</release>" "$repo/com/corvanite/input/stickwire/maven-metadata.xml" \
   || fail "maven-metadata.xml does not name $version"
