@@ -352,7 +352,7 @@ public final class StickwireLoader {
                 lastCause = e;
             }
         } else {
-            failures.add("no cache folder (user.home is not set; -D" + CACHE_PROPERTY + " names one)");
+            failures.add("cache folder: none, since user.home is not set (-D" + CACHE_PROPERTY + " names one)");
         }
         Path temp = env.tempFolder.toAbsolutePath();
         try {

@@ -124,6 +124,37 @@ class StickwireJarTest {
     }
 
     @Test
+    void explicitLoadAndFirstUseOnTwoThreadsAtOnceBothSucceed() throws Exception {
+        // The loading runs inside NativeGamepad's initialisation, the one lock
+        // both paths take; a lock of the loader's own taken before it could
+        // deadlock against JNI_OnLoad's lookup of the class.
+        try (IsolatedLoader loader = new IsolatedLoader(JAR)) {
+            java.util.concurrent.CyclicBarrier start = new java.util.concurrent.CyclicBarrier(2);
+            Throwable[] failures = new Throwable[2];
+            Thread[] threads = new Thread[2];
+            String[][] calls = {{"StickwireLoader", "load"}, {"Gamepads", "register"}};
+            for (int i = 0; i < 2; i++) {
+                int which = i;
+                threads[i] = new Thread(() -> {
+                    try {
+                        start.await();
+                        loader.call(calls[which][0], calls[which][1]);
+                    } catch (Throwable t) {
+                        failures[which] = t;
+                    }
+                });
+                threads[i].start();
+            }
+            for (Thread thread : threads) {
+                thread.join();
+            }
+            assertNull(failures[0]);
+            assertNull(failures[1]);
+            assertTrue(((Path) loader.call("StickwireLoader", "loadedFrom")).startsWith(cache));
+        }
+    }
+
+    @Test
     void libraryTheApplicationLoadedItselfIsKept(@TempDir Path folder) throws Exception {
         Path own = Files.copy(Paths.get(System.getProperty("stickwire.library")), folder.resolve("own.so"),
                 StandardCopyOption.REPLACE_EXISTING);
