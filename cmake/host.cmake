@@ -31,6 +31,7 @@ foreach(area
     tests/hid
     tests/linux
     tests/java
+    tests/vm
     demo
     bench
     fuzz)
