@@ -25,6 +25,7 @@ foreach(area
     standins/xinput
     standins/hid
     backends/linux
+    standins/evdev
     tests/api
     tests/bridge
     tests/xinput

@@ -1,5 +1,5 @@
 /* Polling on Linux: changes with the events' timestamps, autorepeat, resynchronisation, read errors. */
-#include "linux_test_support.h"
+#include "linux_fixture.h"
 
 #include <errno.h>
 
@@ -64,7 +64,9 @@ TEST_F(LinuxPollingTest, NothingPendingMeansNoCallbacksAndTheDeviceStays) {
 }
 
 TEST_F(LinuxPollingTest, EverythingPendingIsReadInOneCall) {
-	// Far more than one read returns, so the node is read until EAGAIN.
+	// Far more than one read returns, so the node is read until EAGAIN; a
+	// device with many controls gets a kernel buffer that large.
+	fakeKernel_setBufferSize(0, 512);
 	for (int round = 0; round < 150; round++) {
 		send(0, EV_KEY, BTN_EAST, 1);
 		send(0, EV_KEY, BTN_EAST, 0);
@@ -93,20 +95,57 @@ TEST_F(LinuxPollingTest, DroppedEventsAreResynchronisedFromTheFullState) {
 	Gamepad_processEvents();
 	EXPECT_EQ(Lines{}, takeEvents()) << "nothing before the report that ends the drop";
 
-	// Events after the report that ends the drop are handled as usual again.
+	// What follows that report is older than the state read after it: only the state counts.
 	sync(0, 7, 0);
+	send(0, EV_ABS, ABS_Y, 255, 7, 5);
+	send(0, EV_ABS, ABS_Y, 0, 7, 5);
+	sync(0, 7, 5);
+	Gamepad_processEvents();
+	EXPECT_EQ((Lines{"up d0 b0", "down d0 b2", "down d0 b3", axisLine(0, 0, 1, -1)}), events);
+	for (double timestamp : timestamps) {
+		EXPECT_EQ(7.0, timestamp) << "the time of the report that ended the drop";
+	}
+	takeEvents();
+
+	// Events after the resynchronisation are handled as usual again.
 	send(0, EV_ABS, ABS_Y, 255, 8, 0);
-	send(0, EV_ABS, ABS_Y, 0, 8, 0);
 	sync(0, 8, 0);
 	Gamepad_processEvents();
+	EXPECT_EQ((Lines{axisLine(0, 1, 1, -1)}), events);
+	ASSERT_EQ(1u, timestamps.size());
+	EXPECT_EQ(8.0, timestamps[0]);
+}
 
-	EXPECT_EQ((Lines{"up d0 b0", "down d0 b2", "down d0 b3", axisLine(0, 0, 1, -1),
-		axisLine(0, 1, 1, -1), axisLine(0, 1, -1, 1)}), events);
-	const double expectedTimes[] = {7, 7, 7, 7, 8, 8};
-	ASSERT_EQ(6u, timestamps.size());
-	for (size_t index = 0; index < 6; index++) {
-		EXPECT_EQ(expectedTimes[index], timestamps[index]) << "event " << index;
+TEST_F(LinuxPollingTest, OverflowEndsInTheKernelsStateAndLaterEventsStillCount) {
+	// A large buffer, so that the first read takes a press and leaves its release in the kernel.
+	fakeKernel_setBufferSize(0, 512);
+	for (int value = 0; value < 600; value++) {
+		send(0, EV_ABS, ABS_X, value % 256, 2, 0);
 	}
+	sync(0, 2, 0);
+	for (int value = 0; value < 30; value++) {
+		send(0, EV_ABS, ABS_Y, value, 3, 0);
+		sync(0, 3, 0);
+	}
+	send(0, EV_KEY, BTN_SOUTH, 1, 4, 0);
+	sync(0, 4, 0);
+	send(0, EV_KEY, BTN_SOUTH, 0, 4, 1);
+	sync(0, 4, 1);
+	// Sent while the differences are reported: newer than the state read, so it counts.
+	afterEvent = [](const std::string & line) {
+		if (line.compare(0, 11, "axis d0 a0 ") == 0) {
+			send(0, EV_KEY, BTN_EAST, 1, 5, 0);
+			sync(0, 5, 0);
+		}
+	};
+
+	Gamepad_processEvents();
+
+	float x = (float) (599 % 256 * 2.0 / 255.0 - 1.0);
+	float y = (float) (29 * 2.0 / 255.0 - 1.0);
+	EXPECT_EQ((Lines{axisLine(0, 0, x, -1), axisLine(0, 1, y, -1), "down d0 b1"}),
+		takeEvents()) << "the press and release read before the query are not replayed";
+	EXPECT_FALSE(device(0)->buttonStates[0]) << "SOUTH is released in the kernel";
 }
 
 TEST_F(LinuxPollingTest, ReadErrorsRemoveTheDeviceExceptInterruptions) {
@@ -179,6 +218,7 @@ TEST_F(LinuxPollingTest, NoAllocationWhilePolling) {
 	Gamepad_detectDevices();
 	takeEvents();
 	// Changes, a resynchronisation and a removal: none of them may allocate.
+	fakeKernel_setBufferSize(0, 256);
 	for (int round = 0; round < 40; round++) {
 		send(0, EV_KEY, BTN_SOUTH, round % 2);
 		send(0, EV_ABS, ABS_X, round * 6);

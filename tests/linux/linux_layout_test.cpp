@@ -1,5 +1,5 @@
 /* Layout of a Linux device record: button and axis numbering, hats, normalisation, state at attach. */
-#include "linux_test_support.h"
+#include "linux_fixture.h"
 
 #include <math.h>
 #include <stdint.h>
@@ -70,8 +70,10 @@ TEST_F(LinuxBackendTest, AxesFollowAbsoluteCodeOrderWithoutMultiTouch) {
 	EXPECT_EQ(expected, takeEvents());
 }
 
-TEST_F(LinuxBackendTest, HatAxesReportTheSignOfTheValue) {
-	addGamepad(0, "Pad", {BTN_SOUTH}, {{ABS_HAT0X, -1, 1, 0}, {ABS_HAT1Y, -127, 127, 0}});
+TEST_F(LinuxBackendTest, HatCodesAreHatsOnlyWithTheRangeMinusOneToOne) {
+	// A d-pad hat, an analog trigger on a hat code (0..255) and a hat code with a wide range.
+	addGamepad(0, "Pad", {BTN_SOUTH},
+		{{ABS_HAT0X, -1, 1, 0}, {ABS_HAT1Y, -127, 127, 0}, {ABS_HAT2X, 0, 255, 0}});
 	Gamepad_init();
 	takeEvents();
 
@@ -82,18 +84,18 @@ TEST_F(LinuxBackendTest, HatAxesReportTheSignOfTheValue) {
 	};
 	const Case table[] = {
 		{ABS_HAT0X, -1, -1.0f}, {ABS_HAT0X, 1, 1.0f}, {ABS_HAT0X, 0, 0.0f},
-		{ABS_HAT1Y, -90, -1.0f}, {ABS_HAT1Y, -127, -1.0f}, {ABS_HAT1Y, 5, 1.0f}, {ABS_HAT1Y, 0, 0.0f},
+		{ABS_HAT1Y, -127, -1.0f}, {ABS_HAT1Y, 5, (float) (132.0 * 2.0 / 254.0 - 1.0)},
+		{ABS_HAT1Y, 0, 0.0f},
+		{ABS_HAT2X, 26, (float) (26.0 * 2.0 / 255.0 - 1.0)}, {ABS_HAT2X, 255, 1.0f},
+		{ABS_HAT2X, 0, -1.0f},
 	};
 	for (const Case & row : table) {
 		SCOPED_TRACE("hat code " + std::to_string(row.code) + " value " + std::to_string(row.value));
 		send(0, EV_ABS, row.code, row.value);
 		Gamepad_processEvents();
-		uint32_t axis = row.code == ABS_HAT0X ? 0 : 1;
+		uint32_t axis = row.code == ABS_HAT0X ? 0 : row.code == ABS_HAT1Y ? 1 : 2;
 		EXPECT_EQ(row.expected, device(0)->axisStates[axis]);
 	}
-	// -90 then -127 is the same direction: reported once.
-	EXPECT_EQ((Lines{axisLine(0, 0, -1, 0), axisLine(0, 0, 1, -1), axisLine(0, 0, 0, 1),
-		axisLine(0, 1, -1, 0), axisLine(0, 1, 1, -1), axisLine(0, 1, 0, 1)}), takeEvents());
 }
 
 TEST_F(LinuxBackendTest, PlainAxesNormaliseFromTheReportedRange) {

@@ -36,6 +36,8 @@ struct Node {
 	std::set<int> properties;
 	std::set<int> pressed;
 	std::map<int, struct input_absinfo> absInfo;
+	// Events each open file of the node can hold, as the kernel sizes it.
+	size_t bufferSize = 64;
 };
 
 struct File {
@@ -54,8 +56,11 @@ std::map<int, File> files;
 int nextFd = 1000;
 bool inotifyAvailable = true;
 bool inotifyWatchable = true;
+bool directoryPresent = true;
 int watchFd = -1;
+int watchNumber = 0;  // the watch descriptor; a new watch gets the next one
 uint32_t watchMask = 0;
+size_t inotifyLimit = 16384;
 int badCalls = 0;
 int openCount = 0;
 
@@ -77,21 +82,39 @@ Node & requireNode(unsigned int number) {
 	return *node;
 }
 
+// Appends a record: the header, then the name padded to a multiple of 16 bytes.
+void queueInotifyRecordUnbounded(std::deque<std::vector<char>> & queue, int wd, uint32_t mask,
+	const char * name) {
+	size_t nameLength = name[0] == '\0' ? 0 : (strlen(name) + 1 + 15) / 16 * 16;
+	std::vector<char> record(sizeof(struct inotify_event) + nameLength, 0);
+	struct inotify_event header = {};
+	header.wd = wd;
+	header.mask = mask;
+	header.len = (uint32_t) nameLength;
+	memcpy(record.data(), &header, sizeof(header));
+	memcpy(record.data() + sizeof(header), name, strlen(name));
+	queue.push_back(record);
+}
+
+// Queues one inotify record, or the overflow record once the queue is full.
+void queueInotifyRecord(int wd, uint32_t mask, const char * name) {
+	std::deque<std::vector<char>> & queue = files[watchFd].inotifyRecords;
+	if (queue.size() >= inotifyLimit) {
+		if (queue.size() == inotifyLimit) {
+			queueInotifyRecordUnbounded(queue, -1, IN_Q_OVERFLOW, "");
+		}
+		return;
+	}
+	queueInotifyRecordUnbounded(queue, wd, mask, name);
+}
+
 void notifyWatch(uint32_t mask, unsigned int number) {
 	if (watchFd < 0 || (watchMask & mask) == 0) {
 		return;
 	}
 	char name[32];
 	snprintf(name, sizeof(name), "event%u", number);
-	size_t nameLength = (strlen(name) + 1 + 15) / 16 * 16;
-	std::vector<char> record(sizeof(struct inotify_event) + nameLength, 0);
-	struct inotify_event header = {};
-	header.wd = 1;
-	header.mask = mask;
-	header.len = (uint32_t) nameLength;
-	memcpy(record.data(), &header, sizeof(header));
-	memcpy(record.data() + sizeof(header), name, strlen(name));
-	files[watchFd].inotifyRecords.push_back(record);
+	queueInotifyRecord(watchNumber, mask, name);
 }
 
 // Copies a set of bit numbers as a kernel bitmap of longs; returns the bytes copied.
@@ -104,6 +127,41 @@ int copyBits(const std::set<int> & bits, int count, void * argument, size_t size
 	size_t length = std::min(size, map.size() * sizeof(unsigned long));
 	memcpy(argument, map.data(), length);
 	return (int) length;
+}
+
+// Queues an event on one open file with the kernel's overflow rule: when the
+// buffer is full, everything unread is dropped and SYN_DROPPED (with the time
+// of the newest event) is left in front of the newest event.
+void queueEvent(File & file, size_t bufferSize, const struct input_event & event) {
+	file.queue.push_back(event);
+	if (file.queue.size() < bufferSize) {
+		return;
+	}
+	struct input_event dropped = {};
+	dropped.input_event_sec = event.input_event_sec;
+	dropped.input_event_usec = event.input_event_usec;
+	dropped.type = EV_SYN;
+	dropped.code = SYN_DROPPED;
+	file.queue.clear();
+	file.queue.push_back(dropped);
+	file.queue.push_back(event);
+}
+
+// What reading a type's state does to the reader's queue: its events of that
+// type are taken out, and so are the SYN_REPORTs of packets left empty (a
+// leading one stays).
+void flushQueue(File & file, int type) {
+	std::deque<struct input_event> kept;
+	bool packetEmpty = false;
+	for (const struct input_event & event : file.queue) {
+		bool report = event.type == EV_SYN && event.code == SYN_REPORT;
+		if (event.type == type || (report && packetEmpty)) {
+			continue;
+		}
+		kept.push_back(event);
+		packetEmpty = report;
+	}
+	file.queue.swap(kept);
 }
 
 File * findFile(int fd) {
@@ -124,13 +182,20 @@ void fakeKernel_reset(void) {
 	nextFd = 1000;
 	inotifyAvailable = true;
 	inotifyWatchable = true;
+	directoryPresent = true;
 	watchFd = -1;
+	watchNumber = 0;
 	watchMask = 0;
+	inotifyLimit = 16384;
 	badCalls = 0;
 	openCount = 0;
 }
 
 void fakeKernel_addNode(unsigned int number, const char * name, uint16_t vendor, uint16_t product) {
+	if (!directoryPresent) {
+		fprintf(stderr, "fake kernel: event%u made while /dev/input is gone\n", number);
+		abort();
+	}
 	if (currentNode(number) != nullptr) {
 		fprintf(stderr, "fake kernel: event%u exists already\n", number);
 		abort();
@@ -209,9 +274,38 @@ void fakeKernel_event(unsigned int number, int type, int code, int32_t value, lo
 	event.value = value;
 	for (auto & entry : files) {
 		if (!entry.second.inotify && entry.second.node == index) {
-			entry.second.queue.push_back(event);
+			queueEvent(entry.second, node.bufferSize, event);
 		}
 	}
+}
+
+void fakeKernel_setBufferSize(unsigned int number, size_t events) {
+	requireNode(number).bufferSize = events;
+}
+
+void fakeKernel_removeInputDirectory(void) {
+	std::vector<unsigned int> present = listing;
+	for (unsigned int number : present) {
+		fakeKernel_removeNode(number);
+	}
+	directoryPresent = false;
+	if (watchFd >= 0) {
+		// The watch goes with the folder it watched, whatever its mask.
+		if (watchMask & IN_DELETE_SELF) {
+			queueInotifyRecord(watchNumber, IN_DELETE_SELF, "");
+		}
+		queueInotifyRecord(watchNumber, IN_IGNORED, "");
+		watchMask = 0;
+		watchFd = -1;
+	}
+}
+
+void fakeKernel_restoreInputDirectory(void) {
+	directoryPresent = true;
+}
+
+void fakeKernel_setInotifyLimit(size_t records) {
+	inotifyLimit = records;
 }
 
 void fakeKernel_failNextRead(unsigned int number, int error) {
@@ -319,6 +413,7 @@ int evdev_ioctl(int fd, unsigned long request, void * argument) {
 		return copyBits(node.properties, INPUT_PROP_CNT, argument, size);
 	}
 	if (nr == 0x18) {
+		flushQueue(*file, EV_KEY);
 		return copyBits(node.pressed, KEY_CNT, argument, size);
 	}
 	if (nr == 0x20) {
@@ -438,13 +533,16 @@ int evdev_inotifyAddWatch(int fd, const char * path, uint32_t mask) {
 		errno = EBADF;
 		return -1;
 	}
-	if (!inotifyWatchable || strcmp(path, "/dev/input") != 0) {
+	if (!inotifyWatchable || !directoryPresent || strcmp(path, "/dev/input") != 0) {
 		errno = ENOENT;
 		return -1;
 	}
+	if (watchFd != fd) {
+		watchNumber++;
+	}
 	watchFd = fd;
 	watchMask = mask;
-	return 1;
+	return watchNumber;
 }
 
 }

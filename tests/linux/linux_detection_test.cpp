@@ -1,5 +1,5 @@
 /* Detection on Linux: which nodes are controllers, order, identifiers, hot-plug and removal. */
-#include "linux_test_support.h"
+#include "linux_fixture.h"
 
 #include <errno.h>
 

@@ -1,5 +1,5 @@
 /* Robustness on Linux: halted delivery, operations called from callbacks, running out of memory. */
-#include "linux_test_support.h"
+#include "linux_fixture.h"
 
 #include <errno.h>
 
