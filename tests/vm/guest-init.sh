@@ -40,6 +40,9 @@ while read -r tag path; do
     fail "mounting $path"
 done </vm/shares
 
+# Small inotify queues, so that a test overflows one with a few new nodes.
+echo 16 >/proc/sys/fs/inotify/max_queued_events || fail "setting the inotify queue size"
+
 /vm/virtual-devices /run/virtual-devices.sock 101 &
 waited=0
 while [ ! -S /run/virtual-devices.sock ]; do

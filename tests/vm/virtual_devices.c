@@ -26,6 +26,9 @@
  *                                     every other packet p sets ABS to p + 1
  *   grant SLOT                        the node becomes readable by GROUP
  *   destroy SLOT
+ *   vanish                            /dev/input and every node in it are
+ *                                     deleted; the kernel makes the folder
+ *                                     again with the next node
  */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -204,7 +207,7 @@ static int findNodeByName(const char * name, char * node) {
 		if (fgets(found, sizeof(found), file) != NULL) {
 			found[strcspn(found, "\n")] = '\0';
 			if (strcmp(found, name) == 0) {
-				snprintf(node, NODE_SIZE, "/dev/input/%s", entry->d_name);
+				snprintf(node, NODE_SIZE, "/dev/input/%.40s", entry->d_name);
 				result = 0;
 			}
 		}
@@ -556,6 +559,39 @@ static void commandDestroy(int client, char ** tokens, int count) {
 	reply(client, "ok\n");
 }
 
+/* Deletes every node in /dev/input, then the folder itself. */
+static int removeInputFolder(void) {
+	char path[300];
+	struct dirent * entry;
+	DIR * directory;
+
+	directory = opendir("/dev/input");
+	if (directory == NULL) {
+		return -1;
+	}
+	while ((entry = readdir(directory)) != NULL) {
+		if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
+			snprintf(path, sizeof(path), "/dev/input/%s", entry->d_name);
+			unlink(path);
+		}
+	}
+	closedir(directory);
+	return rmdir("/dev/input");
+}
+
+/* vanish: as when /dev/input is made anew; the devices themselves stay. */
+static void commandVanish(int client, int count) {
+	if (count != 1) {
+		reply(client, "error usage: vanish\n");
+		return;
+	}
+	if (removeInputFolder() != 0) {
+		replyError(client, "removing /dev/input");
+		return;
+	}
+	reply(client, "ok\n");
+}
+
 /* Runs one command line. */
 static void runCommand(int client, char * line) {
 	char * tokens[MAX_TOKENS];
@@ -594,6 +630,8 @@ static void runCommand(int client, char * line) {
 		commandGrant(client, tokens, count);
 	} else if (strcmp(tokens[0], "destroy") == 0) {
 		commandDestroy(client, tokens, count);
+	} else if (strcmp(tokens[0], "vanish") == 0) {
+		commandVanish(client, count);
 	} else {
 		reply(client, "error unknown command\n");
 	}

@@ -205,14 +205,12 @@ class RealKernelTest {
         NativeGamepad.init();
         recorder.take();
 
-        expectedToFailUntil("fault 2, a hat code is a hat only with the range -1..1", () -> {
-            int[] raw = {26, 255, 0};
-            for (int value : raw) {
-                pad.axis(ABS_HAT2X, value);
-                NativeGamepad.processEvents();
-                assertEquals(value * 2.0f / 255.0f - 1.0f, recorder.axis(0, 1, -1.0f), 1e-6f, "ABS_HAT2X at " + value);
-            }
-        });
+        int[] raw = {26, 255, 0};
+        for (int value : raw) {
+            pad.axis(ABS_HAT2X, value);
+            NativeGamepad.processEvents();
+            assertEquals(value * 2.0f / 255.0f - 1.0f, recorder.axis(0, 1, -1.0f), 1e-6f, "ABS_HAT2X at " + value);
+        }
     }
 
     @Test
@@ -305,6 +303,43 @@ class RealKernelTest {
     }
 
     @Test
+    void hotPlugGoesOnAfterTheInputFolderIsMadeAnew() {
+        pad("Before_Vanish").create();
+        NativeGamepad.init();
+        assertEquals(Arrays.asList("attach d0 b8 a4"), attachments(recorder.take()));
+
+        // The folder's watches go when its last node is closed: the first detection removes the
+        // pad and closes it, the second reads the watch's IN_IGNORED and scans, the third relies
+        // on a watch of the new folder.
+        kernel.removeInputFolder();
+        NativeGamepad.detectDevices();
+        pad("After_Vanish").create();
+        NativeGamepad.detectDevices();
+        pad("After_Vanish").create();
+        NativeGamepad.detectDevices();
+
+        expectedToFailUntil("fault 4, the watch added again when the folder returns", () ->
+            assertEquals(Arrays.asList("attach d1 b8 a4", "attach d2 b8 a4"), attachments(recorder.take())));
+    }
+
+    @Test
+    void hotPlugGoesOnAfterTheWatchQueueOverflows() {
+        // The guest keeps inotify queues at 16 events; each new node brings two or three.
+        NativeGamepad.init();
+        List<String> expected = new ArrayList<>();
+        for (int index = 0; index < 10; index++) {
+            pad("Crowd").create();
+            expected.add("attach d" + index + " b8 a4");
+        }
+        NativeGamepad.detectDevices();
+        pad("After_Crowd").create();
+        NativeGamepad.detectDevices();
+
+        expected.add("attach d10 b8 a4");
+        assertEquals(expected, attachments(recorder.take()));
+    }
+
+    @Test
     void burstBeyondTheKernelBufferEndsInTheKernelState() {
         // Four axes: the kernel keeps 128 events for this client, twice what the backend reads at
         // once. The press lands in the first read after the drop, the release after it, where the
@@ -323,8 +358,7 @@ class RealKernelTest {
 
         float lastX = packets * 2.0f / 65534.0f; // the last packet set X to 100
         assertEquals(lastX, recorder.axis(0, 0, Float.NaN), 1e-6f, "X after the burst");
-        expectedToFailUntil("fault 1, resynchronisation after SYN_DROPPED", () ->
-            assertEquals(Collections.emptyList(), recorder.pressed(0), "buttons down after the burst"));
+        assertEquals(Collections.emptyList(), recorder.pressed(0), "buttons down after the burst");
     }
 
     @Test

@@ -131,6 +131,11 @@ final class VirtualDevices implements AutoCloseable {
         return new Device(Integer.parseInt(result[0]), result[1]);
     }
 
+    /** Deletes /dev/input with every node in it; the kernel makes it again with the next node. */
+    void removeInputFolder() {
+        command("vanish");
+    }
+
     @Override
     public void close() {
         try {
