@@ -3,19 +3,22 @@
  * /dev/input/event<N>, through the seam in evdev_seam.h.
  *
  * Which nodes count. A node is a game controller when it is not a motion
- * sensor (INPUT_PROP_ACCELEROMETER) and either
+ * sensor (INPUT_PROP_ACCELEROMETER), shows no sign of a pointing device
+ * (BTN_TOUCH, styluses, pen or finger tools: BTN_DIGI..BTN_TOOL_QUADTAP;
+ * INPUT_PROP_DIRECT or INPUT_PROP_POINTER), and either
  *   - reports a joystick or game pad key: a code in BTN_JOYSTICK..BTN_THUMBR
  *     (0x120..0x13e), BTN_DPAD_UP..BTN_DPAD_RIGHT or BTN_TRIGGER_HAPPY1..40;
- *   - or reports absolute X and Y axes without any sign of a pointer:
- *     no BTN_TOUCH, no pen or finger tools (BTN_TOOL_*), no mouse buttons
- *     (BTN_LEFT..BTN_TASK), no INPUT_PROP_DIRECT or INPUT_PROP_POINTER.
- * Keyboards, mice, touchpads, touch screens, tablets and the sensor nodes of
- * controllers are therefore skipped.
+ *   - or reports an absolute axis (ABS_X..ABS_RESERVED; pedals, handbrakes)
+ *     and neither keyboard keys (KEY_ESC..0xff) nor mouse buttons
+ *     (BTN_LEFT..BTN_TASK).
+ * Keyboards, mice, touchpads, touch screens, tablets with their button pads
+ * and the sensor nodes of controllers are therefore skipped.
  *
  * Layout. Buttons are the EV_KEY codes the node reports from BTN_MISC (0x100)
- * to KEY_MAX, in increasing code order; the keyboard range below BTN_MISC is
- * left out, so a controller's extra keyboard node adds nothing. Axes are the
- * EV_ABS codes it reports from ABS_X to ABS_RESERVED, in increasing code
+ * to KEY_MAX, in increasing code order, followed by the keyboard codes
+ * KEY_ESC..0xff it reports, also in code order (a pad's d-pad or home button
+ * may arrive as keyboard codes; a keyboard itself is no controller). Axes are
+ * the EV_ABS codes it reports from ABS_X to ABS_RESERVED, in increasing code
  * order; the multi-touch codes from ABS_MT_SLOT on are slot-multiplexed and
  * are not axes. A hat code ABS_HAT0X..ABS_HAT3Y whose range is -1..1 is a
  * digital hat and gives the sign of the value: -1, 0 or 1 (y grows
@@ -26,12 +29,21 @@
  *
  * Detection. An inotify watch on /dev/input, made at init, is read inside
  * Gamepad_detectDevices; whenever it reports anything (a node created,
- * deleted or given new permissions) the whole directory is scanned again.
- * Without the watch every detection scans. A scan removes records whose node
- * is gone or whose descriptor answers no more, then adds the new controller
- * nodes in increasing node number (the kernel numbers event nodes below
- * 1024; higher numbers are ignored). A node that cannot be opened is skipped
- * until the next scan.
+ * deleted or given new permissions, or a queue overflow) the whole directory
+ * is scanned again. A watch that ends because /dev/input went away is put
+ * back as soon as the directory is there again, and a scan follows. Without
+ * a watch every detection scans. A scan removes records whose node is gone
+ * or whose descriptor answers no more, then adds the new controller nodes in
+ * increasing node number (the kernel numbers event nodes below 1024; higher
+ * numbers are ignored). A node that cannot be opened is skipped until the
+ * next scan.
+ *
+ * State at attach. A new record starts at rest (buttons released, axes 0)
+ * and is announced so; right after its attach notification its state is
+ * read as after dropped events (below) and the differences are reported:
+ * buttons held as button-downs, then axes away from 0 as moves from 0, with
+ * the monotonic clock's time. So a listener knows the state from the start,
+ * and a later release always matches a press it saw.
  *
  * Polling. Every record keeps a small buffer of events read from its node.
  * Gamepad_processEvents drains each node until EAGAIN and reports changes in
@@ -40,16 +52,17 @@
  * events up to the next SYN_REPORT are discarded, then everything else
  * pending is read and discarded too (to EAGAIN: it is older than the state
  * about to be read, and reading the key state makes the kernel drop this
- * reader's queued key events anyway), the full state is read again and the
+ * reader's queued key events anyway); the full state is read again and the
  * differences are reported with that SYN_REPORT's timestamp; reading then
- * goes on with the events that came after the query. A
- * read error other than EAGAIN (or EINTR, which is retried) removes the
- * device inside the call, with its removal notification.
+ * goes on with the events that came after the query. A read error other
+ * than EAGAIN (or EINTR, which is retried) removes the device inside the
+ * call, with its removal notification.
  *
  * Halted delivery (Gamepad_deliveryHalted). Nothing is taken out of the
  * buffer or the kernel while the flag is set: the events not yet reported
- * stay in the buffer, a resynchronisation stays due, and a detection scan
- * that stopped is made again at the next detection.
+ * stay in the buffer, a resynchronisation (or the report of the state at
+ * attach) stays due and starts again with a new read of the state, and a
+ * detection scan that stopped is made again at the next detection.
  *
  * Callbacks may call any operation. The list is in increasing deviceID
  * order, and identifiers are never reused, so after every callback a loop
@@ -75,8 +88,6 @@
 
 #define INPUT_DIRECTORY "/dev/input"
 #define MAX_EVENT_NODES 1024
-#define FIRST_BUTTON_CODE BTN_MISC
-#define NUM_BUTTON_CODES (KEY_MAX + 1 - BTN_MISC)
 #define NUM_AXIS_CODES ABS_MT_SLOT
 #define READ_BUFFER_EVENTS 64
 #define NAME_BUFFER_SIZE 256
@@ -97,10 +108,10 @@ struct EvdevDeviceData {
 	unsigned int nodeNumber;
 	bool removing;                              /* its removal is being announced */
 	enum SyncState syncState;
-	double resyncTimestamp;                     /* of the SYN_REPORT that ended the drop */
-	int16_t buttonIndex[NUM_BUTTON_CODES];      /* by code - BTN_MISC; -1 = none */
+	double resyncTimestamp;                     /* of the report ending a drop, or of attach */
+	int16_t buttonIndex[KEY_CNT];               /* by code; -1 = none */
 	int8_t axisIndex[NUM_AXIS_CODES];           /* by code; -1 = none */
-	uint16_t buttonCodes[NUM_BUTTON_CODES];     /* by button number */
+	uint16_t buttonCodes[KEY_CNT];              /* by button number */
 	uint8_t axisCodes[NUM_AXIS_CODES];          /* by axis number */
 	int32_t axisMinimum[NUM_AXIS_CODES];        /* by axis number */
 	int32_t axisMaximum[NUM_AXIS_CODES];        /* by axis number */
@@ -123,6 +134,7 @@ static uint32_t numDevices = 0;
 static uint32_t nextDeviceID = 0;
 static bool inProcessEvents = false;
 static int inotifyFd = -1;
+static bool watching = false;   /* the watch on /dev/input is in place */
 static bool scanNeeded = false;
 
 /* ---- Bits, values and names ------------------------------------------- */
@@ -234,24 +246,36 @@ static void readCapabilities(int fd, struct NodeCapabilities * caps) {
 	queryBits(fd, EVIOCGPROP(sizeof(caps->propBits)), caps->propBits, sizeof(caps->propBits));
 }
 
+/* Signs of a pointing device that no joystick key outweighs: touch, pen and
+   finger tools and styluses (the whole BTN_DIGI range), and the properties
+   of touch screens, touchpads and tablets. A tablet's button pad has keys
+   like a pad's, and BTN_STYLUS. */
+static bool isPointer(const struct NodeCapabilities * caps) {
+	return anyBit(caps->keyBits, BTN_DIGI, BTN_TOOL_QUADTAP) ||
+	       testBit(caps->propBits, INPUT_PROP_DIRECT) ||
+	       testBit(caps->propBits, INPUT_PROP_POINTER);
+}
+
+/* The keys of joysticks and game pads. */
+static bool hasJoystickKeys(const struct NodeCapabilities * caps) {
+	return anyBit(caps->keyBits, BTN_JOYSTICK, BTN_THUMBR) ||
+	       anyBit(caps->keyBits, BTN_DPAD_UP, BTN_DPAD_RIGHT) ||
+	       anyBit(caps->keyBits, BTN_TRIGGER_HAPPY1, BTN_TRIGGER_HAPPY40);
+}
+
 /* The classification described at the top of this file. */
 static bool isGameController(const struct NodeCapabilities * caps) {
-	if (testBit(caps->propBits, INPUT_PROP_ACCELEROMETER)) {
+	if (testBit(caps->propBits, INPUT_PROP_ACCELEROMETER) || isPointer(caps)) {
 		return false;
 	}
-	if (anyBit(caps->keyBits, BTN_JOYSTICK, BTN_THUMBR) ||
-	    anyBit(caps->keyBits, BTN_DPAD_UP, BTN_DPAD_RIGHT) ||
-	    anyBit(caps->keyBits, BTN_TRIGGER_HAPPY1, BTN_TRIGGER_HAPPY40)) {
+	if (hasJoystickKeys(caps)) {
 		return true;
 	}
-	if (!testBit(caps->absBits, ABS_X) || !testBit(caps->absBits, ABS_Y)) {
-		return false;
-	}
-	return !testBit(caps->keyBits, BTN_TOUCH) &&
-	       !anyBit(caps->keyBits, BTN_TOOL_PEN, BTN_TOOL_QUADTAP) &&
-	       !anyBit(caps->keyBits, BTN_LEFT, BTN_TASK) &&
-	       !testBit(caps->propBits, INPUT_PROP_DIRECT) &&
-	       !testBit(caps->propBits, INPUT_PROP_POINTER);
+	/* Pedals, handbrakes and other devices of axes alone, unless they also
+	   have keyboard keys or mouse buttons. */
+	return anyBit(caps->absBits, ABS_X, NUM_AXIS_CODES - 1) &&
+	       !anyBit(caps->keyBits, KEY_ESC, BTN_MISC - 1) &&
+	       !anyBit(caps->keyBits, BTN_LEFT, BTN_TASK);
 }
 
 /* ---- Records ----------------------------------------------------------- */
@@ -272,20 +296,30 @@ static void freeDevice(struct Gamepad_device * device) {
 	free(device);
 }
 
-/* Numbers the buttons from the key bitmap. */
-static uint32_t layoutButtons(struct EvdevDeviceData * data, const unsigned long * keyBits) {
-	uint32_t numButtons = 0;
+/* Gives the codes in [first, last] that the node reports the next button numbers. */
+static uint32_t numberButtons(struct EvdevDeviceData * data, const unsigned long * keyBits,
+	unsigned int first, unsigned int last, uint32_t numButtons) {
 	unsigned int code;
 
-	for (code = FIRST_BUTTON_CODE; code <= KEY_MAX; code++) {
-		data->buttonIndex[code - FIRST_BUTTON_CODE] = -1;
+	for (code = first; code <= last; code++) {
 		if (testBit(keyBits, code)) {
-			data->buttonIndex[code - FIRST_BUTTON_CODE] = (int16_t) numButtons;
+			data->buttonIndex[code] = (int16_t) numButtons;
 			data->buttonCodes[numButtons] = (uint16_t) code;
 			numButtons++;
 		}
 	}
 	return numButtons;
+}
+
+/* Numbers the buttons from the key bitmap: the BTN_* range and everything
+   above it first, then the keyboard codes below BTN_MISC that a pad reports
+   (some drivers give a d-pad or a home button keyboard codes). */
+static uint32_t layoutButtons(struct EvdevDeviceData * data, const unsigned long * keyBits) {
+	uint32_t numButtons;
+
+	memset(data->buttonIndex, 0xff, sizeof(data->buttonIndex));
+	numButtons = numberButtons(data, keyBits, BTN_MISC, KEY_MAX, 0);
+	return numberButtons(data, keyBits, KEY_ESC, BTN_MISC - 1, numButtons);
 }
 
 /* Numbers the axes from the axis bitmap and reads each one's range. */
@@ -308,24 +342,6 @@ static uint32_t layoutAxes(struct EvdevDeviceData * data, const unsigned long * 
 		}
 	}
 	return numAxes;
-}
-
-/* Fills the state arrays from the node's current state, without notifications. */
-static void readInitialState(struct Gamepad_device * device) {
-	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
-	unsigned long keyState[BIT_LONGS(KEY_CNT)];
-	struct input_absinfo info;
-	uint32_t index;
-
-	queryBits(data->fd, EVIOCGKEY(sizeof(keyState)), keyState, sizeof(keyState));
-	for (index = 0; index < device->numButtons; index++) {
-		device->buttonStates[index] = testBit(keyState, data->buttonCodes[index]);
-	}
-	for (index = 0; index < device->numAxes; index++) {
-		memset(&info, 0, sizeof(info));
-		evdev_ioctl(data->fd, EVIOCGABS(data->axisCodes[index]), &info);
-		device->axisStates[index] = axisValue(data, index, info.value);
-	}
 }
 
 /* The node's vendor and product numbers; 0 when it reports none. */
@@ -404,8 +420,9 @@ static struct Gamepad_device * openDevice(unsigned int nodeNumber, bool * outOfM
 		*outOfMemory = true;
 		return NULL;
 	}
-	/* The state held at attach is recorded without notifications. */
-	readInitialState(device);
+	/* The record starts at rest; the state held now is reported right after
+	   the attach, from a query made then. */
+	((struct EvdevDeviceData *) device->privateData)->syncState = SYNC_QUERY_DUE;
 	return device;
 }
 
@@ -487,133 +504,6 @@ static void removeDevice(struct Gamepad_device * device) {
 	freeDevice(device);
 }
 
-/* ---- Detection --------------------------------------------------------- */
-
-/* Whether the descriptor still reaches a device: the kernel answers ENODEV
-   once it is unplugged. */
-static bool isDeviceAlive(const struct Gamepad_device * device) {
-	int version;
-
-	return evdev_ioctl(((struct EvdevDeviceData *) device->privateData)->fd, EVIOCGVERSION,
-		&version) >= 0;
-}
-
-/* Seam visitor: marks one present node. */
-static void markNode(unsigned int number, void * context) {
-	if (number < MAX_EVENT_NODES) {
-		setBit((unsigned long *) context, number);
-	}
-}
-
-/* Removes the records whose node is gone; false when a halt stopped it. */
-static bool removeDepartedDevices(const unsigned long * present) {
-	struct Gamepad_device * device;
-	struct EvdevDeviceData * data;
-	uint32_t position = 0;
-	uint32_t deviceID;
-
-	while (inited && position < numDevices) {
-		device = devices[position];
-		data = (struct EvdevDeviceData *) device->privateData;
-		deviceID = device->deviceID;
-		if (!data->removing && !(testBit(present, data->nodeNumber) && isDeviceAlive(device))) {
-			if (Gamepad_deliveryHalted) {
-				return false;
-			}
-			removeDevice(device);
-		}
-		position = positionAfter(deviceID);
-	}
-	return true;
-}
-
-/* Opens, lists and announces a node when it is a controller; false when it
-   must be tried again at the next detection (out of memory). */
-static bool attachNode(unsigned int number) {
-	struct Gamepad_device * device;
-	bool outOfMemory;
-
-	device = openDevice(number, &outOfMemory);
-	if (device == NULL) {
-		return !outOfMemory;
-	}
-	if (!listDevice(device)) {
-		freeDevice(device);
-		return false;
-	}
-	Gamepad_notifyDeviceAttach(device);
-	return true;
-}
-
-/* Adds the present controller nodes that have no record, by node number;
-   false when a halt stopped it. */
-static bool addNewDevices(const unsigned long * present) {
-	struct Gamepad_device * device;
-	unsigned int number;
-
-	for (number = 0; inited && number < MAX_EVENT_NODES; number++) {
-		if (!testBit(present, number)) {
-			continue;
-		}
-		device = findNodeRecord(number);
-		if (device != NULL) {
-			/* A record whose removal is being announced (this scan runs inside
-			   its removal callback) still holds the node, which may already be
-			   a new device: the watch's news are used up, so look again at the
-			   next detection. */
-			if (((struct EvdevDeviceData *) device->privateData)->removing) {
-				scanNeeded = true;
-			}
-			continue;
-		}
-		if (Gamepad_deliveryHalted) {
-			return false;
-		}
-		if (!attachNode(number)) {
-			scanNeeded = true;
-		}
-	}
-	return true;
-}
-
-/* Brings the list up to date with /dev/input: removals first, then new
-   controllers. A halt leaves the rest to the next detection. */
-static void scanNodes(void) {
-	unsigned long present[BIT_LONGS(MAX_EVENT_NODES)];
-
-	memset(present, 0, sizeof(present));
-	evdev_listEventNodes(markNode, present);
-	if (!removeDepartedDevices(present) || !addNewDevices(present)) {
-		scanNeeded = true;
-	}
-}
-
-/* Empties the inotify descriptor; true when it reported anything or failed
-   (then detection falls back to scanning every time). */
-static bool drainInotify(void) {
-	/* Aligned as inotify records require. */
-	char buffer[4096] __attribute__((aligned(__alignof__(struct inotify_event))));
-	bool reported = false;
-	ssize_t count;
-
-	for (;;) {
-		count = evdev_read(inotifyFd, buffer, sizeof(buffer));
-		if (count > 0) {
-			reported = true;
-			continue;
-		}
-		if (count < 0 && errno == EINTR) {
-			continue;
-		}
-		if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-			return reported;
-		}
-		evdev_close(inotifyFd);
-		inotifyFd = -1;
-		return true;
-	}
-}
-
 /* ---- Polling ----------------------------------------------------------- */
 
 /* Refills the event buffer from the node; false when nothing is pending. A
@@ -691,8 +581,8 @@ static void handleEvent(struct Gamepad_device * device, const struct input_event
 	if (followSync(data, event)) {
 		return;
 	}
-	if (event->type == EV_KEY && event->code >= FIRST_BUTTON_CODE && event->code <= KEY_MAX) {
-		index = data->buttonIndex[event->code - FIRST_BUTTON_CODE];
+	if (event->type == EV_KEY && event->code <= KEY_MAX) {
+		index = data->buttonIndex[event->code];
 		/* Value 2 is the kernel's autorepeat of a held key, not a change. */
 		if (index >= 0 && event->value != 2) {
 			updateButton(device, (uint32_t) index, event->value != 0, eventTime(event));
@@ -819,6 +709,204 @@ static void pollDevice(struct Gamepad_device * device) {
 	}
 }
 
+/* ---- Detection --------------------------------------------------------- */
+
+/* Whether the descriptor still reaches a device: the kernel answers ENODEV
+   once it is unplugged. */
+static bool isDeviceAlive(const struct Gamepad_device * device) {
+	int version;
+
+	return evdev_ioctl(((struct EvdevDeviceData *) device->privateData)->fd, EVIOCGVERSION,
+		&version) >= 0;
+}
+
+/* Seam visitor: marks one present node. */
+static void markNode(unsigned int number, void * context) {
+	if (number < MAX_EVENT_NODES) {
+		setBit((unsigned long *) context, number);
+	}
+}
+
+/* Removes the records whose node is gone; false when a halt stopped it. */
+static bool removeDepartedDevices(const unsigned long * present) {
+	struct Gamepad_device * device;
+	struct EvdevDeviceData * data;
+	uint32_t position = 0;
+	uint32_t deviceID;
+
+	while (inited && position < numDevices) {
+		device = devices[position];
+		data = (struct EvdevDeviceData *) device->privateData;
+		deviceID = device->deviceID;
+		if (!data->removing && !(testBit(present, data->nodeNumber) && isDeviceAlive(device))) {
+			if (Gamepad_deliveryHalted) {
+				return false;
+			}
+			removeDevice(device);
+		}
+		position = positionAfter(deviceID);
+	}
+	return true;
+}
+
+/* Seconds of the monotonic clock, which event times also come from. */
+static double monotonicNow(void) {
+	struct timespec now;
+
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (double) now.tv_sec + (double) now.tv_nsec * 1e-9;
+}
+
+/* Right after an attach: the buttons held and the axes away from 0 as
+   ordinary notifications, buttons first, so that a listener knows the state
+   from the start. Unless a callback has reported it already, removed the
+   record or halted delivery (then the next processEvents reports it before
+   any event of the device). */
+static void reportInitialState(uint32_t deviceID) {
+	uint32_t position = findDevicePosition(deviceID);
+	struct EvdevDeviceData * data;
+
+	if (position == DEVICE_NOT_FOUND) {
+		return;
+	}
+	data = (struct EvdevDeviceData *) devices[position]->privateData;
+	if (data->syncState == SYNC_QUERY_DUE && !data->removing) {
+		data->resyncTimestamp = monotonicNow();
+		resynchronise(devices[position]);
+	}
+}
+
+/* Opens, lists and announces a node when it is a controller; false when it
+   must be tried again at the next detection (out of memory). */
+static bool attachNode(unsigned int number) {
+	struct Gamepad_device * device;
+	uint32_t deviceID;
+	bool outOfMemory;
+
+	device = openDevice(number, &outOfMemory);
+	if (device == NULL) {
+		return !outOfMemory;
+	}
+	if (!listDevice(device)) {
+		freeDevice(device);
+		return false;
+	}
+	deviceID = device->deviceID;
+	Gamepad_notifyDeviceAttach(device);
+	reportInitialState(deviceID);
+	return true;
+}
+
+/* Adds the present controller nodes that have no record, by node number;
+   false when a halt stopped it. */
+static bool addNewDevices(const unsigned long * present) {
+	struct Gamepad_device * device;
+	unsigned int number;
+
+	for (number = 0; inited && number < MAX_EVENT_NODES; number++) {
+		if (!testBit(present, number)) {
+			continue;
+		}
+		device = findNodeRecord(number);
+		if (device != NULL) {
+			/* A record whose removal is being announced (this scan runs inside
+			   its removal callback) still holds the node, which may already be
+			   a new device: the watch's news are used up, so look again at the
+			   next detection. */
+			if (((struct EvdevDeviceData *) device->privateData)->removing) {
+				scanNeeded = true;
+			}
+			continue;
+		}
+		if (Gamepad_deliveryHalted) {
+			return false;
+		}
+		if (!attachNode(number)) {
+			scanNeeded = true;
+		}
+	}
+	return true;
+}
+
+/* Brings the list up to date with /dev/input: removals first, then new
+   controllers. A halt leaves the rest to the next detection. */
+static void scanNodes(void) {
+	unsigned long present[BIT_LONGS(MAX_EVENT_NODES)];
+
+	memset(present, 0, sizeof(present));
+	evdev_listEventNodes(markNode, present);
+	if (!removeDepartedDevices(present) || !addNewDevices(present)) {
+		scanNeeded = true;
+	}
+}
+
+/* Puts the watch on /dev/input; false when the folder cannot be watched. */
+static bool addWatch(void) {
+	return evdev_inotifyAddWatch(inotifyFd, INPUT_DIRECTORY, WATCH_MASK) >= 0;
+}
+
+/* Looks through inotify records just read: IN_IGNORED says the watch is gone
+   (its folder went away). IN_Q_OVERFLOW needs nothing more than the scan
+   that any record brings. */
+static void readWatchRecords(const char * buffer, size_t count) {
+	const struct inotify_event * record;
+	size_t offset = 0;
+
+	while (offset + sizeof(struct inotify_event) <= count) {
+		record = (const struct inotify_event *) (buffer + offset);
+		if ((record->mask & IN_IGNORED) != 0) {
+			watching = false;
+		}
+		offset += sizeof(struct inotify_event) + record->len;
+	}
+}
+
+/* Empties the inotify descriptor; true when it reported anything or failed
+   (then detection falls back to scanning every time). */
+static bool drainInotify(void) {
+	/* Aligned as inotify records require. */
+	char buffer[4096] __attribute__((aligned(__alignof__(struct inotify_event))));
+	bool reported = false;
+	ssize_t count;
+
+	for (;;) {
+		count = evdev_read(inotifyFd, buffer, sizeof(buffer));
+		if (count > 0) {
+			readWatchRecords(buffer, (size_t) count);
+			reported = true;
+			continue;
+		}
+		if (count < 0 && errno == EINTR) {
+			continue;
+		}
+		if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+			return reported;
+		}
+		evdev_close(inotifyFd);
+		inotifyFd = -1;
+		watching = false;
+		return true;
+	}
+}
+
+/* True when a scan is due from what the watch says: any news, no inotify at
+   all, or a lost watch. A lost watch is put back before the scan, so that
+   nothing created meanwhile is missed; until it can be, every detection
+   scans. */
+static bool watchReportsChange(void) {
+	bool changed;
+
+	if (inotifyFd < 0) {
+		return true;
+	}
+	changed = drainInotify();
+	if (inotifyFd >= 0 && !watching) {
+		watching = addWatch();
+		changed = true;
+	}
+	return changed;
+}
+
 /* ---- Gamepad API operations ------------------------------------------ */
 
 extern "C" {
@@ -833,7 +921,8 @@ void Gamepad_init(void) {
 	scanNeeded = true;
 	/* The watch comes first, so that a node created during the first scan is not missed. */
 	inotifyFd = evdev_inotifyInit(IN_NONBLOCK | IN_CLOEXEC);
-	if (inotifyFd >= 0 && evdev_inotifyAddWatch(inotifyFd, INPUT_DIRECTORY, WATCH_MASK) < 0) {
+	watching = inotifyFd >= 0 && addWatch();
+	if (inotifyFd >= 0 && !watching) {
 		evdev_close(inotifyFd);
 		inotifyFd = -1;
 	}
@@ -857,6 +946,7 @@ void Gamepad_shutdown(void) {
 		evdev_close(inotifyFd);
 		inotifyFd = -1;
 	}
+	watching = false;
 	scanNeeded = false;
 	inited = false;
 }
@@ -880,7 +970,7 @@ void Gamepad_detectDevices(void) {
 	if (!inited) {
 		return;
 	}
-	if (inotifyFd < 0 || drainInotify()) {
+	if (watchReportsChange()) {
 		scanNeeded = true;
 	}
 	if (!scanNeeded) {

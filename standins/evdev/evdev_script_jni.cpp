@@ -46,6 +46,13 @@ JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_even
 	fakeKernel_event((unsigned int) node, type, code, value, (long) seconds, (long) microseconds);
 }
 
+JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_setState(JNIEnv * env,
+	jclass unused, jint node, jint type, jint code, jint value) {
+	(void) env;
+	(void) unused;
+	fakeKernel_setState((unsigned int) node, type, code, value);
+}
+
 JNIEXPORT jint JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_openDescriptors(JNIEnv * env, jclass unused) {
 	(void) env;
 	(void) unused;

@@ -69,7 +69,7 @@ void LinuxBackendTest::addGamepad(unsigned int number, const char * name,
 
 void LinuxBackendTest::addStandardPad(unsigned int number, const char * name) {
 	addGamepad(number, name, {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST},
-		{{ABS_X, 0, 255, 0}, {ABS_Y, 0, 255, 0}, {ABS_HAT0X, -1, 1, 0},
+		{{ABS_X, -127, 127, 0}, {ABS_Y, -127, 127, 0}, {ABS_HAT0X, -1, 1, 0},
 		 {ABS_HAT0Y, -1, 1, 0}});
 }
 

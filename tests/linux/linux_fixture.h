@@ -59,8 +59,8 @@ public:
 	/* A node with the given keys and axes. */
 	static void addGamepad(unsigned int number, const char * name, std::initializer_list<int> keys,
 		std::initializer_list<AbsAxis> axes, uint16_t vendor = 0x045e, uint16_t product = 0x028e);
-	/* A typical pad: buttons 0..3 = SOUTH, EAST, NORTH, WEST; axes 0, 1 = X, Y
-	   (0..255); 2, 3 = HAT0X, HAT0Y. */
+	/* A typical pad resting at 0: buttons 0..3 = SOUTH, EAST, NORTH, WEST;
+	   axes 0, 1 = X, Y (-127..127); 2, 3 = HAT0X, HAT0Y. */
 	static void addStandardPad(unsigned int number, const char * name = "Pad");
 	static void send(unsigned int number, int type, int code, int32_t value, long seconds = 1,
 		long microseconds = 0);

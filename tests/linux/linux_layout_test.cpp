@@ -6,12 +6,13 @@
 
 namespace {
 
-TEST_F(LinuxBackendTest, ButtonsFollowKeyCodeOrderFromBtnMisc) {
-	// Given out of order, with keyboard keys below BTN_MISC that are not buttons.
-	addGamepad(0, "Pad", {BTN_TRIGGER_HAPPY3, BTN_SOUTH, KEY_A, BTN_MODE, BTN_0, KEY_MAX, BTN_DPAD_LEFT, KEY_VOLUMEUP, BTN_THUMBR}, {});
+TEST_F(LinuxBackendTest, ButtonsFollowKeyCodeOrderFromBtnMiscThenKeyboardCodes) {
+	// Given out of order; the keyboard codes below BTN_MISC come after all the others.
+	addGamepad(0, "Pad", {BTN_TRIGGER_HAPPY3, BTN_SOUTH, KEY_UP, BTN_MODE, BTN_0, KEY_MAX,
+		BTN_DPAD_LEFT, KEY_VOLUMEUP, BTN_THUMBR, KEY_ESC}, {});
 	Gamepad_init();
 	ASSERT_EQ(1u, Gamepad_numDevices());
-	ASSERT_EQ(7u, device(0)->numButtons);
+	ASSERT_EQ(10u, device(0)->numButtons);
 	takeEvents();
 
 	struct Case {
@@ -21,12 +22,14 @@ TEST_F(LinuxBackendTest, ButtonsFollowKeyCodeOrderFromBtnMisc) {
 	const Case table[] = {
 		{BTN_0, 0}, {BTN_SOUTH, 1}, {BTN_MODE, 2}, {BTN_THUMBR, 3},
 		{BTN_DPAD_LEFT, 4}, {BTN_TRIGGER_HAPPY3, 5}, {KEY_MAX, 6},
+		{KEY_ESC, 7}, {KEY_UP, 8}, {KEY_VOLUMEUP, 9},
 	};
 	for (const Case & row : table) {
 		send(0, EV_KEY, row.code, 1);
 		send(0, EV_KEY, row.code, 0);
 	}
-	send(0, EV_KEY, KEY_A, 1);
+	send(0, EV_KEY, KEY_A, 1);  // not a key of this node
+	send(0, EV_KEY, KEY_RESERVED, 1);
 	Gamepad_processEvents();
 
 	Lines expected;
@@ -147,28 +150,96 @@ TEST_F(LinuxBackendTest, PlainAxesNormaliseFromTheReportedRange) {
 	}
 }
 
-TEST_F(LinuxBackendTest, StateHeldAtAttachIsRecordedWithoutNotifications) {
+TEST_F(LinuxBackendTest, StateHeldAtAttachIsReportedRightAfterTheAttach) {
 	addStandardPad(0, "Held");
 	fakeKernel_setState(0, EV_KEY, BTN_EAST, 1);
-	fakeKernel_setState(0, EV_ABS, ABS_X, 255);
+	fakeKernel_setState(0, EV_KEY, BTN_WEST, 1);
+	fakeKernel_setState(0, EV_ABS, ABS_X, 127);
 	fakeKernel_setState(0, EV_ABS, ABS_HAT0Y, -1);
+	addStandardPad(1, "Resting");
+	// A trigger rests at its minimum, which is -1.
+	addGamepad(2, "Trigger", {BTN_SOUTH}, {{ABS_Z, 0, 255, 0}});
+	bool stateSeenAtAttach = true;
+	afterEvent = [&](const std::string & line) {
+		if (line.compare(0, 7, "attach ") == 0) {
+			struct Gamepad_device * last = device(Gamepad_numDevices() - 1);
+			for (uint32_t index = 0; index < last->numButtons; index++) {
+				stateSeenAtAttach = stateSeenAtAttach && !last->buttonStates[index];
+			}
+			for (uint32_t index = 0; index < last->numAxes; index++) {
+				stateSeenAtAttach = stateSeenAtAttach && last->axisStates[index] == 0.0f;
+			}
+		}
+	};
 
 	Gamepad_init();
 
-	EXPECT_EQ((Lines{"attach d0 \"Held\" b4 a4"}), takeEvents());
-	ASSERT_EQ(1u, Gamepad_numDevices());
-	const bool expectedButtons[] = {false, true, false, false};
-	const float expectedAxes[] = {1.0f, -1.0f, 0.0f, -1.0f};
-	for (uint32_t index = 0; index < 4; index++) {
-		EXPECT_EQ(expectedButtons[index], device(0)->buttonStates[index]) << "button " << index;
-		EXPECT_EQ(expectedAxes[index], device(0)->axisStates[index]) << "axis " << index;
-	}
+	EXPECT_EQ((Lines{"attach d0 \"Held\" b4 a4", "down d0 b1", "down d0 b3", axisLine(0, 0, 1, 0),
+		axisLine(0, 3, -1, 0), "attach d1 \"Resting\" b4 a4", "attach d2 \"Trigger\" b1 a1",
+		axisLine(2, 0, -1, 0)}), takeEvents());
+	EXPECT_TRUE(stateSeenAtAttach) << "the attach callback sees the record at rest";
+	EXPECT_TRUE(device(0)->buttonStates[1]);
+	EXPECT_EQ(-1.0f, device(2)->axisStates[0]);
 
-	// Releasing the held button is a change; pressing it again as a repeat of the known state is not.
+	// Releasing a held button is a change; pressing it again as a repeat of the known state is not.
 	send(0, EV_KEY, BTN_EAST, 1);
 	send(0, EV_KEY, BTN_EAST, 0);
 	Gamepad_processEvents();
 	EXPECT_EQ((Lines{"up d0 b1"}), takeEvents());
+}
+
+TEST_F(LinuxBackendTest, StateAtAttachSurvivesCallbacksThatCallBackIn) {
+	struct Case {
+		const char * what;
+		const char * trigger;
+		std::function<void()> react;
+		Lines expected;
+		bool pressLater = true;  // EAST is pressed on A after init
+	};
+	const Case table[] = {
+		{"the pad is unplugged and detected inside its attach", "attach d0 \"A\" b4 a4",
+			[] { fakeKernel_removeNode(0); Gamepad_detectDevices(); },
+			{"attach d0 \"A\" b4 a4", "remove d0", "attach d1 \"B\" b4 a4", "down d1 b0"}, false},
+		{"polling inside the attach reports the state once", "attach d0 \"A\" b4 a4",
+			[] { Gamepad_processEvents(); },
+			{"attach d0 \"A\" b4 a4", "down d0 b0", "axis d0 a0 1 <- 0", "attach d1 \"B\" b4 a4",
+			 "down d1 b0", "down d0 b1"}},
+		// The press made meanwhile is part of the state queried then.
+		{"a halt after the attach: the state comes with the next poll", "attach d0 \"A\" b4 a4",
+			[] { Gamepad_deliveryHalted = true; },
+			{"attach d0 \"A\" b4 a4", "down d0 b0", "down d0 b1", "axis d0 a0 1 <- 0"}},
+		{"shutdown inside the first initial value", "down d0 b0", [] { Gamepad_shutdown(); },
+			{"attach d0 \"A\" b4 a4", "down d0 b0"}},
+	};
+	for (const Case & row : table) {
+		SCOPED_TRACE(row.what);
+		Gamepad_shutdown();
+		fakeKernel_reset();
+		takeEvents();
+		haveFirstID = false;
+		addStandardPad(0, "A");
+		fakeKernel_setState(0, EV_KEY, BTN_SOUTH, 1);
+		fakeKernel_setState(0, EV_ABS, ABS_X, 127);
+		addStandardPad(1, "B");
+		fakeKernel_setState(1, EV_KEY, BTN_SOUTH, 1);
+		std::string trigger = row.trigger;
+		std::function<void()> react = row.react;
+		afterEvent = [trigger, react](const std::string & line) {
+			if (line == trigger) {
+				react();
+			}
+		};
+
+		Gamepad_init();
+		afterEvent = nullptr;
+		Gamepad_deliveryHalted = false;
+		if (row.pressLater) {
+			send(0, EV_KEY, BTN_EAST, 1);
+		}
+		Gamepad_processEvents();
+
+		EXPECT_EQ(row.expected, takeEvents());
+	}
 }
 
 }  // namespace

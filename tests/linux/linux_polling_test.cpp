@@ -26,7 +26,7 @@ TEST_F(LinuxPollingTest, ButtonsAndAxesAreReportedInEventOrderWithTheirTimestamp
 
 	Gamepad_processEvents();
 
-	EXPECT_EQ((Lines{"down d0 b2", axisLine(0, 0, 1, -1), "down d0 b0", "up d0 b2", axisLine(0, 3, 1, 0)}), events);
+	EXPECT_EQ((Lines{"down d0 b2", axisLine(0, 0, 1, 0), "down d0 b0", "up d0 b2", axisLine(0, 3, 1, 0)}), events);
 	const double expectedTimes[] = {10.5, 10.5, 10.75, 11.00025, 11.00025};
 	ASSERT_EQ(5u, timestamps.size());
 	for (size_t index = 0; index < 5; index++) {
@@ -101,7 +101,7 @@ TEST_F(LinuxPollingTest, DroppedEventsAreResynchronisedFromTheFullState) {
 	send(0, EV_ABS, ABS_Y, 0, 7, 5);
 	sync(0, 7, 5);
 	Gamepad_processEvents();
-	EXPECT_EQ((Lines{"up d0 b0", "down d0 b2", "down d0 b3", axisLine(0, 0, 1, -1)}), events);
+	EXPECT_EQ((Lines{"up d0 b0", "down d0 b2", "down d0 b3", axisLine(0, 0, 1, 0)}), events);
 	for (double timestamp : timestamps) {
 		EXPECT_EQ(7.0, timestamp) << "the time of the report that ended the drop";
 	}
@@ -111,7 +111,7 @@ TEST_F(LinuxPollingTest, DroppedEventsAreResynchronisedFromTheFullState) {
 	send(0, EV_ABS, ABS_Y, 255, 8, 0);
 	sync(0, 8, 0);
 	Gamepad_processEvents();
-	EXPECT_EQ((Lines{axisLine(0, 1, 1, -1)}), events);
+	EXPECT_EQ((Lines{axisLine(0, 1, 1, 0)}), events);
 	ASSERT_EQ(1u, timestamps.size());
 	EXPECT_EQ(8.0, timestamps[0]);
 }
@@ -141,9 +141,9 @@ TEST_F(LinuxPollingTest, OverflowEndsInTheKernelsStateAndLaterEventsStillCount) 
 
 	Gamepad_processEvents();
 
-	float x = (float) (599 % 256 * 2.0 / 255.0 - 1.0);
-	float y = (float) (29 * 2.0 / 255.0 - 1.0);
-	EXPECT_EQ((Lines{axisLine(0, 0, x, -1), axisLine(0, 1, y, -1), "down d0 b1"}),
+	float x = (float) ((599 % 256 + 127) * 2.0 / 254.0 - 1.0);
+	float y = (float) ((29 + 127) * 2.0 / 254.0 - 1.0);
+	EXPECT_EQ((Lines{axisLine(0, 0, x, 0), axisLine(0, 1, y, 0), "down d0 b1"}),
 		takeEvents()) << "the press and release read before the query are not replayed";
 	EXPECT_FALSE(device(0)->buttonStates[0]) << "SOUTH is released in the kernel";
 }
@@ -221,7 +221,7 @@ TEST_F(LinuxPollingTest, NoAllocationWhilePolling) {
 	fakeKernel_setBufferSize(0, 256);
 	for (int round = 0; round < 40; round++) {
 		send(0, EV_KEY, BTN_SOUTH, round % 2);
-		send(0, EV_ABS, ABS_X, round * 6);
+		send(0, EV_ABS, ABS_X, round * 3);
 		sync(0);
 	}
 	send(1, EV_SYN, SYN_DROPPED, 0);

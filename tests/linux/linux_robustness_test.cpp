@@ -39,7 +39,7 @@ TEST_F(LinuxBackendTest, HaltedPollingKeepsTheRestForTheNextCall) {
 	resume();
 	afterEvent = nullptr;
 	Gamepad_processEvents();
-	EXPECT_EQ((Lines{"down d0 b1", axisLine(0, 0, 1, -1), "down d1 b3"}), events);
+	EXPECT_EQ((Lines{"down d0 b1", axisLine(0, 0, 1, 0), "down d1 b3"}), events);
 	ASSERT_EQ(3u, timestamps.size());
 	EXPECT_DOUBLE_EQ(3.00001, timestamps[0]) << "kept events keep their own timestamps";
 }
@@ -61,7 +61,7 @@ TEST_F(LinuxBackendTest, HaltedResynchronisationReportsTheRestLater) {
 	resume();
 	afterEvent = nullptr;
 	Gamepad_processEvents();
-	EXPECT_EQ((Lines{"down d0 b3", axisLine(0, 1, 1, -1)}), events);
+	EXPECT_EQ((Lines{"down d0 b3", axisLine(0, 1, 1, 0)}), events);
 	ASSERT_EQ(2u, timestamps.size());
 	EXPECT_EQ(9.0, timestamps[1]);
 }
@@ -105,7 +105,7 @@ TEST_F(LinuxBackendTest, ShutdownFromAnyCallbackIsSafe) {
 			send(1, EV_KEY, BTN_EAST, 1);
 			Gamepad_processEvents();
 		}},
-		{"axis move during resynchronisation", "axis d0 a0 1 <- -1", [] {
+		{"axis move during resynchronisation", "axis d0 a0 1 <- 0", [] {
 			Gamepad_init();
 			send(0, EV_SYN, SYN_DROPPED, 0);
 			fakeKernel_setState(0, EV_ABS, ABS_X, 255);
@@ -246,7 +246,7 @@ TEST_F(LinuxBackendTest, AllocationFailureSkipsTheDeviceWithoutLeaksAndItIsFound
 		haveFirstID = false;
 		takeEvents();
 		addStandardPad(0, "A");
-		addGamepad(1, "B", {BTN_TRIGGER, BTN_THUMB}, {{ABS_X, 0, 255, 0}});
+		addGamepad(1, "B", {BTN_TRIGGER, BTN_THUMB}, {{ABS_X, -255, 255, 0}});
 
 		allocHooks_reset();
 		allocHooks_failNth(n);
