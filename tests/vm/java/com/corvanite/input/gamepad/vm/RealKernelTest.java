@@ -15,11 +15,9 @@ import java.util.Collections;
 import java.util.List;
 import java.util.stream.Collectors;
 import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.Assumptions;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
-import org.opentest4j.AssertionFailedError;
 
 /**
  * The real libstickwire.so against the real kernel: devices made through
@@ -104,15 +102,6 @@ class RealKernelTest {
 
     private static List<String> buttonLines(List<String> lines) {
         return lines.stream().filter(line -> line.startsWith("down") || line.startsWith("up")).collect(Collectors.toList());
-    }
-
-    /** Runs a check that a known backend fault breaks; while it fails, the test is reported as aborted, naming the fault. */
-    private static void expectedToFailUntil(String fix, Runnable check) {
-        try {
-            check.run();
-        } catch (AssertionFailedError failure) {
-            Assumptions.abort("expected to fail until the backend fix: " + fix + " (" + failure.getMessage() + ")");
-        }
     }
 
     @Test
@@ -240,8 +229,7 @@ class RealKernelTest {
             .create();
         NativeGamepad.init();
 
-        expectedToFailUntil("fault 3, the stylus and tool exclusions first", () ->
-            assertEquals(Collections.emptyList(), attachments(recorder.take())));
+        assertEquals(Collections.emptyList(), attachments(recorder.take()));
     }
 
     @Test
@@ -251,8 +239,7 @@ class RealKernelTest {
         kernel.uinput(name("Handbrake"), 0x30b7, 0x1001).axis(ABS_X, 0, 4095, 0).create();
         NativeGamepad.init();
 
-        expectedToFailUntil("fault 5, absolute-axis devices without keys", () ->
-            assertEquals(Arrays.asList("attach d0 b0 a3", "attach d1 b0 a1"), attachments(recorder.take())));
+        assertEquals(Arrays.asList("attach d0 b0 a3", "attach d1 b0 a1"), attachments(recorder.take()));
     }
 
     @Test
@@ -263,13 +250,11 @@ class RealKernelTest {
             .create();
         NativeGamepad.init();
 
-        expectedToFailUntil("fault 6, keyboard codes of a pad appended to its buttons", () -> {
-            assertEquals(Arrays.asList("attach d0 b6 a1"), attachments(recorder.take()));
-            pad.key(KEY_UP, true);
-            pad.key(BTN_EAST, true);
-            NativeGamepad.processEvents();
-            assertEquals(Arrays.asList("down d0 b2", "down d0 b1"), buttonLines(recorder.take()));
-        });
+        assertEquals(Arrays.asList("attach d0 b6 a1"), attachments(recorder.take()));
+        pad.key(KEY_UP, true);
+        pad.key(BTN_EAST, true);
+        NativeGamepad.processEvents();
+        assertEquals(Arrays.asList("down d0 b2", "down d0 b1"), buttonLines(recorder.take()));
     }
 
     @Test
@@ -318,8 +303,7 @@ class RealKernelTest {
         pad("After_Vanish").create();
         NativeGamepad.detectDevices();
 
-        expectedToFailUntil("fault 4, the watch added again when the folder returns", () ->
-            assertEquals(Arrays.asList("attach d1 b8 a4", "attach d2 b8 a4"), attachments(recorder.take())));
+        assertEquals(Arrays.asList("attach d1 b8 a4", "attach d2 b8 a4"), attachments(recorder.take()));
     }
 
     @Test
@@ -411,12 +395,10 @@ class RealKernelTest {
         later.key(BTN_START, true);
         NativeGamepad.detectDevices();
 
-        expectedToFailUntil("issue 12 item 2, the state held at attach", () -> {
-            assertEquals(Arrays.asList("attach d0 b8 a4", "down d0 b1", "axis d0 a0 1.0", "attach d1 b8 a4", "down d1 b7"),
-                recorder.take());
-            held.key(BTN_EAST, false);
-            NativeGamepad.processEvents();
-            assertEquals(Arrays.asList("up d0 b1"), recorder.take());
-        });
+        assertEquals(Arrays.asList("attach d0 b8 a4", "down d0 b1", "axis d0 a0 1.0", "attach d1 b8 a4", "down d1 b7"),
+            recorder.take());
+        held.key(BTN_EAST, false);
+        NativeGamepad.processEvents();
+        assertEquals(Arrays.asList("up d0 b1"), recorder.take());
     }
 }
