@@ -131,7 +131,7 @@ boot() {
   timeout -k 5 "$limit" qemu-system-x86_64 -accel "$accel" -m 1024 -smp 2 \
     -display none -monitor none -serial stdio -no-reboot \
     -kernel "$kernel" -initrd "$work/initramfs.cpio" \
-    -append "console=ttyS0 panic=-1 quiet loglevel=4 $append" \
+    -append "console=ttyS0 panic=-1 $append" \
     $(share_options) </dev/null >"$output" 2>&1
 }
 
