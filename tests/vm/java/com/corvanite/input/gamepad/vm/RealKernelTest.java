@@ -1,7 +1,6 @@
 package com.corvanite.input.gamepad.vm;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.corvanite.input.gamepad.NativeGamepad;
 import com.corvanite.input.gamepad.testing.TestLibrary;
@@ -39,7 +38,7 @@ class RealKernelTest {
 
     private VirtualDevices kernel;
     private Recorder recorder;
-    private int names;
+    private static int names;
 
     @BeforeAll
     static void loadLibrary() {
@@ -81,14 +80,14 @@ class RealKernelTest {
         return found;
     }
 
-    /** A name no device of this run had yet: the device maker finds nodes by name. */
-    private String name(String base) {
-        return base + "_" + (names++) + "_" + System.nanoTime() % 100000;
+    /** A name no device of this boot had yet: the device maker finds nodes by name. */
+    private static String name(String base) {
+        return base + "_" + (names++);
     }
 
-    /** A pad as the xpad driver describes one: 8 buttons, two sticks' X and Y, a d-pad hat. */
+    /** A typical pad: 8 buttons, a stick's X and Y, a d-pad as a hat. */
     private VirtualDevices.Builder pad(String base) {
-        return kernel.uinput(name(base), 0x045e, 0x028e)
+        return kernel.uinput(name(base), 0x1209, 0x0001)
             .keys(BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT, BTN_START)
             .axis(ABS_X, -32767, 32767, 0)
             .axis(ABS_Y, -32767, 32767, 0)
@@ -185,7 +184,7 @@ class RealKernelTest {
 
     @Test
     void analogTriggersOnHatCodesAreOrdinaryAxes() {
-        VirtualDevices.Device pad = kernel.uinput(name("Trigger_Pad"), 0x057e, 0x2009)
+        VirtualDevices.Device pad = kernel.uinput(name("Trigger_Pad"), 0x1209, 0x0002)
             .keys(BTN_SOUTH, BTN_EAST)
             .axis(ABS_X, -32767, 32767, 0)
             .axis(ABS_HAT2X, 0, 255, 0)
@@ -204,13 +203,13 @@ class RealKernelTest {
 
     @Test
     void keyboardsAndMiceAreNotAttached() {
-        kernel.uinput(name("Keyboard"), 0x046d, 0xc31c)
+        kernel.uinput(name("Keyboard"), 0x1209, 0x0003)
             .keys(KEY_ENTER, KEY_A, KEY_S, KEY_SPACE, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT).create();
-        kernel.uinput(name("Mouse"), 0x046d, 0xc077)
+        kernel.uinput(name("Mouse"), 0x1209, 0x0004)
             .keys(BTN_LEFT, BTN_RIGHT, BTN_MIDDLE).relative(REL_X, REL_Y, REL_WHEEL).create();
         NativeGamepad.init();
-        kernel.uinput(name("Keyboard_Later"), 0x046d, 0xc31c).keys(KEY_A, KEY_SPACE).create();
-        kernel.uinput(name("Mouse_Later"), 0x046d, 0xc077).keys(BTN_LEFT).relative(REL_X, REL_Y).create();
+        kernel.uinput(name("Keyboard_Later"), 0x1209, 0x0003).keys(KEY_A, KEY_SPACE).create();
+        kernel.uinput(name("Mouse_Later"), 0x1209, 0x0004).keys(BTN_LEFT).relative(REL_X, REL_Y).create();
         NativeGamepad.detectDevices();
 
         assertEquals(Collections.emptyList(), recorder.take());
@@ -221,7 +220,7 @@ class RealKernelTest {
     void tabletButtonPadIsNotAttached() {
         // As the tablet driver describes a tablet's button pad: BTN_A and BTN_BASE among its
         // buttons, BTN_STYLUS and a two-value X and Y kept for the desktop's sake.
-        kernel.uinput(name("Tablet_Pad"), 0x056a, 0x0357)
+        kernel.uinput(name("Tablet_Pad"), 0x1209, 0x0005)
             .keys(BTN_0, BTN_1, BTN_BASE, BTN_SOUTH, BTN_EAST, BTN_STYLUS)
             .axis(ABS_X, 0, 1, 0)
             .axis(ABS_Y, 0, 1, 0)
@@ -234,9 +233,9 @@ class RealKernelTest {
 
     @Test
     void pedalsWithoutKeysAreAttached() {
-        kernel.uinput(name("Pedals"), 0x044f, 0xb679)
+        kernel.uinput(name("Pedals"), 0x1209, 0x0006)
             .axis(ABS_RX, 0, 1023, 0).axis(ABS_RY, 0, 1023, 0).axis(ABS_RZ, 0, 1023, 0).create();
-        kernel.uinput(name("Handbrake"), 0x30b7, 0x1001).axis(ABS_X, 0, 4095, 0).create();
+        kernel.uinput(name("Handbrake"), 0x1209, 0x0007).axis(ABS_X, 0, 4095, 0).create();
         NativeGamepad.init();
 
         assertEquals(Arrays.asList("attach d0 b0 a3", "attach d1 b0 a1"), attachments(recorder.take()));
@@ -244,7 +243,7 @@ class RealKernelTest {
 
     @Test
     void keyboardCodesOfAPadAreButtonsAfterTheOthers() {
-        VirtualDevices.Device pad = kernel.uinput(name("Classic_Pad"), 0x057e, 0x0330)
+        VirtualDevices.Device pad = kernel.uinput(name("Classic_Pad"), 0x1209, 0x0008)
             .keys(BTN_SOUTH, BTN_EAST, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT)
             .axis(ABS_X, -32767, 32767, 0)
             .create();
