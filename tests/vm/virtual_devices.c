@@ -34,6 +34,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <linux/input.h>
 #include <linux/uhid.h>
 #include <linux/uinput.h>
@@ -701,6 +702,8 @@ int main(int argc, char ** argv) {
 		return 2;
 	}
 	grantGroup = (gid_t) group;
+	/* A client gone before its reply must not end the device maker. */
+	signal(SIGPIPE, SIG_IGN);
 	server = listenAt(argv[1]);
 	if (server < 0) {
 		perror("virtual-devices: socket");
