@@ -7,13 +7,16 @@
 
 extern "C" {
 
-JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_reset(JNIEnv * env, jclass unused) {
+JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_reset(JNIEnv * env,
+	jclass unused) {
 	(void) env;
 	(void) unused;
 	fakeKernel_reset();
 }
 
-JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_addGamepad(JNIEnv * env, jclass unused, jint node, jstring name, jint vendor, jint product, jintArray keys, jintArray axes) {
+JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_addGamepad(JNIEnv * env,
+	jclass unused, jint node, jstring name, jint vendor, jint product, jintArray keys,
+	jintArray axes) {
 	(void) unused;
 	const char * utf = env->GetStringUTFChars(name, nullptr);
 	if (utf == nullptr) {
@@ -30,17 +33,20 @@ JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_addG
 	values.assign(env->GetArrayLength(axes), 0);
 	env->GetIntArrayRegion(axes, 0, (jsize) values.size(), values.data());
 	for (size_t index = 0; index + 3 < values.size(); index += 4) {
-		fakeKernel_addAbs((unsigned int) node, values[index], values[index + 1], values[index + 2], values[index + 3]);
+		fakeKernel_addAbs((unsigned int) node, values[index], values[index + 1], values[index + 2],
+			values[index + 3]);
 	}
 }
 
-JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_removeNode(JNIEnv * env, jclass unused, jint node) {
+JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_removeNode(JNIEnv * env,
+	jclass unused, jint node) {
 	(void) env;
 	(void) unused;
 	fakeKernel_removeNode((unsigned int) node);
 }
 
-JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_event(JNIEnv * env, jclass unused, jint node, jint type, jint code, jint value, jlong seconds, jint microseconds) {
+JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_event(JNIEnv * env,
+	jclass unused, jint node, jint type, jint code, jint value, jlong seconds, jint microseconds) {
 	(void) env;
 	(void) unused;
 	fakeKernel_event((unsigned int) node, type, code, value, (long) seconds, (long) microseconds);
@@ -53,7 +59,8 @@ JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_setS
 	fakeKernel_setState((unsigned int) node, type, code, value);
 }
 
-JNIEXPORT jint JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_openDescriptors(JNIEnv * env, jclass unused) {
+JNIEXPORT jint JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_openDescriptors(
+	JNIEnv * env, jclass unused) {
 	(void) env;
 	(void) unused;
 	return fakeKernel_openDescriptors();

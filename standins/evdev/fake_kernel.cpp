@@ -44,6 +44,9 @@ struct File {
 	bool inotify = false;
 	size_t node = 0;  // index into nodes
 	std::deque<struct input_event> queue;
+	// Events at the front of the queue that a read may return: those up to
+	// the last SYN_REPORT, as the kernel hands out whole packets only.
+	size_t readable = 0;
 	std::deque<std::vector<char>> inotifyRecords;
 	int failNextRead = 0;
 };
@@ -129,22 +132,30 @@ int copyBits(const std::set<int> & bits, int count, void * argument, size_t size
 	return (int) length;
 }
 
+bool isReport(const struct input_event & event) {
+	return event.type == EV_SYN && event.code == SYN_REPORT;
+}
+
 // Queues an event on one open file with the kernel's overflow rule: when the
 // buffer is full, everything unread is dropped and SYN_DROPPED (with the time
-// of the newest event) is left in front of the newest event.
+// of the newest event) is left in front of the newest event; both become
+// readable with the next SYN_REPORT.
 void queueEvent(File & file, size_t bufferSize, const struct input_event & event) {
 	file.queue.push_back(event);
-	if (file.queue.size() < bufferSize) {
-		return;
+	if (file.queue.size() >= bufferSize) {
+		struct input_event dropped = {};
+		dropped.input_event_sec = event.input_event_sec;
+		dropped.input_event_usec = event.input_event_usec;
+		dropped.type = EV_SYN;
+		dropped.code = SYN_DROPPED;
+		file.queue.clear();
+		file.queue.push_back(dropped);
+		file.queue.push_back(event);
+		file.readable = 0;
 	}
-	struct input_event dropped = {};
-	dropped.input_event_sec = event.input_event_sec;
-	dropped.input_event_usec = event.input_event_usec;
-	dropped.type = EV_SYN;
-	dropped.code = SYN_DROPPED;
-	file.queue.clear();
-	file.queue.push_back(dropped);
-	file.queue.push_back(event);
+	if (isReport(event)) {
+		file.readable = file.queue.size();
+	}
 }
 
 // What reading a type's state does to the reader's queue: its events of that
@@ -153,13 +164,17 @@ void queueEvent(File & file, size_t bufferSize, const struct input_event & event
 void flushQueue(File & file, int type) {
 	std::deque<struct input_event> kept;
 	bool packetEmpty = false;
+	file.readable = 0;
 	for (const struct input_event & event : file.queue) {
-		bool report = event.type == EV_SYN && event.code == SYN_REPORT;
+		bool report = isReport(event);
 		if (event.type == type || (report && packetEmpty)) {
 			continue;
 		}
 		kept.push_back(event);
 		packetEmpty = report;
+		if (report) {
+			file.readable = kept.size();
+		}
 	}
 	file.queue.swap(kept);
 }
@@ -219,7 +234,8 @@ void fakeKernel_addKey(unsigned int number, int code) {
 	node.keys.insert(code);
 }
 
-void fakeKernel_addAbs(unsigned int number, int code, int32_t minimum, int32_t maximum, int32_t value) {
+void fakeKernel_addAbs(unsigned int number, int code, int32_t minimum, int32_t maximum,
+	int32_t value) {
 	Node & node = requireNode(number);
 	node.types.insert(EV_ABS);
 	node.abs.insert(code);
@@ -262,7 +278,8 @@ void fakeKernel_setState(unsigned int number, int type, int code, int32_t value)
 	}
 }
 
-void fakeKernel_event(unsigned int number, int type, int code, int32_t value, long seconds, long microseconds) {
+void fakeKernel_event(unsigned int number, int type, int code, int32_t value, long seconds,
+	long microseconds) {
 	Node & node = requireNode(number);
 	size_t index = (size_t) (&node - nodes.data());
 	fakeKernel_setState(number, type, code, value);
@@ -449,9 +466,11 @@ ssize_t evdev_read(int fd, void * buffer, size_t size) {
 	}
 	if (file->inotify) {
 		size_t used = 0;
-		while (!file->inotifyRecords.empty() && used + file->inotifyRecords.front().size() <= size) {
-			memcpy((char *) buffer + used, file->inotifyRecords.front().data(), file->inotifyRecords.front().size());
-			used += file->inotifyRecords.front().size();
+		while (!file->inotifyRecords.empty() &&
+		       used + file->inotifyRecords.front().size() <= size) {
+			const std::vector<char> & record = file->inotifyRecords.front();
+			memcpy((char *) buffer + used, record.data(), record.size());
+			used += record.size();
 			file->inotifyRecords.pop_front();
 		}
 		if (used == 0 && !file->inotifyRecords.empty()) {
@@ -477,15 +496,16 @@ ssize_t evdev_read(int fd, void * buffer, size_t size) {
 		errno = EINVAL;
 		return -1;
 	}
-	if (file->queue.empty()) {
+	if (file->readable == 0) {
 		errno = EAGAIN;
 		return -1;
 	}
 	size_t count = 0;
 	struct input_event * events = (struct input_event *) buffer;
-	while (!file->queue.empty() && (count + 1) * sizeof(struct input_event) <= size) {
+	while (file->readable > 0 && (count + 1) * sizeof(struct input_event) <= size) {
 		events[count++] = file->queue.front();
 		file->queue.pop_front();
+		file->readable--;
 	}
 	return (ssize_t) (count * sizeof(struct input_event));
 }

@@ -64,16 +64,20 @@ protected:
 
 TEST_F(FakeKernelTest, FullBufferKeepsOnlySynDroppedAndTheNewestEvent) {
 	fakeKernel_setBufferSize(0, 8);
-	for (int value = 1; value <= 7; value++) {
+	for (int value = 1; value <= 6; value++) {
 		fakeKernel_event(0, EV_ABS, ABS_X, value, 1, 0);
 	}
+	fakeKernel_event(0, EV_SYN, SYN_REPORT, 0, 1, 0);
 	EXPECT_EQ(7u, readAll().size()) << "one short of the size still fits";
 
 	for (int value = 1; value <= 9; value++) {
 		fakeKernel_event(0, EV_ABS, ABS_X, value, 1, 0);
 	}
-	EXPECT_EQ((std::vector<Seen>{{EV_SYN, SYN_DROPPED, 0}, {EV_ABS, ABS_X, 8}, {EV_ABS, ABS_X, 9}}),
-		readAll());
+	EXPECT_EQ(std::vector<Seen>{}, readAll()) << "nothing until the next report";
+	fakeKernel_event(0, EV_SYN, SYN_REPORT, 0, 1, 0);
+	std::vector<Seen> expected = {{EV_SYN, SYN_DROPPED, 0}, {EV_ABS, ABS_X, 8},
+		{EV_ABS, ABS_X, 9}, {EV_SYN, SYN_REPORT, 0}};
+	EXPECT_EQ(expected, readAll());
 }
 
 TEST_F(FakeKernelTest, KeyStateQueryTakesQueuedKeyEventsAndEmptyReportsOut) {
@@ -87,19 +91,23 @@ TEST_F(FakeKernelTest, KeyStateQueryTakesQueuedKeyEventsAndEmptyReportsOut) {
 	fakeKernel_event(0, EV_SYN, SYN_REPORT, 0, 2, 0);
 	ASSERT_GE(evdev_ioctl(fd, EVIOCGKEY(sizeof(keys)), keys), 0);
 
-	EXPECT_EQ((std::vector<Seen>{{EV_SYN, SYN_REPORT, 0}, {EV_ABS, ABS_X, 5}, {EV_SYN, SYN_REPORT, 0}}),
-		readAll());
+	std::vector<Seen> expected = {
+		{EV_SYN, SYN_REPORT, 0}, {EV_ABS, ABS_X, 5}, {EV_SYN, SYN_REPORT, 0}};
+	EXPECT_EQ(expected, readAll());
 }
 
-TEST_F(FakeKernelTest, ReadsReturnWholeEventsOnly) {
+TEST_F(FakeKernelTest, ReadsReturnWholeEventsOfWholePacketsOnly) {
 	unsigned char buffer[sizeof(struct input_event) * 2 - 1];
 
 	fakeKernel_event(0, EV_ABS, ABS_X, 1, 1, 0);
 	fakeKernel_event(0, EV_ABS, ABS_X, 2, 1, 0);
+	EXPECT_EQ(-1, evdev_read(fd, buffer, sizeof(buffer))) << "a packet is read only once complete";
+	EXPECT_EQ(EAGAIN, errno);
+	fakeKernel_event(0, EV_SYN, SYN_REPORT, 0, 1, 0);
 	EXPECT_EQ((ssize_t) sizeof(struct input_event), evdev_read(fd, buffer, sizeof(buffer)));
 	EXPECT_EQ(-1, evdev_read(fd, buffer, sizeof(struct input_event) - 1));
 	EXPECT_EQ(EINVAL, errno);
-	EXPECT_EQ(1u, readAll().size());
+	EXPECT_EQ(2u, readAll().size());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-/* Layout of a Linux device record: button and axis numbering, hats, normalisation, state at attach. */
+/* Layout of a Linux device record: button and axis numbering, hats, normalisation, state at
+   attach. */
 #include "linux_fixture.h"
 
 #include <math.h>
@@ -30,6 +31,7 @@ TEST_F(LinuxBackendTest, ButtonsFollowKeyCodeOrderFromBtnMiscThenKeyboardCodes) 
 	}
 	send(0, EV_KEY, KEY_A, 1);  // not a key of this node
 	send(0, EV_KEY, KEY_RESERVED, 1);
+	sync(0);
 	Gamepad_processEvents();
 
 	Lines expected;
@@ -42,7 +44,8 @@ TEST_F(LinuxBackendTest, ButtonsFollowKeyCodeOrderFromBtnMiscThenKeyboardCodes) 
 
 TEST_F(LinuxBackendTest, AxesFollowAbsoluteCodeOrderWithoutMultiTouch) {
 	addGamepad(0, "Pad", {BTN_SOUTH},
-		{{ABS_HAT0Y, -1, 1, 0}, {ABS_RZ, 0, 255, 0}, {ABS_X, 0, 255, 0}, {ABS_MT_POSITION_X, 0, 255, 0},
+		{{ABS_HAT0Y, -1, 1, 0}, {ABS_RZ, 0, 255, 0}, {ABS_X, 0, 255, 0},
+		 {ABS_MT_POSITION_X, 0, 255, 0},
 		 {ABS_MISC, 0, 255, 0}, {ABS_HAT0X, -1, 1, 0}, {ABS_Y, 0, 255, 0}, {ABS_MT_SLOT, 0, 9, 0}});
 	Gamepad_init();
 	ASSERT_EQ(1u, Gamepad_numDevices());
@@ -63,6 +66,7 @@ TEST_F(LinuxBackendTest, AxesFollowAbsoluteCodeOrderWithoutMultiTouch) {
 		send(0, EV_ABS, row.code, row.value);
 	}
 	send(0, EV_ABS, ABS_MT_POSITION_X, 200);
+	sync(0);
 	Gamepad_processEvents();
 
 	Lines expected;
@@ -93,8 +97,10 @@ TEST_F(LinuxBackendTest, HatCodesAreHatsOnlyWithTheRangeMinusOneToOne) {
 		{ABS_HAT2X, 0, -1.0f},
 	};
 	for (const Case & row : table) {
-		SCOPED_TRACE("hat code " + std::to_string(row.code) + " value " + std::to_string(row.value));
+		SCOPED_TRACE("hat code " + std::to_string(row.code) + " value " +
+			std::to_string(row.value));
 		send(0, EV_ABS, row.code, row.value);
+		sync(0);
 		Gamepad_processEvents();
 		uint32_t axis = row.code == ABS_HAT0X ? 0 : row.code == ABS_HAT1Y ? 1 : 2;
 		EXPECT_EQ(row.expected, device(0)->axisStates[axis]);
@@ -117,7 +123,8 @@ TEST_F(LinuxBackendTest, PlainAxesNormaliseFromTheReportedRange) {
 		{"signed 16-bit minimum", -32768, 32767, -32768, -1.0f},
 		{"full 32-bit minimum", INT32_MIN, INT32_MAX, INT32_MIN, -1.0f},
 		{"full 32-bit maximum", INT32_MIN, INT32_MAX, INT32_MAX, 1.0f},
-		{"full 32-bit zero", INT32_MIN, INT32_MAX, 0, (float) (2147483648.0 * 2.0 / 4294967295.0 - 1.0)},
+		{"full 32-bit zero", INT32_MIN, INT32_MAX, 0,
+			(float) (2147483648.0 * 2.0 / 4294967295.0 - 1.0)},
 		{"minimum equals maximum", 5, 5, 5, 0.0f},
 		{"minimum equals maximum, other value", 5, 5, INT32_MAX, 0.0f},
 		{"minimum above maximum", 10, 0, 5, 0.0f},
@@ -126,7 +133,8 @@ TEST_F(LinuxBackendTest, PlainAxesNormaliseFromTheReportedRange) {
 	};
 	unsigned int number = 0;
 	for (const Case & row : table) {
-		addGamepad(number++, row.what, {BTN_SOUTH}, {{ABS_X, row.minimum, row.maximum, row.value}, {ABS_Y, row.minimum, row.maximum, row.minimum}});
+		addGamepad(number++, row.what, {BTN_SOUTH}, {{ABS_X, row.minimum, row.maximum, row.value},
+			{ABS_Y, row.minimum, row.maximum, row.minimum}});
 	}
 	Gamepad_init();
 	ASSERT_EQ(sizeof(table) / sizeof(table[0]), Gamepad_numDevices());
@@ -135,7 +143,8 @@ TEST_F(LinuxBackendTest, PlainAxesNormaliseFromTheReportedRange) {
 	// State at attach and the event path must agree: ABS_Y moves to the same value.
 	number = 0;
 	for (const Case & row : table) {
-		send(number++, EV_ABS, ABS_Y, row.value);
+		send(number, EV_ABS, ABS_Y, row.value);
+		sync(number++);
 	}
 	Gamepad_processEvents();
 
@@ -184,6 +193,7 @@ TEST_F(LinuxBackendTest, StateHeldAtAttachIsReportedRightAfterTheAttach) {
 	// Releasing a held button is a change; pressing it again as a repeat of the known state is not.
 	send(0, EV_KEY, BTN_EAST, 1);
 	send(0, EV_KEY, BTN_EAST, 0);
+	sync(0);
 	Gamepad_processEvents();
 	EXPECT_EQ((Lines{"up d0 b1"}), takeEvents());
 }
@@ -235,6 +245,7 @@ TEST_F(LinuxBackendTest, StateAtAttachSurvivesCallbacksThatCallBackIn) {
 		Gamepad_deliveryHalted = false;
 		if (row.pressLater) {
 			send(0, EV_KEY, BTN_EAST, 1);
+			sync(0);
 		}
 		Gamepad_processEvents();
 

@@ -1,4 +1,5 @@
-/* Polling on Linux: changes with the events' timestamps, autorepeat, resynchronisation, read errors. */
+/* Polling on Linux: changes with the events' timestamps, autorepeat, resynchronisation, read
+   errors. */
 #include "linux_fixture.h"
 
 #include <errno.h>
@@ -26,7 +27,8 @@ TEST_F(LinuxPollingTest, ButtonsAndAxesAreReportedInEventOrderWithTheirTimestamp
 
 	Gamepad_processEvents();
 
-	EXPECT_EQ((Lines{"down d0 b2", axisLine(0, 0, 1, 0), "down d0 b0", "up d0 b2", axisLine(0, 3, 1, 0)}), events);
+	EXPECT_EQ((Lines{"down d0 b2", axisLine(0, 0, 1, 0), "down d0 b0", "up d0 b2",
+		axisLine(0, 3, 1, 0)}), events);
 	const double expectedTimes[] = {10.5, 10.5, 10.75, 11.00025, 11.00025};
 	ASSERT_EQ(5u, timestamps.size());
 	for (size_t index = 0; index < 5; index++) {
@@ -86,9 +88,10 @@ TEST_F(LinuxPollingTest, DroppedEventsAreResynchronisedFromTheFullState) {
 	Gamepad_processEvents();
 	takeEvents();
 
-	// The kernel lost events: SOUTH was released, WEST pressed, X moved, with nothing queued for them.
+	// The kernel lost events: SOUTH was released, WEST pressed, X moved, nothing queued for them.
 	send(0, EV_SYN, SYN_DROPPED, 0, 6, 0);
-	send(0, EV_KEY, BTN_NORTH, 1, 6, 0);  // part of the broken report: discarded, though the state keeps it
+	// Part of the broken report: discarded, though the state keeps it.
+	send(0, EV_KEY, BTN_NORTH, 1, 6, 0);
 	fakeKernel_setState(0, EV_KEY, BTN_SOUTH, 0);
 	fakeKernel_setState(0, EV_KEY, BTN_WEST, 1);
 	fakeKernel_setState(0, EV_ABS, ABS_X, 255);
@@ -170,6 +173,7 @@ TEST_F(LinuxPollingTest, ReadErrorsRemoveTheDeviceExceptInterruptions) {
 		int descriptorsBefore = fakeKernel_openDescriptors();
 
 		send(0, EV_KEY, BTN_SOUTH, 1);
+		sync(0);
 		fakeKernel_failNextRead(0, row.error);
 		Gamepad_processEvents();
 
@@ -192,19 +196,23 @@ TEST_F(LinuxPollingTest, UnpluggedDeviceIsRemovedOnceInsideProcessEvents) {
 	takeEvents();
 
 	send(0, EV_KEY, BTN_SOUTH, 1);
+	sync(0);
 	send(2, EV_KEY, BTN_EAST, 1);
+	sync(2);
 	fakeKernel_removeNode(1);
 	bool listedDuringRemoval = false;
 	afterEvent = [&](const std::string & line) {
 		if (line == "remove d1") {
-			listedDuringRemoval = Gamepad_numDevices() == 3 && Gamepad_deviceAtIndex(1) != nullptr &&
+			listedDuringRemoval = Gamepad_numDevices() == 3 &&
+				Gamepad_deviceAtIndex(1) != nullptr &&
 				relative(Gamepad_deviceAtIndex(1)->deviceID) == 1;
 		}
 	};
 	Gamepad_processEvents();
 
 	EXPECT_EQ((Lines{"down d0 b0", "remove d1", "down d2 b1"}), takeEvents());
-	EXPECT_TRUE(listedDuringRemoval) << "the record is complete and listed during its removal callback";
+	EXPECT_TRUE(listedDuringRemoval)
+		<< "the record is complete and listed during its removal callback";
 	EXPECT_EQ((Lines{"Pad", "Third"}), listedNames());
 
 	Gamepad_detectDevices();
@@ -242,6 +250,7 @@ TEST_F(LinuxPollingTest, NoAllocationWhilePolling) {
 TEST_F(LinuxPollingTest, NestedProcessEventsReturnsAtOnce) {
 	send(0, EV_KEY, BTN_SOUTH, 1);
 	send(0, EV_KEY, BTN_EAST, 1);
+	sync(0);
 	afterEvent = [](const std::string &) { Gamepad_processEvents(); };
 
 	Gamepad_processEvents();

@@ -5,7 +5,8 @@
 
 namespace {
 
-// Sets the halt flag after the notification whose line is given, as the bridge does when Java throws.
+// Sets the halt flag after the notification whose line is given, as the bridge does when Java
+// throws.
 std::function<void(const std::string &)> haltAfter(const std::string & which) {
 	return [which](const std::string & line) {
 		if (line == which) {
@@ -27,7 +28,9 @@ TEST_F(LinuxBackendTest, HaltedPollingKeepsTheRestForTheNextCall) {
 	send(0, EV_KEY, BTN_SOUTH, 1, 3, 0);
 	send(0, EV_KEY, BTN_EAST, 1, 3, 10);
 	send(0, EV_ABS, ABS_X, 255, 3, 20);
+	sync(0, 3, 20);
 	send(1, EV_KEY, BTN_WEST, 1, 3, 30);
+	sync(1, 3, 30);
 
 	afterEvent = haltAfter("down d0 b0");
 	Gamepad_processEvents();
@@ -82,7 +85,8 @@ TEST_F(LinuxBackendTest, HaltedDetectionLeavesTheRestToTheNextDetection) {
 	fakeKernel_removeNode(0);
 	fakeKernel_removeNode(1);
 	Gamepad_detectDevices();
-	EXPECT_EQ((Lines{"remove d0"}), takeEvents()) << "the halt stops the scan after the first removal";
+	EXPECT_EQ((Lines{"remove d0"}), takeEvents())
+		<< "the halt stops the scan after the first removal";
 
 	resume();
 	Gamepad_detectDevices();
@@ -103,6 +107,8 @@ TEST_F(LinuxBackendTest, ShutdownFromAnyCallbackIsSafe) {
 			send(0, EV_KEY, BTN_SOUTH, 1);
 			send(0, EV_KEY, BTN_EAST, 1);
 			send(1, EV_KEY, BTN_EAST, 1);
+			sync(0);
+			sync(1);
 			Gamepad_processEvents();
 		}},
 		{"axis move during resynchronisation", "axis d0 a0 1 <- 0", [] {
@@ -175,6 +181,8 @@ TEST_F(LinuxBackendTest, DetectionFromAButtonCallbackThatChangesTheList) {
 		send(0, EV_KEY, BTN_SOUTH, 1);
 		send(0, EV_KEY, BTN_EAST, 1);
 		send(1, EV_KEY, BTN_NORTH, 1);
+		sync(0);
+		sync(1);
 		std::function<void()> plug = row.plug;
 		afterEvent = [plug](const std::string & line) {
 			if (line == "down d0 b0") {
@@ -200,7 +208,8 @@ TEST_F(LinuxBackendTest, DetectionFromDetectionCallbacksAnnouncesEachChangeOnce)
 		Lines listed;
 	};
 	const Case table[] = {
-		{"from attach callbacks", false, "attach", {"attach d0 \"A\" b4 a4", "attach d1 \"B\" b4 a4"}, {"A", "B"}},
+		{"from attach callbacks", false, "attach",
+			{"attach d0 \"A\" b4 a4", "attach d1 \"B\" b4 a4"}, {"A", "B"}},
 		{"from a removal callback", true, "remove", {"remove d0"}, {"B"}},
 	};
 	for (const Case & row : table) {
@@ -254,10 +263,12 @@ TEST_F(LinuxBackendTest, AllocationFailureSkipsTheDeviceWithoutLeaksAndItIsFound
 		fired = allocHooks_failureFired() != 0;
 		allocHooks_failNth(0);
 
-		EXPECT_EQ(fired ? 1u : 2u, Gamepad_numDevices()) << "only the device that met the failure is skipped";
+		EXPECT_EQ(fired ? 1u : 2u, Gamepad_numDevices())
+			<< "only the device that met the failure is skipped";
 		Gamepad_detectDevices();
 		EXPECT_EQ(2u, Gamepad_numDevices()) << "the skipped device is found at the next detection";
 		send(0, EV_KEY, BTN_SOUTH, 1);
+		sync(0);
 		Gamepad_processEvents();
 		EXPECT_EQ(3u, events.size());
 
