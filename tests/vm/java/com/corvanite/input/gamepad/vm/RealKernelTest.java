@@ -1,7 +1,11 @@
 package com.corvanite.input.gamepad.vm;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.corvanite.input.gamepad.GamepadState;
+import com.corvanite.input.gamepad.Gamepads;
 import com.corvanite.input.gamepad.NativeGamepad;
 import com.corvanite.input.gamepad.testing.TestLibrary;
 import java.io.File;
@@ -386,18 +390,36 @@ class RealKernelTest {
 
     @Test
     void stateHeldAtAttachIsReportedRightAfterTheAttach() {
-        VirtualDevices.Device held = pad("Held_Pad").create();
-        held.key(BTN_EAST, true);
-        held.axis(ABS_X, 32767);
-        NativeGamepad.init();
-        VirtualDevices.Device later = pad("Held_Later").create();
-        later.key(BTN_START, true);
-        NativeGamepad.detectDevices();
+        Gamepads gamepads = new Gamepads();
+        NativeGamepad.addListener(gamepads);
+        try {
+            VirtualDevices.Device held = pad("Held_Pad").create();
+            held.key(BTN_EAST, true);
+            held.axis(ABS_X, 32767);
+            NativeGamepad.init();
+            VirtualDevices.Device later = pad("Held_Later").create();
+            later.key(BTN_START, true);
+            kernel.hidPad(name("HID_At_Rest"));
+            NativeGamepad.detectDevices();
 
-        assertEquals(Arrays.asList("attach d0 b8 a4", "down d0 b1", "axis d0 a0 1.0", "attach d1 b8 a4", "down d1 b7"),
-            recorder.take());
-        held.key(BTN_EAST, false);
-        NativeGamepad.processEvents();
-        assertEquals(Arrays.asList("up d0 b1"), recorder.take());
+            assertEquals(Arrays.asList("attach d0 b8 a4", "down d0 b1", "axis d0 a0 1.0", "attach d1 b8 a4", "down d1 b7"),
+                recorder.take().subList(0, 5));
+            // What a game loop reads before any input: the held buttons, and the HID axes at their
+            // minimum, where they rest until the pad's first report.
+            List<GamepadState> states = gamepads.devices();
+            assertEquals(3, states.size());
+            assertTrue(states.get(0).isPressed(1) && states.get(0).axis(0) == 1.0f, "held pad: " + states.get(0));
+            assertTrue(states.get(1).isPressed(7), "pad plugged in held: " + states.get(1));
+            for (int axis = 0; axis < 4; axis++) {
+                assertEquals(-1.0f, states.get(2).axis(axis), "HID pad axis " + axis);
+            }
+
+            held.key(BTN_EAST, false);
+            NativeGamepad.processEvents();
+            assertEquals(Arrays.asList("up d0 b1"), recorder.take());
+            assertFalse(states.get(0).isPressed(1));
+        } finally {
+            NativeGamepad.removeListener(gamepads);
+        }
     }
 }
