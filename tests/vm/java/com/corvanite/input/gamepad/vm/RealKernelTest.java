@@ -328,9 +328,10 @@ class RealKernelTest {
 
     @Test
     void burstBeyondTheKernelBufferEndsInTheKernelState() {
-        // Four axes: the kernel keeps 128 events for this client, twice what the backend reads at
-        // once. The press lands in the first read after the drop, the release after it, where the
-        // state query that ends the drop flushes it from the kernel's queue.
+        // With four axes the kernel keeps 128 events for this client, more than one read of 64.
+        // After the drop the press lands in the first 64 events and the release beyond them,
+        // where the state query flushes it from the kernel's queue: replaying those 64 after
+        // the query would leave the button held.
         VirtualDevices.Device pad = pad("Burst_Pad").create();
         NativeGamepad.init();
         pad.key(BTN_NORTH, true);
