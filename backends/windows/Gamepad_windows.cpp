@@ -121,18 +121,18 @@ static uint32_t findDevicePosition(uint32_t deviceID) {
 	return DEVICE_NOT_FOUND;
 }
 
-/* The listed record with the smallest identifier at or above minimumID, or
-   null: the list is in identifier order, so a pass resumes here after a
-   callback, whatever the callback did to the list. */
-static struct Gamepad_device * findDeviceFrom(uint64_t minimumID) {
+/* The position of the first listed device after deviceID: the list is in
+   identifier order, so a loop resumes here after a callback, whatever the
+   callback did to the list. */
+static uint32_t positionAfter(uint32_t deviceID) {
 	uint32_t position;
 
 	for (position = 0; position < numDevices; position++) {
-		if (devices[position]->deviceID >= minimumID) {
-			return devices[position];
+		if (devices[position]->deviceID > deviceID) {
+			return position;
 		}
 	}
-	return NULL;
+	return numDevices;
 }
 
 /* The listed record for a user index, or null. */
@@ -343,22 +343,20 @@ static void detectUserIndex(DWORD userIndex) {
 	}
 }
 
-/* Reads one listed controller and reports what changed. Returns the
-   identifier the pass goes on from: the next one, or 0 after a removal,
-   because a removal starts the pass over. */
-static uint64_t pollDevice(struct Gamepad_device * device) {
+/* Reads one listed controller and reports what changed. True when it was
+   found unplugged and removed: a removal starts the pass over. */
+static bool pollDevice(struct Gamepad_device * device) {
 	struct XInputDeviceData * data = deviceData(device);
-	uint64_t nextID = (uint64_t) device->deviceID + 1;
 	XINPUT_STATE state;
 	DWORD result;
 
 	result = XInputGetState(data->userIndex, &state);
 	if (result == ERROR_DEVICE_NOT_CONNECTED && !data->removing) {
 		removeDevice(device);
-		return 0;
+		return true;
 	}
 	if (result != ERROR_SUCCESS) {
-		return nextID;
+		return false;
 	}
 	data->polled = true;
 	/* Most calls find nothing changed: one compare of the whole control
@@ -368,7 +366,7 @@ static uint64_t pollDevice(struct Gamepad_device * device) {
 	} else if (!data->removing) {
 		reportChanges(device, &state);
 	}
-	return nextID;
+	return false;
 }
 
 /* ---- Gamepad API operations ------------------------------------------ */
@@ -426,15 +424,16 @@ void Gamepad_detectDevices(void) {
    changed; a controller found unplugged is removed and the pass starts over
    from the first record. */
 void Gamepad_processEvents(void) {
-	struct Gamepad_device * device;
-	uint64_t nextID = 0;
+	uint32_t position = 0;
+	uint32_t deviceID;
 
 	if (!inited || inProcessEvents || Gamepad_deliveryHalted) {
 		return;
 	}
 	inProcessEvents = true;
-	while (inited && !Gamepad_deliveryHalted && (device = findDeviceFrom(nextID)) != NULL) {
-		nextID = pollDevice(device);
+	while (inited && !Gamepad_deliveryHalted && position < numDevices) {
+		deviceID = devices[position]->deviceID;
+		position = pollDevice(devices[position]) ? 0 : positionAfter(deviceID);
 	}
 	inProcessEvents = false;
 }
