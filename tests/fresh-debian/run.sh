@@ -11,6 +11,9 @@
 #
 # STICKWIRE_FRESH_TIMEOUT bounds the run in the chroot (seconds, default
 # 3600). The chroot is removed afterwards unless STICKWIRE_FRESH_KEEP=1.
+# A minbase system has no locale settings, so the run has no LANG (the POSIX
+# locale, as in a bare container); STICKWIRE_FRESH_LANG sets one, as an
+# installed system with a chosen locale has.
 set -eu
 cd "$(dirname "$0")/../.."
 root=${1:-/var/tmp/stickwire-fresh-debian}
@@ -66,7 +69,11 @@ git clone -q "$PWD" "$root/root/stickwire"
 git -C "$root/root/stickwire" checkout -q "$(git rev-parse HEAD)"
 
 echo "== scripts/test.sh and scripts/demo.sh in the chroot (at most $limit s)"
-timeout --kill-after=60 "$limit" chroot "$root" /usr/bin/env -i \
+locale=""
+if [ -n "${STICKWIRE_FRESH_LANG:-}" ]; then
+  locale="LANG=$STICKWIRE_FRESH_LANG"
+fi
+timeout --kill-after=60 "$limit" chroot "$root" /usr/bin/env -i $locale \
   HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin CI=true \
   sh -c 'cd /root/stickwire && scripts/test.sh && scripts/demo.sh </dev/null'
 echo "fresh Debian 12: scripts/test.sh and scripts/demo.sh passed"
