@@ -21,6 +21,10 @@ find_package(GTest REQUIRED)
 if(STICKWIRE_JVM)
   find_package(Java 17 REQUIRED COMPONENTS Development Runtime)
   include(UseJava)
+  # Sources are UTF-8 whatever the build machine's locale (a minimal system
+  # has none, and javac would read them as ASCII); folders that set their own
+  # flags name it too.
+  set(CMAKE_JAVA_COMPILE_FLAGS -encoding UTF-8)
   include(${CMAKE_SOURCE_DIR}/tests/support/jvm.cmake)
 endif()
 include(${CMAKE_SOURCE_DIR}/tests/support/support.cmake)
