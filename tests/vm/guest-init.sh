@@ -33,9 +33,21 @@ while read -r module; do
   insmod "/modules/$module" || fail "loading $module"
 done </modules/order
 
+# Every folder on the way to a share must be open to the test user: the
+# kernel makes /root 0700, and a build under a root user's home is common.
+# The guest's root file system is thrown away with the VM.
+open_ancestors() {
+  dir=$(dirname "$1")
+  while [ "$dir" != / ]; do
+    chmod go+rx "$dir" 2>/dev/null || :
+    dir=$(dirname "$dir")
+  done
+}
+
 # /vm/shares: one "tag path" line per folder shared by the host.
 while read -r tag path; do
   mkdir -p "$path" || fail "making $path"
+  open_ancestors "$path"
   mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose,msize=262144 "$tag" "$path" ||
     fail "mounting $path"
 done </vm/shares
