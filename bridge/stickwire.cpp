@@ -275,7 +275,7 @@ static struct Gamepad_device * ownersDevice(JNIEnv * env, jint deviceID, const c
 	return listedDevice(deviceID);
 }
 
-/* Decodes one UTF-8 sequence at text; a malformed one is one byte of U+FFFD. */
+/* Decodes one UTF-8 sequence at text; each byte of a malformed one is a U+FFFD. */
 static uint32_t decodeUtf8(const unsigned char * text, size_t * length) {
 	static const uint32_t minimum[] = { 0, 0, 0x80, 0x800, 0x10000 };
 	size_t count = text[0] < 0x80 ? 1 : text[0] < 0xC2 ? 0 : text[0] < 0xE0 ? 2

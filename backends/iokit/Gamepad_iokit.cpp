@@ -52,8 +52,6 @@ struct HidDeviceData {
 	IOHIDDeviceRef deviceRef;
 	struct HidAxisElement * axisElements;
 	IOHIDElementCookie * buttonCookies;
-	int32_t * buttonCodes;  /* by button number: usage page and usage */
-	int32_t version;        /* "VersionNumber", 0 when missing */
 	/* Until its attachment has been delivered and its state reported right
 	   after it, a device's input only changes its state. What that report
 	   has told so far is kept here, so that input arriving during its
@@ -62,6 +60,10 @@ struct HidDeviceData {
 	double latestTimestamp; /* of the newest value taken before that */
 	float * reportedAxes;
 	bool * reportedButtons;
+	/* What Gamepad_describeButton and Gamepad_describeVersion answer. After
+	   the fields above, whose layout the HID fuzzer's checks read. */
+	int32_t * buttonCodes;  /* by button number: usage page and usage */
+	int32_t version;        /* "VersionNumber", 0 when missing */
 };
 
 struct QueuedEvent {

@@ -799,6 +799,11 @@ typedef jstring (JNICALL * NameNative)(JNIEnv *, jclass, jint);
 typedef jint (JNICALL * NumberNative)(JNIEnv *, jclass, jint);
 typedef jint (JNICALL * CodeNative)(JNIEnv *, jclass, jint, jint);
 
+/* The name the bound deviceName gives, as text. */
+std::string nameOf(FakeJvm & jvm, JNIEnv * env, jint deviceID) {
+	return jvm.takeString(jvm.native<NameNative>("deviceName")(env, nullptr, deviceID));
+}
+
 /* What the five-native bridge leaves in the record, and the XInput codes. */
 TEST_F(BridgeTest, DeviceNativesDescribeAListedPad) {
 	jvm->declaresDeviceNatives = true;
@@ -806,7 +811,7 @@ TEST_F(BridgeTest, DeviceNativesDescribeAListedPad) {
 	JNIEnv * env = jvm->env();
 
 	EXPECT_EQ(1, jvm->native<BackendNative>("backend")(env, nullptr));
-	EXPECT_EQ("XInput Gamepad", jvm->takeString(jvm->native<NameNative>("deviceName")(env, nullptr, id)));
+	EXPECT_EQ("XInput Gamepad", nameOf(*jvm, env, id));
 	for (const char * number : { "deviceVendor", "deviceProduct", "deviceBus", "deviceVersion" }) {
 		EXPECT_EQ(0, jvm->native<NumberNative>(number)(env, nullptr, id)) << number;
 	}
@@ -818,7 +823,8 @@ TEST_F(BridgeTest, DeviceNativesDescribeAListedPad) {
 		{ 14, -1 }, { -1, -1 },
 	};
 	for (const auto & button : buttons) {
-		EXPECT_EQ(button.second, buttonCode(env, nullptr, id, button.first)) << "button " << button.first;
+		EXPECT_EQ(button.second, buttonCode(env, nullptr, id, button.first))
+			<< "button " << button.first;
 	}
 	for (jint axis = 0; axis < 6; axis++) {
 		EXPECT_EQ(axis, axisCode(env, nullptr, id, axis));
@@ -836,7 +842,7 @@ TEST_F(BridgeTest, DeviceNativesAnswerInsideTheAttachAndNotAfterTheRemoval) {
 	jvm->onUpcall = [&](const Upcall & call) {
 		if (call.method == "deviceAttachCallback") {
 			JNIEnv * env = jvm->env();
-			nameAtAttach = jvm->takeString(jvm->native<NameNative>("deviceName")(env, nullptr, call.ints[0]));
+			nameAtAttach = nameOf(*jvm, env, call.ints[0]);
 			codeAtAttach = jvm->native<CodeNative>("buttonCode")(env, nullptr, call.ints[0], 10);
 		}
 	};
@@ -848,7 +854,7 @@ TEST_F(BridgeTest, DeviceNativesAnswerInsideTheAttachAndNotAfterTheRemoval) {
 	processEvents();
 	ASSERT_EQ(Upcalls{ removeCall(id) }, take());
 	JNIEnv * env = jvm->env();
-	EXPECT_EQ("<null>", jvm->takeString(jvm->native<NameNative>("deviceName")(env, nullptr, id)));
+	EXPECT_EQ("<null>", nameOf(*jvm, env, id));
 	EXPECT_EQ(-1, jvm->native<CodeNative>("buttonCode")(env, nullptr, id, 10));
 	EXPECT_EQ(-1, jvm->native<CodeNative>("axisCode")(env, nullptr, id, 0));
 	EXPECT_EQ(0, jvm->native<NumberNative>("deviceVendor")(env, nullptr, id));
@@ -863,7 +869,7 @@ TEST_F(BridgeTest, DeviceNativesFromAnotherThreadThrowThere) {
 	jvm->runOnThread(1, [&](JNIEnv * env) {
 		EXPECT_EQ(0, jvm->native<BackendNative>("backend")(env, nullptr));
 		jvm->returnToJava();
-		EXPECT_EQ("<null>", jvm->takeString(jvm->native<NameNative>("deviceName")(env, nullptr, id)));
+		EXPECT_EQ("<null>", nameOf(*jvm, env, id));
 		jvm->returnToJava();
 		EXPECT_EQ(0, jvm->native<NumberNative>("deviceBus")(env, nullptr, id));
 		jvm->returnToJava();
@@ -871,7 +877,8 @@ TEST_F(BridgeTest, DeviceNativesFromAnotherThreadThrowThere) {
 		jvm->returnToJava();
 	});
 
-	expectRefusals(*jvm, { { 1, "backend" }, { 1, "deviceName" }, { 1, "deviceBus" }, { 1, "axisCode" } });
+	expectRefusals(*jvm,
+		{ { 1, "backend" }, { 1, "deviceName" }, { 1, "deviceBus" }, { 1, "axisCode" } });
 	EXPECT_FALSE(jvm->pending());
 }
 

@@ -14,7 +14,8 @@ final class NativeDeviceInfo implements DeviceInfo {
 
     private NativeDeviceInfo() {}
 
-    private DeviceInfo fallback(UnsatisfiedLinkError e) {
+    // A native left unbound: the library binds all of them or none.
+    private DeviceInfo fallback() {
         unbound = true;
         return NONE;
     }
@@ -27,7 +28,7 @@ final class NativeDeviceInfo implements DeviceInfo {
         try {
             return NativeGamepad.backend();
         } catch (UnsatisfiedLinkError e) {
-            return fallback(e).backend();
+            return fallback().backend();
         }
     }
 
@@ -39,7 +40,7 @@ final class NativeDeviceInfo implements DeviceInfo {
         try {
             return NativeGamepad.deviceName(deviceID);
         } catch (UnsatisfiedLinkError e) {
-            return fallback(e).name(deviceID);
+            return fallback().name(deviceID);
         }
     }
 
@@ -51,7 +52,7 @@ final class NativeDeviceInfo implements DeviceInfo {
         try {
             return NativeGamepad.deviceVendor(deviceID);
         } catch (UnsatisfiedLinkError e) {
-            return fallback(e).vendor(deviceID);
+            return fallback().vendor(deviceID);
         }
     }
 
@@ -63,7 +64,7 @@ final class NativeDeviceInfo implements DeviceInfo {
         try {
             return NativeGamepad.deviceProduct(deviceID);
         } catch (UnsatisfiedLinkError e) {
-            return fallback(e).product(deviceID);
+            return fallback().product(deviceID);
         }
     }
 
@@ -75,7 +76,7 @@ final class NativeDeviceInfo implements DeviceInfo {
         try {
             return NativeGamepad.deviceBus(deviceID);
         } catch (UnsatisfiedLinkError e) {
-            return fallback(e).bus(deviceID);
+            return fallback().bus(deviceID);
         }
     }
 
@@ -87,7 +88,7 @@ final class NativeDeviceInfo implements DeviceInfo {
         try {
             return NativeGamepad.deviceVersion(deviceID);
         } catch (UnsatisfiedLinkError e) {
-            return fallback(e).version(deviceID);
+            return fallback().version(deviceID);
         }
     }
 
@@ -99,7 +100,7 @@ final class NativeDeviceInfo implements DeviceInfo {
         try {
             return NativeGamepad.buttonCode(deviceID, buttonID);
         } catch (UnsatisfiedLinkError e) {
-            return fallback(e).buttonCode(deviceID, buttonID);
+            return fallback().buttonCode(deviceID, buttonID);
         }
     }
 
@@ -111,7 +112,7 @@ final class NativeDeviceInfo implements DeviceInfo {
         try {
             return NativeGamepad.axisCode(deviceID, axisID);
         } catch (UnsatisfiedLinkError e) {
-            return fallback(e).axisCode(deviceID, axisID);
+            return fallback().axisCode(deviceID, axisID);
         }
     }
 }
