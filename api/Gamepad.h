@@ -1,11 +1,18 @@
 /*
- * Gamepad API: the seam between the Java bridge and a platform backend.
+ * Gamepad API: the seam between the Java bridge and a platform backend. Each
+ * deliverable links one backend: XInput (Windows), IOKit HID (macOS) or
+ * evdev (Linux).
  *
  * Thread: everything here runs on one thread, the one that calls Gamepad_init.
  * All later calls come from it and every callback is made on it. On the HID
  * backend that thread's run loop must also run (in the default mode): device
  * matching, removals and input values are reported only from it. The library
  * creates no threads and takes no locks.
+ *
+ * Every backend follows each attach notification at once with the state the
+ * device holds: a button-down for each button held, then an axis move (from
+ * 0) for each axis away from 0, so a listener never hears of a release or a
+ * move of a control whose earlier state it missed.
  */
 #ifndef GAMEPAD_H
 #define GAMEPAD_H
@@ -33,11 +40,19 @@ struct Gamepad_device {
 	void * privateData;       /* the backend's own record */
 };
 
-typedef void (* Gamepad_deviceAttachCallbackFunc)(struct Gamepad_device * device, void * context);
-typedef void (* Gamepad_deviceRemoveCallbackFunc)(struct Gamepad_device * device, void * context);
-typedef void (* Gamepad_buttonDownCallbackFunc)(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context);
-typedef void (* Gamepad_buttonUpCallbackFunc)(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context);
-typedef void (* Gamepad_axisMoveCallbackFunc)(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue, double timestamp, void * context);
+/* Timestamps are seconds on the backend's clock (XInput: the performance
+   counter; HID: the value's time stamp; evdev: the event's monotonic time);
+   only differences between timestamps of one backend mean anything. */
+typedef void (* Gamepad_deviceAttachCallbackFunc)(struct Gamepad_device * device,
+	void * context);
+typedef void (* Gamepad_deviceRemoveCallbackFunc)(struct Gamepad_device * device,
+	void * context);
+typedef void (* Gamepad_buttonDownCallbackFunc)(struct Gamepad_device * device,
+	uint32_t buttonID, double timestamp, void * context);
+typedef void (* Gamepad_buttonUpCallbackFunc)(struct Gamepad_device * device,
+	uint32_t buttonID, double timestamp, void * context);
+typedef void (* Gamepad_axisMoveCallbackFunc)(struct Gamepad_device * device,
+	uint32_t axisID, float value, float lastValue, double timestamp, void * context);
 
 /* Registration: stores the pair, replacing the previous one; a null callback
    switches that notification off. Read at the moment of each notification.
@@ -49,8 +64,9 @@ void Gamepad_buttonUpFunc(Gamepad_buttonUpCallbackFunc callback, void * context)
 void Gamepad_axisMoveFunc(Gamepad_axisMoveCallbackFunc callback, void * context);
 
 /* Starts the backend; a second call while started does nothing.
-   Thread: becomes the library's thread. Callbacks: XInput announces the
-   controllers already plugged in (attach); HID makes none here. */
+   Thread: becomes the library's thread. Callbacks: XInput and evdev announce
+   the controllers already plugged in (attach, then their held state); HID
+   makes none here. */
 void Gamepad_init(void);
 
 /* Stops the backend and frees every record without removal callbacks.
@@ -66,13 +82,15 @@ uint32_t Gamepad_numDevices(void);
    Thread: the library's thread. Callbacks: none. */
 struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index);
 
-/* XInput: brings the list up to date. HID: delivers queued attachments.
-   Thread: the library's thread. Callbacks: attach, and on XInput remove. */
+/* XInput and evdev: bring the list up to date. HID: delivers queued
+   attachments. Thread: the library's thread. Callbacks: attach followed by
+   the held state (button down, axis move); XInput and evdev also remove. */
 void Gamepad_detectDevices(void);
 
-/* Delivers button and axis changes (XInput also removals found while polling).
-   A call made from inside one of its own callbacks returns at once.
-   Thread: the library's thread. Callbacks: button down/up, axis move, XInput remove. */
+/* Delivers button and axis changes (XInput and evdev also removals found
+   while polling). A call made from inside one of its own callbacks returns at
+   once. Thread: the library's thread. Callbacks: button down/up, axis move;
+   XInput and evdev also remove. */
 void Gamepad_processEvents(void);
 
 #ifdef __cplusplus
