@@ -107,4 +107,19 @@ class LinuxStandardTest {
         XboxStyleScenario.run(LinuxStandardTest::show, pad);
         assertEquals(0, pads.problems().size(), "problems: " + pads.problems());
     }
+
+    /**
+     * A node's name is bytes; here the script's modified UTF-8 gives it bytes
+     * that are not UTF-8 (C0 80 for U+0000, a surrogate pair as two
+     * three-byte sequences): each such byte arrives as U+FFFD, the rest intact.
+     */
+    @Test
+    void aNameThatIsNotUtf8ArrivesWithReplacementCharacters() {
+        addXboxStylePad("Pad \u0000 \ud83c\udfae!");
+        pads = StandardGamepads.register(null);
+        NativeGamepad.init();
+        String replaced2 = "\ufffd\ufffd";
+        assertEquals("Pad " + replaced2 + " " + replaced2 + replaced2 + replaced2 + "!",
+                pads.devices().get(0).name());
+    }
 }
