@@ -90,6 +90,7 @@ def jvm_rows(path):
     labels = {
         "jvm_all_changes": "JVM end to end, 4 pads x 20 changes",
         "jvm_one_axis": "JVM end to end, 1 axis change",
+        "jvm_standard_all_changes": "JVM standard view beside the raw listener, 4 pads x 20 changes",
     }
     with open(path) as handle:
         for line in handle:
@@ -98,7 +99,11 @@ def jvm_rows(path):
                 continue
             name, events, e2e, bare = parts[1], int(parts[2]), float(parts[3]), float(parts[4])
             label = labels.get(name, name) + f" ({events}/frame)"
-            row(label, e2e, bare, "-", "<=1.25x bare upcalls", e2e <= 1.25 * bare)
+            if name.startswith("jvm_standard"):
+                # Its floor is the raw listener alone, measured in the same rounds.
+                row(label, e2e, bare, "-", "<=2x raw listener", e2e <= 2.0 * bare)
+            else:
+                row(label, e2e, bare, "-", "<=1.25x bare upcalls", e2e <= 1.25 * bare)
 
 
 xinput_rows(medians(sys.argv[1] if len(sys.argv) > 1 else None))

@@ -10,8 +10,11 @@
 #include <jni.h>
 #include <stdarg.h>
 #include <stddef.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "Gamepad.h"
+#include "Gamepad_describe.h"
 #include "Gamepad_private.h"
 
 #define NATIVE_GAMEPAD_CLASS "com/corvanite/input/gamepad/NativeGamepad"
@@ -246,6 +249,190 @@ static void giveUpOwnershipAfterStop(void) {
 	}
 }
 
+/* ---- The optional natives: what a device is ---------------------------- */
+
+/* The listed record with this identifier, or null. */
+static struct Gamepad_device * listedDevice(jint deviceID) {
+	uint32_t count = Gamepad_numDevices();
+	uint32_t index;
+
+	for (index = 0; index < count; index++) {
+		struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
+
+		if (device != NULL && (jint) device->deviceID == deviceID) {
+			return device;
+		}
+	}
+	return NULL;
+}
+
+/* The owner's view of a listed device: null for another thread (which gets
+   IllegalStateException while the library is started) or an unknown one. */
+static struct Gamepad_device * ownersDevice(JNIEnv * env, jint deviceID, const char * message) {
+	if (!fromOwner(env, message)) {
+		return NULL;
+	}
+	return listedDevice(deviceID);
+}
+
+/* Decodes one UTF-8 sequence at text; each byte of a malformed one is a U+FFFD. */
+static uint32_t decodeUtf8(const unsigned char * text, size_t * length) {
+	static const uint32_t minimum[] = { 0, 0, 0x80, 0x800, 0x10000 };
+	size_t count = text[0] < 0x80 ? 1 : text[0] < 0xC2 ? 0 : text[0] < 0xE0 ? 2
+		: text[0] < 0xF0 ? 3 : text[0] < 0xF5 ? 4 : 0;
+	uint32_t point;
+	size_t i;
+
+	*length = 1;
+	if (count <= 1) {
+		return count == 1 ? text[0] : 0xFFFD;
+	}
+	point = text[0] & (0x7F >> count);
+	for (i = 1; i < count; i++) {
+		if ((text[i] & 0xC0) != 0x80) {
+			return 0xFFFD;
+		}
+		point = point << 6 | (text[i] & 0x3F);
+	}
+	if (point < minimum[count] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+		return 0xFFFD;
+	}
+	*length = count;
+	return point;
+}
+
+/* A Java string from UTF-8. NewStringUTF takes modified UTF-8, in which
+   characters beyond the BMP are written differently, so UTF-16 is built
+   here. Null when memory runs out (NewString then leaves OutOfMemoryError pending). */
+static jstring newJavaString(JNIEnv * env, const char * utf8) {
+	const unsigned char * text = (const unsigned char *) utf8;
+	size_t size = strlen(utf8);
+	jchar * units = (jchar *) malloc((size + 1) * sizeof(jchar));
+	jsize count = 0;
+	jstring result;
+
+	if (units == NULL) {
+		return NULL;
+	}
+	while (*text != '\0') {
+		size_t length;
+		uint32_t point = decodeUtf8(text, &length);
+
+		if (point >= 0x10000) {
+			units[count++] = (jchar) (0xD800 + ((point - 0x10000) >> 10));
+			units[count++] = (jchar) (0xDC00 + ((point - 0x10000) & 0x3FF));
+		} else {
+			units[count++] = (jchar) point;
+		}
+		text += length;
+	}
+	result = env->NewString(units, count);
+	free(units);
+	return result;
+}
+
+#define NATIVE_RULE(name) "NativeGamepad." name " from another thread: " THREAD_RULE
+
+static jint JNICALL nativeBackend(JNIEnv * env, jclass unused) {
+	(void) unused;
+	if (!fromOwner(env, NATIVE_RULE("backend"))) {
+		return 0;
+	}
+	return (jint) Gamepad_describeBackend();
+}
+
+static jstring JNICALL nativeDeviceName(JNIEnv * env, jclass unused, jint deviceID) {
+	struct Gamepad_device * device = ownersDevice(env, deviceID, NATIVE_RULE("deviceName"));
+
+	(void) unused;
+	if (device == NULL) {
+		return NULL;
+	}
+	return newJavaString(env, device->description != NULL ? device->description : "");
+}
+
+static jint JNICALL nativeDeviceVendor(JNIEnv * env, jclass unused, jint deviceID) {
+	struct Gamepad_device * device = ownersDevice(env, deviceID, NATIVE_RULE("deviceVendor"));
+
+	(void) unused;
+	return device != NULL ? (jint) device->vendorID : 0;
+}
+
+static jint JNICALL nativeDeviceProduct(JNIEnv * env, jclass unused, jint deviceID) {
+	struct Gamepad_device * device = ownersDevice(env, deviceID, NATIVE_RULE("deviceProduct"));
+
+	(void) unused;
+	return device != NULL ? (jint) device->productID : 0;
+}
+
+static jint JNICALL nativeDeviceBus(JNIEnv * env, jclass unused, jint deviceID) {
+	struct Gamepad_device * device = ownersDevice(env, deviceID, NATIVE_RULE("deviceBus"));
+
+	(void) unused;
+	return device != NULL ? (jint) Gamepad_describeBus(device) : 0;
+}
+
+static jint JNICALL nativeDeviceVersion(JNIEnv * env, jclass unused, jint deviceID) {
+	struct Gamepad_device * device = ownersDevice(env, deviceID, NATIVE_RULE("deviceVersion"));
+
+	(void) unused;
+	return device != NULL ? (jint) Gamepad_describeVersion(device) : 0;
+}
+
+static jint JNICALL nativeButtonCode(JNIEnv * env, jclass unused, jint deviceID, jint buttonID) {
+	struct Gamepad_device * device = ownersDevice(env, deviceID, NATIVE_RULE("buttonCode"));
+
+	(void) unused;
+	if (device == NULL || buttonID < 0 || (uint32_t) buttonID >= device->numButtons) {
+		return GAMEPAD_CODE_UNKNOWN;
+	}
+	return (jint) Gamepad_describeButton(device, (uint32_t) buttonID);
+}
+
+static jint JNICALL nativeAxisCode(JNIEnv * env, jclass unused, jint deviceID, jint axisID) {
+	struct Gamepad_device * device = ownersDevice(env, deviceID, NATIVE_RULE("axisCode"));
+
+	(void) unused;
+	if (device == NULL || axisID < 0 || (uint32_t) axisID >= device->numAxes) {
+		return GAMEPAD_CODE_UNKNOWN;
+	}
+	return (jint) Gamepad_describeAxis(device, (uint32_t) axisID);
+}
+
+/* Bound by RegisterNatives rather than exported, so that the libraries
+   export the same six functions whatever NativeGamepad declares. */
+static const JNINativeMethod optionalNatives[] = {
+	{ (char *) "backend", (char *) "()I", (void *) nativeBackend },
+	{ (char *) "deviceName", (char *) "(I)Ljava/lang/String;", (void *) nativeDeviceName },
+	{ (char *) "deviceVendor", (char *) "(I)I", (void *) nativeDeviceVendor },
+	{ (char *) "deviceProduct", (char *) "(I)I", (void *) nativeDeviceProduct },
+	{ (char *) "deviceBus", (char *) "(I)I", (void *) nativeDeviceBus },
+	{ (char *) "deviceVersion", (char *) "(I)I", (void *) nativeDeviceVersion },
+	{ (char *) "buttonCode", (char *) "(II)I", (void *) nativeButtonCode },
+	{ (char *) "axisCode", (char *) "(II)I", (void *) nativeAxisCode },
+};
+
+/* Binds one optional native when the class declares it. A class of an
+   application's own may declare none of them; the error a failed lookup or
+   registration leaves is cleared, as nothing is missing for the five. */
+static void registerIfDeclared(JNIEnv * env, const JNINativeMethod * method) {
+	if (env->GetStaticMethodID(nativeGamepadClass, method->name, method->signature) == NULL) {
+		env->ExceptionClear();
+		return;
+	}
+	if (env->RegisterNatives(nativeGamepadClass, method, 1) != JNI_OK) {
+		env->ExceptionClear();
+	}
+}
+
+static void registerOptionalNatives(JNIEnv * env) {
+	size_t index;
+
+	for (index = 0; index < sizeof(optionalNatives) / sizeof(optionalNatives[0]); index++) {
+		registerIfDeclared(env, &optionalNatives[index]);
+	}
+}
+
 extern "C" {
 
 /* A missing class or callback fails the load: the pending Java error is
@@ -266,6 +453,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM * vm, void * reserved) {
 		releaseClassReference(env);
 		return JNI_ERR;
 	}
+	registerOptionalNatives(env);
 	return JNI_VERSION_1_6;
 }
 

@@ -5,7 +5,8 @@
  * loop runs, the application calls the six operations, allocations fail, and
  * callbacks react from inside (run the run loop, shut down, halt the
  * delivery, poll again). Checked throughout: the record of every device has
- * the shape its elements call for, axis values are finite and in range, a
+ * the shape its elements call for and tells each control's usage as its
+ * platform code, axis values are finite and in range, a
  * second decoder of every value agrees with the record states and with each
  * event the drain delivers, no input of a device comes before its
  * attachment, what the callbacks delivered adds up to the record states of
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "Gamepad.h"
+#include "Gamepad_describe.h"
 #include "Gamepad_private.h"
 #include "alloc_hooks.h"
 #include "fuzz_callbacks.h"
@@ -357,6 +359,43 @@ Scripted * scriptedOf(const struct Gamepad_device * device) {
 	return found == scriptedByHandle.end() ? NULL : &scripted[found->second];
 }
 
+/* The code of an element as the backend tells it: usage page and usage. */
+int32_t elementCode(const HidStandin_element & element) {
+	return (int32_t) ((element.usagePage & 0xFFFF) << 16 | (element.usage & 0xFFFF));
+}
+
+/* The platform codes told for Java: each element's, in list order, a hat's two axes flagged. */
+void checkCodes(const struct Gamepad_device * device, const Scripted * script) {
+	uint32_t axis = 0;
+	uint32_t button = 0;
+
+	if (device->numAxes + device->numButtons == 0) {
+		return; /* an element list that could not be had */
+	}
+	for (const HidStandin_element & element : script->elements) {
+		int32_t code = elementCode(element);
+
+		if (element.type == kIOHIDElementTypeInput_Misc || element.type == kIOHIDElementTypeInput_Axis) {
+			bool hat = element.usage == kHIDUsage_GD_Hatswitch;
+			int32_t expected = hat ? code | GAMEPAD_CODE_HAT : code;
+
+			FUZZ_CHECK(axis < device->numAxes && Gamepad_describeAxis(device, axis) == expected,
+				"device %u axis %u: code wrong or missing", device->deviceID, axis);
+			axis++;
+			if (hat) {
+				FUZZ_CHECK(axis < device->numAxes
+					&& Gamepad_describeAxis(device, axis) == (expected | GAMEPAD_CODE_HAT_VERTICAL),
+					"device %u hat axis %u: code wrong or missing", device->deviceID, axis);
+				axis++;
+			}
+		} else if (element.type == kIOHIDElementTypeInput_Button) {
+			FUZZ_CHECK(button < device->numButtons && Gamepad_describeButton(device, button) == code,
+				"device %u button %u: code wrong or missing", device->deviceID, button);
+			button++;
+		}
+	}
+}
+
 /* A record has the shape its script calls for, and values in range. */
 void checkRecord(const struct Gamepad_device * device) {
 	Scripted * script = scriptedOf(device);
@@ -380,6 +419,7 @@ void checkRecord(const struct Gamepad_device * device) {
 	for (uint32_t button = 0; button < device->numButtons; button++) {
 		FUZZ_CHECK(device->buttonStates[button] == 0 || device->buttonStates[button] == 1, "button byte");
 	}
+	checkCodes(device, script);
 }
 
 void checkStandinReport() {

@@ -23,6 +23,7 @@
 #include <string.h>
 
 #include "Gamepad.h"
+#include "Gamepad_describe.h"
 #include "Gamepad_notify.h"
 #include "Gamepad_private.h"
 
@@ -44,6 +45,7 @@ struct HidAxisElement {
 	bool hasNullState;
 	bool isHatSwitch;
 	bool isHatSecondAxis;
+	int32_t code;           /* usage page and usage, as Gamepad_describeAxis gives it */
 };
 
 struct HidDeviceData {
@@ -58,6 +60,10 @@ struct HidDeviceData {
 	double latestTimestamp; /* of the newest value taken before that */
 	float * reportedAxes;
 	bool * reportedButtons;
+	/* What Gamepad_describeButton and Gamepad_describeVersion answer. After
+	   the fields above, whose layout the HID fuzzer's checks read. */
+	int32_t * buttonCodes;  /* by button number: usage page and usage */
+	int32_t version;        /* "VersionNumber", 0 when missing */
 };
 
 struct QueuedEvent {
@@ -237,6 +243,7 @@ static void freeDeviceRecord(struct Gamepad_device * record) {
 	if (hidData != NULL) {
 		free(hidData->axisElements);
 		free(hidData->buttonCookies);
+		free(hidData->buttonCodes);
 		free(hidData->reportedAxes);
 		free(hidData->reportedButtons);
 		free(hidData);
@@ -322,18 +329,35 @@ static bool appendAxis(struct Gamepad_device * record, struct HidDeviceData * hi
 	return true;
 }
 
-/* Appends one button cookie; false when the array cannot grow. */
-static bool appendButton(struct Gamepad_device * record, struct HidDeviceData * hidData, IOHIDElementCookie cookie) {
+/* Appends one button cookie and its code; false when the arrays cannot grow. */
+static bool appendButton(struct Gamepad_device * record, struct HidDeviceData * hidData,
+	IOHIDElementCookie cookie, int32_t code) {
+	size_t count = (size_t) record->numButtons + 1;
 	IOHIDElementCookie * grown = (IOHIDElementCookie *) realloc(hidData->buttonCookies,
-		((size_t) record->numButtons + 1) * sizeof(IOHIDElementCookie));
+		count * sizeof(IOHIDElementCookie));
+	int32_t * grownCodes;
 
 	if (grown == NULL) {
 		return false;
 	}
 	hidData->buttonCookies = grown;
+	grownCodes = (int32_t *) realloc(hidData->buttonCodes, count * sizeof(int32_t));
+	if (grownCodes == NULL) {
+		return false;
+	}
+	hidData->buttonCodes = grownCodes;
 	grown[record->numButtons] = cookie;
+	grownCodes[record->numButtons] = code;
 	record->numButtons++;
 	return true;
+}
+
+/* An element's usage page and usage in one number; vendor pages come out negative. */
+static int32_t elementCode(IOHIDElementRef element) {
+	uint32_t page = IOHIDElementGetUsagePage(element) & 0xFFFF;
+	uint32_t usage = IOHIDElementGetUsage(element) & 0xFFFF;
+
+	return (int32_t) (page << 16 | usage);
 }
 
 /* Adds the axis or button one element stands for; a hat switch takes two axes. */
@@ -349,6 +373,7 @@ static bool addElement(struct Gamepad_device * record, struct HidDeviceData * hi
 		axis.logicalMax = IOHIDElementGetLogicalMax(element);
 		axis.hasNullState = IOHIDElementHasNullState(element) != 0;
 		axis.isHatSwitch = IOHIDElementGetUsage(element) == kHIDUsage_GD_Hatswitch;
+		axis.code = elementCode(element) | (axis.isHatSwitch ? GAMEPAD_CODE_HAT : 0);
 		if (!appendAxis(record, hidData, &axis)) {
 			return false;
 		}
@@ -357,12 +382,13 @@ static bool addElement(struct Gamepad_device * record, struct HidDeviceData * hi
 
 			memset(&secondAxis, 0, sizeof(secondAxis));
 			secondAxis.isHatSecondAxis = true;
+			secondAxis.code = axis.code | GAMEPAD_CODE_HAT_VERTICAL;
 			return appendAxis(record, hidData, &secondAxis);
 		}
 		return true;
 	}
 	if (type == kIOHIDElementTypeInput_Button) {
-		return appendButton(record, hidData, IOHIDElementGetCookie(element));
+		return appendButton(record, hidData, IOHIDElementGetCookie(element), elementCode(element));
 	}
 	return true;
 }
@@ -414,6 +440,7 @@ static struct Gamepad_device * createDeviceRecord(IOHIDDeviceRef device) {
 		return NULL;
 	}
 	hidData->deviceRef = device;
+	hidData->version = readNumberProperty(device, CFSTR(kIOHIDVersionNumberKey));
 	record->privateData = hidData;
 	record->description = copyDescription(device);
 	if (record->description == NULL || !readElements(record, hidData, device)) {
@@ -1024,4 +1051,32 @@ void Gamepad_processEvents(void) {
 	}
 	compactQueue(inputEventQueue, &inputEventCount, &inputEventHead);
 	inProcessEvents = false;
+}
+
+/* ---- Description of the controls ----------------------------------------- */
+
+static const struct HidDeviceData * describedData(const struct Gamepad_device * device) {
+	return (const struct HidDeviceData *) device->privateData;
+}
+
+int32_t Gamepad_describeBackend(void) {
+	return GAMEPAD_BACKEND_IOKIT_HID;
+}
+
+/* The HID manager does not tell the transport; the mapping GUIDs of HID pads say USB. */
+int32_t Gamepad_describeBus(const struct Gamepad_device * device) {
+	(void) device;
+	return 3;
+}
+
+int32_t Gamepad_describeVersion(const struct Gamepad_device * device) {
+	return describedData(device)->version;
+}
+
+int32_t Gamepad_describeButton(const struct Gamepad_device * device, uint32_t buttonID) {
+	return describedData(device)->buttonCodes[buttonID];
+}
+
+int32_t Gamepad_describeAxis(const struct Gamepad_device * device, uint32_t axisID) {
+	return describedData(device)->axisElements[axisID].code;
 }

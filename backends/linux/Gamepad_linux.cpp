@@ -82,6 +82,7 @@
 #include <time.h>
 
 #include "Gamepad.h"
+#include "Gamepad_describe.h"
 #include "Gamepad_notify.h"
 #include "Gamepad_private.h"
 #include "evdev_seam.h"
@@ -116,6 +117,8 @@ struct EvdevDeviceData {
 	int32_t axisMinimum[NUM_AXIS_CODES];        /* by axis number */
 	int32_t axisMaximum[NUM_AXIS_CODES];        /* by axis number */
 	bool axisIsHat[NUM_AXIS_CODES];             /* by axis number: a digital hat */
+	uint16_t bus;                               /* input_id, 0 when not reported */
+	uint16_t version;
 	struct input_event readBuffer[READ_BUFFER_EVENTS];
 	unsigned int readPosition;                  /* next event to handle */
 	unsigned int readCount;                     /* events in the buffer */
@@ -344,14 +347,17 @@ static uint32_t layoutAxes(struct EvdevDeviceData * data, const unsigned long * 
 	return numAxes;
 }
 
-/* The node's vendor and product numbers; 0 when it reports none. */
+/* The node's bus, vendor, product and version numbers; 0 when it reports none. */
 static void readIdentity(struct Gamepad_device * device, int fd) {
+	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
 	struct input_id id;
 
 	memset(&id, 0, sizeof(id));
 	if (evdev_ioctl(fd, EVIOCGID, &id) >= 0) {
 		device->vendorID = id.vendor;
 		device->productID = id.product;
+		data->bus = id.bustype;
+		data->version = id.version;
 	}
 }
 
@@ -1000,6 +1006,35 @@ void Gamepad_processEvents(void) {
 		position = positionAfter(deviceID);
 	}
 	inProcessEvents = false;
+}
+
+/* ---- Description of the controls ----------------------------------------- */
+
+static const struct EvdevDeviceData * describedData(const struct Gamepad_device * device) {
+	return (const struct EvdevDeviceData *) device->privateData;
+}
+
+int32_t Gamepad_describeBackend(void) {
+	return GAMEPAD_BACKEND_EVDEV;
+}
+
+int32_t Gamepad_describeBus(const struct Gamepad_device * device) {
+	return describedData(device)->bus;
+}
+
+int32_t Gamepad_describeVersion(const struct Gamepad_device * device) {
+	return describedData(device)->version;
+}
+
+int32_t Gamepad_describeButton(const struct Gamepad_device * device, uint32_t buttonID) {
+	return describedData(device)->buttonCodes[buttonID];
+}
+
+/* A hat read as a direction is marked: its values are -1, 0 and 1 only. */
+int32_t Gamepad_describeAxis(const struct Gamepad_device * device, uint32_t axisID) {
+	const struct EvdevDeviceData * data = describedData(device);
+
+	return data->axisCodes[axisID] | (data->axisIsHat[axisID] ? GAMEPAD_CODE_HAT : 0);
 }
 
 }

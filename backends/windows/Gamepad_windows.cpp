@@ -19,6 +19,7 @@
 #include <string.h>
 
 #include "Gamepad.h"
+#include "Gamepad_describe.h"
 #include "Gamepad_notify.h"
 #include "Gamepad_private.h"
 
@@ -436,6 +437,34 @@ void Gamepad_processEvents(void) {
 		position = pollDevice(devices[position]) ? 0 : positionAfter(deviceID);
 	}
 	inProcessEvents = false;
+}
+
+/* ---- Description of the controls ----------------------------------------- */
+
+/* Every controller has the same fixed layout. */
+int32_t Gamepad_describeBackend(void) {
+	return GAMEPAD_BACKEND_XINPUT;
+}
+
+int32_t Gamepad_describeBus(const struct Gamepad_device * device) {
+	(void) device;
+	return 0;
+}
+
+int32_t Gamepad_describeVersion(const struct Gamepad_device * device) {
+	(void) device;
+	return 0;
+}
+
+int32_t Gamepad_describeButton(const struct Gamepad_device * device, uint32_t buttonID) {
+	(void) device;
+	return buttonMask(buttonID);
+}
+
+/* The axes are numbered as the codes: LX, LY, RX, RY, LT, RT. */
+int32_t Gamepad_describeAxis(const struct Gamepad_device * device, uint32_t axisID) {
+	(void) device;
+	return (int32_t) axisID;
 }
 
 }

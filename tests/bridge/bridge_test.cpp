@@ -118,8 +118,14 @@ protected:
 	}
 };
 
+/* backend, deviceName, deviceVendor, deviceProduct, deviceBus, deviceVersion, buttonCode, axisCode. */
+const size_t kDeviceNatives = 8;
+
 /* ---- JNI_OnLoad -------------------------------------------------------- */
 
+/* The class here has just the five natives, as an application's own may:
+   the device natives are looked for after the callbacks, none is found,
+   and each lookup's error is cleared rather than failing the load. */
 TEST_F(BridgeTest, OnLoadTakesTheClassAndLooksUpTheFiveCallbacksInOrder) {
 	EXPECT_EQ(0x10006, onLoad());
 
@@ -136,14 +142,33 @@ TEST_F(BridgeTest, OnLoadTakesTheClassAndLooksUpTheFiveCallbacksInOrder) {
 		{ "buttonUpCallback", "(II)V" },
 		{ "axisMovedCallback", "(IIFF)V" },
 	};
-	ASSERT_EQ(5u, jvm->lookups.size());
+	ASSERT_EQ(5u + kDeviceNatives, jvm->lookups.size());
 	for (size_t i = 0; i < 5; i++) {
 		EXPECT_EQ(expected[i].first, jvm->lookups[i].name) << "lookup " << i;
 		EXPECT_EQ(expected[i].second, jvm->lookups[i].signature) << "lookup " << i;
 		EXPECT_EQ(global, jvm->lookups[i].clazz) << "lookup " << i << " on the global reference";
 	}
+	for (size_t i = 5; i < jvm->lookups.size(); i++) {
+		EXPECT_EQ(nullptr, jvm->lookups[i].id) << jvm->lookups[i].name << " is not declared";
+		EXPECT_EQ(global, jvm->lookups[i].clazz) << "lookup " << i << " on the global reference";
+	}
+	EXPECT_EQ((int) kDeviceNatives, jvm->exceptionsCleared);
+	EXPECT_TRUE(jvm->registered.empty());
 	EXPECT_FALSE(jvm->pending());
 	EXPECT_EQ(Upcalls{}, jvm->upcalls);
+}
+
+/* The jar's class declares them all: each is bound, and a five-native
+   class's library works the same (every other case here runs with one). */
+TEST_F(BridgeTest, OnLoadBindsEveryDeviceNativeTheClassDeclares) {
+	jvm->declaresDeviceNatives = true;
+
+	load();
+
+	EXPECT_EQ(kDeviceNatives, jvm->registered.size());
+	EXPECT_EQ(5u + kDeviceNatives, jvm->lookups.size());
+	EXPECT_EQ(0, jvm->exceptionsCleared);
+	EXPECT_FALSE(jvm->pending());
 }
 
 TEST_F(BridgeTest, OnLoadWithoutTheClassFailsAndLeavesTheErrorPending) {
@@ -765,6 +790,96 @@ TEST_F(BridgeTest, AShutdownInsideAnUpcallHandsTheLibraryOverWhenTheCallReturns)
 		shutdown();
 		XInputStandin_reset();
 	}
+}
+
+/* ---- The device natives ---------------------------------------------------- */
+
+typedef jint (JNICALL * BackendNative)(JNIEnv *, jclass);
+typedef jstring (JNICALL * NameNative)(JNIEnv *, jclass, jint);
+typedef jint (JNICALL * NumberNative)(JNIEnv *, jclass, jint);
+typedef jint (JNICALL * CodeNative)(JNIEnv *, jclass, jint, jint);
+
+/* The name the bound deviceName gives, as text. */
+std::string nameOf(FakeJvm & jvm, JNIEnv * env, jint deviceID) {
+	return jvm.takeString(jvm.native<NameNative>("deviceName")(env, nullptr, deviceID));
+}
+
+/* What the five-native bridge leaves in the record, and the XInput codes. */
+TEST_F(BridgeTest, DeviceNativesDescribeAListedPad) {
+	jvm->declaresDeviceNatives = true;
+	jint id = startWith({ 1 });
+	JNIEnv * env = jvm->env();
+
+	EXPECT_EQ(1, jvm->native<BackendNative>("backend")(env, nullptr));
+	EXPECT_EQ("XInput Gamepad", nameOf(*jvm, env, id));
+	for (const char * number : { "deviceVendor", "deviceProduct", "deviceBus", "deviceVersion" }) {
+		EXPECT_EQ(0, jvm->native<NumberNative>(number)(env, nullptr, id)) << number;
+	}
+	CodeNative buttonCode = jvm->native<CodeNative>("buttonCode");
+	CodeNative axisCode = jvm->native<CodeNative>("axisCode");
+	/* Button 10 is A; 0 to 3 the d-pad; the two reserved bits are skipped. */
+	const std::pair<jint, jint> buttons[] = {
+		{ 0, 0x0001 }, { 3, 0x0008 }, { 9, 0x0200 }, { 10, 0x1000 }, { 13, 0x8000 },
+		{ 14, -1 }, { -1, -1 },
+	};
+	for (const auto & button : buttons) {
+		EXPECT_EQ(button.second, buttonCode(env, nullptr, id, button.first))
+			<< "button " << button.first;
+	}
+	for (jint axis = 0; axis < 6; axis++) {
+		EXPECT_EQ(axis, axisCode(env, nullptr, id, axis));
+	}
+	EXPECT_EQ(-1, axisCode(env, nullptr, id, 6));
+	EXPECT_EQ(Upcalls{}, take());
+	EXPECT_FALSE(jvm->pending());
+}
+
+/* Inside the attach notification, and never for a device not listed. */
+TEST_F(BridgeTest, DeviceNativesAnswerInsideTheAttachAndNotAfterTheRemoval) {
+	jvm->declaresDeviceNatives = true;
+	std::string nameAtAttach;
+	jint codeAtAttach = 0;
+	jvm->onUpcall = [&](const Upcall & call) {
+		if (call.method == "deviceAttachCallback") {
+			JNIEnv * env = jvm->env();
+			nameAtAttach = nameOf(*jvm, env, call.ints[0]);
+			codeAtAttach = jvm->native<CodeNative>("buttonCode")(env, nullptr, call.ints[0], 10);
+		}
+	};
+	jint id = startWith({ 0 });
+	EXPECT_EQ("XInput Gamepad", nameAtAttach);
+	EXPECT_EQ(0x1000, codeAtAttach);
+
+	XInputStandin_disconnect(0);
+	processEvents();
+	ASSERT_EQ(Upcalls{ removeCall(id) }, take());
+	JNIEnv * env = jvm->env();
+	EXPECT_EQ("<null>", nameOf(*jvm, env, id));
+	EXPECT_EQ(-1, jvm->native<CodeNative>("buttonCode")(env, nullptr, id, 10));
+	EXPECT_EQ(-1, jvm->native<CodeNative>("axisCode")(env, nullptr, id, 0));
+	EXPECT_EQ(0, jvm->native<NumberNative>("deviceVendor")(env, nullptr, id));
+}
+
+/* The thread rule holds for them too: refused on another thread, with the
+   answer of a device not listed. */
+TEST_F(BridgeTest, DeviceNativesFromAnotherThreadThrowThere) {
+	jvm->declaresDeviceNatives = true;
+	jint id = startWith({ 0 });
+
+	jvm->runOnThread(1, [&](JNIEnv * env) {
+		EXPECT_EQ(0, jvm->native<BackendNative>("backend")(env, nullptr));
+		jvm->returnToJava();
+		EXPECT_EQ("<null>", nameOf(*jvm, env, id));
+		jvm->returnToJava();
+		EXPECT_EQ(0, jvm->native<NumberNative>("deviceBus")(env, nullptr, id));
+		jvm->returnToJava();
+		EXPECT_EQ(-1, jvm->native<CodeNative>("axisCode")(env, nullptr, id, 0));
+		jvm->returnToJava();
+	});
+
+	expectRefusals(*jvm,
+		{ { 1, "backend" }, { 1, "deviceName" }, { 1, "deviceBus" }, { 1, "axisCode" } });
+	EXPECT_FALSE(jvm->pending());
 }
 
 /* A JNIEnv address belongs to one living thread, but a VM may hand it to a

@@ -1,7 +1,11 @@
 /* HID manager start and stop, device matching, records, removal. */
 #include "hid_fixture.h"
 
+#include <IOKit/hid/IOHIDKeys.h>
+
 #include <string>
+
+#include "Gamepad_describe.h"
 
 /* Its own suite, so that a run names the file a failure comes from. */
 class HidDevices : public HidTest {};
@@ -253,4 +257,34 @@ TEST_F(HidDevices, DevicesPresentAtTheStartAreMatchedOnce) {
 	runLoop();
 	runLoop();
 	EXPECT_EQ(1u, Gamepad_numDevices());
+}
+
+/* What the backend tells Java about each control: usage page and usage, the
+   hat's two halves marked, a vendor page coming out negative; the version
+   from "VersionNumber" and the bus as USB. */
+TEST_F(HidDevices, DescribesEachControlByItsUsage) {
+	Gamepad_init();
+	int pad = HidStandin_createDevice(1, 5);
+	HidStandin_setNumberProperty(pad, "VersionNumber", 0x0114);
+	ASSERT_EQ(4, HidStandin_addElements(pad, "axis:0:255 hat buttons:2"));
+	HidStandin_element vendor = {kIOHIDElementTypeInput_Button, 5, 0xff00, 0x21, 0, 1, 0};
+	HidStandin_addElement(pad, &vendor);
+	HidStandin_plugIn(pad);
+	runLoop();
+	announce();
+	ASSERT_EQ(1u, Gamepad_numDevices());
+	const struct Gamepad_device * device = Gamepad_deviceAtIndex(0);
+	ASSERT_EQ(3u, device->numAxes);
+	ASSERT_EQ(3u, device->numButtons);
+
+	EXPECT_EQ(GAMEPAD_BACKEND_IOKIT_HID, Gamepad_describeBackend());
+	EXPECT_EQ(3, Gamepad_describeBus(device));
+	EXPECT_EQ(0x0114, Gamepad_describeVersion(device));
+	EXPECT_EQ(0x00010030, Gamepad_describeAxis(device, 0));
+	EXPECT_EQ(GAMEPAD_CODE_HAT | 0x00010039, Gamepad_describeAxis(device, 1));
+	EXPECT_EQ(GAMEPAD_CODE_HAT | GAMEPAD_CODE_HAT_VERTICAL | 0x00010039, Gamepad_describeAxis(device, 2));
+	EXPECT_EQ(0x00090001, Gamepad_describeButton(device, 0));
+	EXPECT_EQ(0x00090002, Gamepad_describeButton(device, 1));
+	EXPECT_EQ((int32_t) 0xff000021, Gamepad_describeButton(device, 2));
+	EXPECT_GT(0, Gamepad_describeButton(device, 2)) << "a vendor page is negative, yet not unknown";
 }

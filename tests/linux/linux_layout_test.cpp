@@ -5,6 +5,8 @@
 #include <math.h>
 #include <stdint.h>
 
+#include "Gamepad_describe.h"
+
 namespace {
 
 TEST_F(LinuxBackendTest, ButtonsFollowKeyCodeOrderFromBtnMiscThenKeyboardCodes) {
@@ -105,6 +107,26 @@ TEST_F(LinuxBackendTest, HatCodesAreHatsOnlyWithTheRangeMinusOneToOne) {
 		uint32_t axis = row.code == ABS_HAT0X ? 0 : row.code == ABS_HAT1Y ? 1 : 2;
 		EXPECT_EQ(row.expected, device(0)->axisStates[axis]);
 	}
+}
+
+/* What the backend tells Java of each control: its key or ABS code, a hat
+   read as a direction marked, the bus and version of the node's input_id. */
+TEST_F(LinuxBackendTest, DescribesEachControlByItsCode) {
+	addGamepad(0, "Pad", {BTN_EAST, KEY_UP, BTN_SOUTH},
+		{{ABS_HAT0X, -1, 1, 0}, {ABS_HAT2X, 0, 255, 0}, {ABS_X, -127, 127, 0}});
+	Gamepad_init();
+	ASSERT_EQ(1u, Gamepad_numDevices());
+	const struct Gamepad_device * pad = device(0);
+
+	EXPECT_EQ(GAMEPAD_BACKEND_EVDEV, Gamepad_describeBackend());
+	EXPECT_EQ(BUS_USB, Gamepad_describeBus(pad));
+	EXPECT_EQ(0, Gamepad_describeVersion(pad));
+	EXPECT_EQ(BTN_SOUTH, Gamepad_describeButton(pad, 0));
+	EXPECT_EQ(BTN_EAST, Gamepad_describeButton(pad, 1));
+	EXPECT_EQ(KEY_UP, Gamepad_describeButton(pad, 2));
+	EXPECT_EQ(ABS_X, Gamepad_describeAxis(pad, 0));
+	EXPECT_EQ(GAMEPAD_CODE_HAT | ABS_HAT0X, Gamepad_describeAxis(pad, 1));
+	EXPECT_EQ(ABS_HAT2X, Gamepad_describeAxis(pad, 2)) << "a trigger on a hat code is a plain axis";
 }
 
 TEST_F(LinuxBackendTest, PlainAxesNormaliseFromTheReportedRange) {

@@ -37,8 +37,22 @@ const std::pair<const char *, const char *> nativeGamepadMethods[] = {
 	{ "axisMovedCallback", "(IIFF)V" },
 };
 
-bool declaredByNativeGamepad(const char * name, const char * signature) {
-	for (const auto & method : nativeGamepadMethods) {
+/* The jar's device natives, declared only when declaresDeviceNatives is set. */
+const std::pair<const char *, const char *> deviceNatives[] = {
+	{ "backend", "()I" },
+	{ "deviceName", "(I)Ljava/lang/String;" },
+	{ "deviceVendor", "(I)I" },
+	{ "deviceProduct", "(I)I" },
+	{ "deviceBus", "(I)I" },
+	{ "deviceVersion", "(I)I" },
+	{ "buttonCode", "(II)I" },
+	{ "axisCode", "(II)I" },
+};
+
+template <size_t N>
+bool listed(const std::pair<const char *, const char *> (&methods)[N], const char * name,
+		const char * signature) {
+	for (const auto & method : methods) {
 		if (strcmp(method.first, name) == 0 && strcmp(method.second, signature) == 0) {
 			return true;
 		}
@@ -47,6 +61,14 @@ bool declaredByNativeGamepad(const char * name, const char * signature) {
 }
 
 FakeJvm * fake() { return currentFake; }
+
+bool declaredDeviceNative(const char * name, const char * signature) {
+	return fake()->declaresDeviceNatives && listed(deviceNatives, name, signature);
+}
+
+bool declaredByNativeGamepad(const char * name, const char * signature) {
+	return listed(nativeGamepadMethods, name, signature) || declaredDeviceNative(name, signature);
+}
 
 /* The class a live reference names, or null when the reference is not live. */
 const std::string * classOf(jobject object) {
@@ -183,6 +205,42 @@ void JNICALL fakeCallStaticVoidMethodV(JNIEnv * env, jclass clazz, jmethodID id,
 	}
 }
 
+/* As a VM does: every method must be a native the class declares, else
+   NoSuchMethodError and nothing of this call is bound. */
+jint JNICALL fakeRegisterNatives(JNIEnv * env, jclass clazz, const JNINativeMethod * methods,
+		jint count) {
+	fake()->checkNotPending(env, "RegisterNatives");
+	const std::string * className = classOf(clazz);
+	if (className == nullptr || *className != FAKE_JVM_NATIVE_GAMEPAD) {
+		fake()->violation("RegisterNatives on a reference that is not live NativeGamepad");
+		return JNI_ERR;
+	}
+	for (jint i = 0; i < count; i++) {
+		if (!declaredDeviceNative(methods[i].name, methods[i].signature)) {
+			fake()->setPending(env);
+			return JNI_ERR;
+		}
+	}
+	for (jint i = 0; i < count; i++) {
+		fake()->registered[methods[i].name] = methods[i].fnPtr;
+	}
+	return JNI_OK;
+}
+
+void JNICALL fakeExceptionClear(JNIEnv * env) {
+	fake()->checkEnv(env, "ExceptionClear");
+	fake()->exceptionsCleared++;
+	fake()->returnToJava(fake()->threadOf(env));
+}
+
+jstring JNICALL fakeNewString(JNIEnv * env, const jchar * units, jsize count) {
+	fake()->checkNotPending(env, "NewString");
+	void * handle = newHandle();
+	fake()->liveLocals[handle] = "java/lang/String";
+	fake()->strings[handle] = std::u16string(units, units + count);
+	return static_cast<jstring>(handle);
+}
+
 jint JNICALL fakeThrowNew(JNIEnv * env, jclass clazz, const char * message) {
 	fake()->checkNotPending(env, "ThrowNew");
 	const std::string * className = classOf(clazz);
@@ -239,7 +297,6 @@ std::string slotName(bool vmTable, size_t slot) {
 		SLOT_OF(JNINativeInterface_, Throw),
 		SLOT_OF(JNINativeInterface_, ExceptionOccurred),
 		SLOT_OF(JNINativeInterface_, ExceptionDescribe),
-		SLOT_OF(JNINativeInterface_, ExceptionClear),
 		SLOT_OF(JNINativeInterface_, GetJavaVM),
 		SLOT_OF(JNINativeInterface_, GetObjectClass),
 		SLOT_OF(JNINativeInterface_, GetMethodID),
@@ -314,6 +371,9 @@ FakeJvm::FakeJvm() {
 	nativeTable_.CallStaticVoidMethodV = fakeCallStaticVoidMethodV;
 	nativeTable_.ThrowNew = fakeThrowNew;
 	nativeTable_.ExceptionCheck = fakeExceptionCheck;
+	nativeTable_.ExceptionClear = fakeExceptionClear;
+	nativeTable_.RegisterNatives = fakeRegisterNatives;
+	nativeTable_.NewString = fakeNewString;
 	vm_.functions = &invokeTable_;
 	for (int thread = 0; thread < FAKE_JVM_THREADS; thread++) {
 		envs_[thread].functions = &nativeTable_;
@@ -349,6 +409,52 @@ bool FakeJvm::pending(int thread) const {
 }
 
 void FakeJvm::raise() { pending_[threadNumber] = true; }
+
+/* UTF-16 back to UTF-8, so that a test compares plain text; a lone surrogate becomes "?". */
+static std::string utf8Of(const std::u16string & units) {
+	std::string text;
+
+	for (size_t i = 0; i < units.size(); i++) {
+		uint32_t point = units[i];
+		if (point >= 0xD800 && point < 0xDC00 && i + 1 < units.size()
+				&& units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+			point = 0x10000 + ((point - 0xD800) << 10) + (units[++i] - 0xDC00);
+		} else if (point >= 0xD800 && point < 0xE000) {
+			point = '?';
+		}
+		if (point < 0x80) {
+			text += (char) point;
+		} else if (point < 0x800) {
+			text += (char) (0xC0 | point >> 6);
+			text += (char) (0x80 | (point & 0x3F));
+		} else if (point < 0x10000) {
+			text += (char) (0xE0 | point >> 12);
+			text += (char) (0x80 | ((point >> 6) & 0x3F));
+			text += (char) (0x80 | (point & 0x3F));
+		} else {
+			text += (char) (0xF0 | point >> 18);
+			text += (char) (0x80 | ((point >> 12) & 0x3F));
+			text += (char) (0x80 | ((point >> 6) & 0x3F));
+			text += (char) (0x80 | (point & 0x3F));
+		}
+	}
+	return text;
+}
+
+std::string FakeJvm::takeString(jstring string) {
+	if (string == nullptr) {
+		return "<null>";
+	}
+	auto found = strings.find(string);
+	if (found == strings.end()) {
+		violation("a string the VM did not make");
+		return "<unknown>";
+	}
+	std::string text = utf8Of(found->second);
+	strings.erase(found);
+	liveLocals.erase(string);
+	return text;
+}
 
 void FakeJvm::returnToJava(int thread) {
 	pending_[thread < 0 ? threadNumber : thread] = false;

@@ -13,6 +13,10 @@
  * runOnThread starts a new system thread under a given number, so that
  * running twice under one number hands a new thread the JNIEnv of a thread
  * that has ended, as a VM may reuse one.
+ *
+ * NativeGamepad has the five callbacks and, unless declaresDeviceNatives is
+ * set, the five natives only, as an application's own class may; with it, it
+ * also declares the jar's device natives, which RegisterNatives binds.
  */
 #ifndef FAKE_JVM_H
 #define FAKE_JVM_H
@@ -78,6 +82,8 @@ public:
 	size_t throwAtUpcall = 0;
 	/* Java code run inside every upcall, before a throw. */
 	std::function<void(const Upcall &)> onUpcall;
+	/* NativeGamepad declares the device natives (backend, deviceName, ...). */
+	bool declaresDeviceNatives = false;
 
 	/* Records. */
 	Upcalls upcalls;
@@ -86,6 +92,11 @@ public:
 	std::vector<jint> versionsAsked;
 	std::vector<Thrown> thrown;
 	std::vector<std::string> violations;
+	/* Natives bound by RegisterNatives: name to function. */
+	std::map<std::string, void *> registered;
+	int exceptionsCleared = 0;
+	/* Strings made by NewString, by their live local reference. */
+	std::map<void *, std::u16string> strings;
 	int newGlobalRefs = 0;
 	int deleteGlobalRefs = 0;
 	int deleteLocalRefs = 0;
@@ -109,6 +120,17 @@ public:
 	/* Runs body on a new system thread numbered thread, with its JNIEnv, and
 	   waits for it to end. */
 	void runOnThread(int thread, const std::function<void(JNIEnv *)> & body);
+
+	/* A bound device native as the function type the caller knows; null when not bound. */
+	template <typename Func>
+	Func native(const char * name) const {
+		auto found = registered.find(name);
+		return found == registered.end() ? nullptr : reinterpret_cast<Func>(found->second);
+	}
+
+	/* The text of a string the bridge made, its local reference dropped as
+	   the VM does on return to Java; "<null>" for null. */
+	std::string takeString(jstring string);
 
 	bool pending(int thread = -1) const;
 	/* Java code left an exception pending on the calling thread. */

@@ -9,6 +9,12 @@
  *   wine_smoke.exe scripted  the scripted xinput9_1_0.dll beside the program:
  *                            attach, buttons, axes and removal reach Java
  *   wine_smoke.exe threads   calls from a second Windows thread are refused
+ *   wine_smoke.exe device-natives
+ *                            the jar's NativeGamepad with the device natives:
+ *                            they are bound and describe the scripted pad
+ *
+ * Every other run loads for a NativeGamepad with just the five natives, as
+ * an application's own class may have.
  *
  * Prints one line per check and exits non-zero when any check fails.
  */
@@ -155,7 +161,8 @@ static SetPadFunc findScriptControl(void) {
 	return reinterpret_cast<SetPadFunc>(reinterpret_cast<void *>(setPad));
 }
 
-/* JNI_OnLoad with a good VM: version 1.6 and the five callbacks looked up once each. */
+/* JNI_OnLoad with a good VM: version 1.6, the five callbacks looked up once
+   each, then the eight device natives, bound where the class declares them. */
 static bool checkOnLoad(const Stickwire * stickwire) {
 	static const char * const callbacks[] = {
 		"deviceAttachCallback", "deviceRemoveCallback", "buttonDownCallback",
@@ -165,7 +172,10 @@ static bool checkOnLoad(const Stickwire * stickwire) {
 
 	checkNumber("JNI_OnLoad result", JNI_VERSION_1_6, version);
 	checkNumber("FindClass calls in JNI_OnLoad", 1, (long long) jvm->findClassNames.size());
-	checkNumber("GetStaticMethodID calls in JNI_OnLoad", 5, (long long) jvm->lookups.size());
+	checkNumber("GetStaticMethodID calls in JNI_OnLoad", 5 + 8, (long long) jvm->lookups.size());
+	checkNumber("device natives bound", jvm->declaresDeviceNatives ? 8 : 0,
+		(long long) jvm->registered.size());
+	check(!jvm->pending(), "no exception left pending by JNI_OnLoad");
 	for (size_t index = 0; index < jvm->lookups.size() && index < 5; index++) {
 		char what[160];
 
@@ -261,6 +271,40 @@ static void runScripted(const Stickwire * stickwire) {
 	checkNumber("DeleteGlobalRef calls after shutdown", 1, jvm->deleteGlobalRefs);
 }
 
+typedef jint (JNICALL * BackendNative)(JNIEnv *, jclass);
+typedef jstring (JNICALL * NameNative)(JNIEnv *, jclass, jint);
+typedef jint (JNICALL * CodeNative)(JNIEnv *, jclass, jint, jint);
+
+/* The device natives of the jar's class on the pad at user index 2. */
+static void runDeviceNatives(const Stickwire * stickwire) {
+	SetPadFunc setPad = findScriptControl();
+	JNIEnv * env = jvm->env();
+	XINPUT_GAMEPAD pad;
+
+	check(setPad != NULL, "xinput9_1_0.dll is the script beside the program");
+	if (setPad == NULL) {
+		return;
+	}
+	memset(&pad, 0, sizeof(pad));
+	setPad(2, TRUE, &pad);
+	jvm->declaresDeviceNatives = true;
+	if (!checkOnLoad(stickwire) || jvm->registered.size() != 8) {
+		return;
+	}
+	stickwire->init(env, NULL);
+	expectJavaCalls("init with a pad at user index 2", { attachCall(0, 14, 6) });
+	checkNumber("backend", 1, jvm->native<BackendNative>("backend")(env, NULL));
+	check(jvm->takeString(jvm->native<NameNative>("deviceName")(env, NULL, 0)) == "XInput Gamepad",
+		"deviceName is the record's description");
+	checkNumber("buttonCode of button 10 (A)", XINPUT_GAMEPAD_A,
+		jvm->native<CodeNative>("buttonCode")(env, NULL, 0, 10));
+	checkNumber("axisCode of axis 5 (right trigger)", 5,
+		jvm->native<CodeNative>("axisCode")(env, NULL, 0, 5));
+	checkNumber("buttonCode of a device not listed", -1,
+		jvm->native<CodeNative>("buttonCode")(env, NULL, 1, 0));
+	stickwire->shutdown(env, NULL);
+}
+
 /* Each native called from thread 1 while thread 0 owns the library. */
 static void callEachNative(const Stickwire * stickwire, JNIEnv * env, jint * numDevices) {
 	stickwire->init(env, NULL);
@@ -318,20 +362,22 @@ static void runThreads(const Stickwire * stickwire) {
 }
 
 int main(int argc, char ** argv) {
-	static const char * const modes[] = { "real", "no-class", "scripted", "threads" };
-	static void (* const runs[])(const Stickwire *) = { runReal, runNoClass, runScripted, runThreads };
+	static const char * const modes[] = { "real", "no-class", "scripted", "threads", "device-natives" };
+	static void (* const runs[])(const Stickwire *) = {
+		runReal, runNoClass, runScripted, runThreads, runDeviceNatives,
+	};
 	Stickwire stickwire;
 	const char * mode = argc > 1 ? argv[1] : "";
 	int run = -1;
 
 	setvbuf(stdout, NULL, _IONBF, 0);
-	for (int index = 0; index < 4; index++) {
+	for (int index = 0; index < 5; index++) {
 		if (strcmp(mode, modes[index]) == 0) {
 			run = index;
 		}
 	}
 	if (run < 0) {
-		printf("usage: wine_smoke.exe real|no-class|scripted|threads\n");
+		printf("usage: wine_smoke.exe real|no-class|scripted|threads|device-natives\n");
 		return 2;
 	}
 	FakeJvm fake;

@@ -1,4 +1,5 @@
-/* The C library's memory copies and fills the library calls (libSystem). Declarations only. */
+/* The C library's memory copies and fills and strlen, as the library calls them
+   (libSystem). Declarations only. */
 #ifndef STICKWIRE_DARWIN_STRING_H
 #define STICKWIRE_DARWIN_STRING_H
 
@@ -11,6 +12,7 @@ extern "C" {
 void * memcpy(void * dst, const void * src, size_t n);
 void * memmove(void * dst, const void * src, size_t len);
 void * memset(void * b, int c, size_t len);
+size_t strlen(const char * s);
 
 #ifdef __cplusplus
 }

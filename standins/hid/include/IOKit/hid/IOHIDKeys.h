@@ -7,6 +7,7 @@
 #define kIOHIDVendorIDKey "VendorID"
 #define kIOHIDProductIDKey "ProductID"
 #define kIOHIDProductKey "Product"
+#define kIOHIDVersionNumberKey "VersionNumber"
 #define kIOHIDDeviceUsagePageKey "DeviceUsagePage"
 #define kIOHIDDeviceUsageKey "DeviceUsage"
 #define kIOHIDDeviceUsagePairsKey "DeviceUsagePairs"

@@ -38,18 +38,15 @@ interface DeviceInfo {
     /** The platform code of an axis, -1 when unknown. */
     int axisCode(int deviceID, int axisID);
 
-    /**
-     * What the loaded library can tell. Until an adapter over the natives
-     * that answer these questions is in place, that is {@link #NONE}.
-     */
+    /** What the loaded library can tell, through the natives of {@link NativeGamepad}. */
     static DeviceInfo platform() {
-        return NONE;
+        return NativeDeviceInfo.INSTANCE;
     }
 
     /**
-     * Used until the natives that answer these questions are bound: every
-     * device then stays unmapped and raw, with an identity made from nothing
-     * but its position.
+     * Knows nothing: used where the natives that answer these questions are
+     * not bound, when every device stays unmapped and raw, with an identity
+     * made from nothing but its position.
      */
     DeviceInfo NONE = new DeviceInfo() {
         @Override

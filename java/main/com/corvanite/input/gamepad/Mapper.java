@@ -237,7 +237,8 @@ final class Mapper {
             }
             n.scale = XINPUT_SCALE;
             n.offset = XINPUT_OFFSET;
-            n.xinputHat = new int[] {find(buttons, 0x0001), find(buttons, 0x0008), find(buttons, 0x0002), find(buttons, 0x0004)};
+            n.xinputHat = new int[] {
+                find(buttons, 0x0001), find(buttons, 0x0008), find(buttons, 0x0002), find(buttons, 0x0004)};
             return n;
         }
         boolean hid = backend == DeviceInfo.IOKIT_HID;
@@ -302,7 +303,8 @@ final class Mapper {
         int page = code >>> 16;
         int usage = code & 0xFFFF;
         return page == 0x09 || page == 0x0C
-                || (page == 0x01 && ((usage >= 0x90 && usage <= 0x93) || usage == 0x3D || usage == 0x3E || usage == 0x85));
+                || (page == 0x01 && ((usage >= 0x90 && usage <= 0x93)
+                        || usage == 0x3D || usage == 0x3E || usage == 0x85));
     }
 
     // Generic Desktop X, Y, Z, Rx, Ry, Rz, Slider, Dial, Wheel; Simulation rudder, throttle, accelerator, brake.
@@ -315,7 +317,8 @@ final class Mapper {
 
     // The flag bits overlap the page of vendor pages, so the usage must be the hat switch too.
     private static boolean isHidHat(int code) {
-        return code != UNKNOWN && (code & DeviceInfo.HAT) != 0 && (code & 0xFFFF) == 0x39 && ((code >>> 16) & 0xFF) == 0x01;
+        return code != UNKNOWN && (code & DeviceInfo.HAT) != 0 && (code & 0xFFFF) == 0x39
+                && ((code >>> 16) & 0xFF) == 0x01;
     }
 
     private static int[] sorted(long[] keys, int count) {

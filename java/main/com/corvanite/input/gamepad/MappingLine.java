@@ -83,7 +83,8 @@ final class MappingLine {
             throw new Malformed("expected GUID,name,mappings...");
         }
         String rawGuid = fields[0].trim();
-        String guid = rawGuid.equalsIgnoreCase(GamepadGuid.XINPUT) ? GamepadGuid.XINPUT : GamepadGuid.normalise(rawGuid);
+        String guid = rawGuid.equalsIgnoreCase(GamepadGuid.XINPUT)
+                ? GamepadGuid.XINPUT : GamepadGuid.normalise(rawGuid);
         if (guid == null) {
             throw new Malformed("the GUID \"" + rawGuid + "\" is not 32 hex digits");
         }

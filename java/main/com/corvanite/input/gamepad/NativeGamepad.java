@@ -115,6 +115,34 @@ public final class NativeGamepad {
      */
     public static native void processEvents();
 
+    // What a device is, for the standard layout (see DeviceInfo, whose
+    // adapter NativeDeviceInfo calls these). The library binds them when it
+    // loads, where they are declared; an application's own NativeGamepad may
+    // leave them out. Like the natives above they answer only on the thread
+    // that called init, and only for a device listed now.
+
+    /** 1 XInput, 2 IOKit HID, 3 evdev; 0 before init. */
+    static native int backend();
+
+    /** The device's name, or null when it is not listed. */
+    static native String deviceName(int deviceID);
+
+    static native int deviceVendor(int deviceID);
+
+    static native int deviceProduct(int deviceID);
+
+    /** evdev: the bus type; IOKit HID: 3; XInput: 0. */
+    static native int deviceBus(int deviceID);
+
+    /** evdev: the version number; IOKit HID: its "VersionNumber" or 0; XInput: 0. */
+    static native int deviceVersion(int deviceID);
+
+    /** The platform code of a button (see DeviceInfo), -1 when unknown. */
+    static native int buttonCode(int deviceID, int buttonID);
+
+    /** The platform code of an axis (see DeviceInfo), -1 when unknown. */
+    static native int axisCode(int deviceID, int axisID);
+
     /**
      * Adds a listener after those already added; the same listener added twice
      * is called twice. A {@link Gamepads} added here takes over the devices

@@ -2,6 +2,11 @@ package com.corvanite.input.gamepad.bench;
 
 import com.corvanite.input.gamepad.GamepadListener;
 import com.corvanite.input.gamepad.NativeGamepad;
+import com.corvanite.input.gamepad.StandardAxis;
+import com.corvanite.input.gamepad.StandardButton;
+import com.corvanite.input.gamepad.StandardGamepad;
+import com.corvanite.input.gamepad.StandardGamepadListener;
+import com.corvanite.input.gamepad.StandardGamepads;
 
 import java.util.Arrays;
 
@@ -15,6 +20,10 @@ import java.util.Arrays;
  * usage: UpcallBench LIBRARY [rounds] [millisPerRound]
  * Prints one line per case:
  * RESULT name eventsPerFrame endToEndNsPerEvent bareNsPerEvent ratio
+ * and for the standard view, registered beside the raw listener, against
+ * the raw listener alone (the cost of the view; unregistered it is not in
+ * the path at all, which the cases above measure):
+ * RESULT name eventsPerFrame withStandardNsPerEvent rawOnlyNsPerEvent ratio
  */
 public final class UpcallBench {
     static final int MODE_ONE_AXIS = 0;
@@ -54,6 +63,30 @@ public final class UpcallBench {
     }
 
     private static final CountingListener listener = new CountingListener();
+
+    /** Counts the standard events, as a game's listener of them would do some work. */
+    static final class CountingStandardListener implements StandardGamepadListener {
+        long events;
+        double axisSum;
+
+        @Override
+        public void buttonDown(StandardGamepad pad, StandardButton button) {
+            events++;
+        }
+
+        @Override
+        public void buttonUp(StandardGamepad pad, StandardButton button) {
+            events++;
+        }
+
+        @Override
+        public void axisMoved(StandardGamepad pad, StandardAxis axis, float value, float lastValue) {
+            events++;
+            axisSum += value - lastValue;
+        }
+    }
+
+    private static final CountingStandardListener standardListener = new CountingStandardListener();
 
     private UpcallBench() {}
 
@@ -137,6 +170,28 @@ public final class UpcallBench {
         System.out.printf("RESULT %s %d %.2f %.2f %.3f%n", name, events, e2e, floor, e2e / floor);
     }
 
+    /** The standard view's cost: rounds with it registered alternate with rounds of the raw listener alone. */
+    static void runStandard(String name, int mode, int rounds, long millis, StandardGamepads pads) {
+        int events = eventsPerFrame(mode);
+        NativeGamepad.addListener(pads);
+        long warmUntil = System.nanoTime() + Math.max(1000, 3 * millis) * 1_000_000L;
+        while (System.nanoTime() < warmUntil) {
+            endToEnd(mode, 10_000);
+        }
+        int frames = calibrate(mode, millis);
+        double[] with = new double[rounds];
+        double[] without = new double[rounds];
+        for (int round = 0; round < rounds; round++) {
+            NativeGamepad.addListener(pads);
+            with[round] = (double) endToEnd(mode, frames) / ((double) frames * events);
+            NativeGamepad.removeListener(pads);
+            without[round] = (double) endToEnd(mode, frames) / ((double) frames * events);
+        }
+        double standard = median(with);
+        double raw = median(without);
+        System.out.printf("RESULT %s %d %.2f %.2f %.3f%n", name, events, standard, raw, standard / raw);
+    }
+
     public static void main(String[] args) {
         if (args.length < 1) {
             System.err.println("usage: UpcallBench LIBRARY [rounds] [millisPerRound]");
@@ -149,14 +204,21 @@ public final class UpcallBench {
             throw new IllegalStateException("NativeGamepad callbacks not found");
         }
         NativeGamepad.addListener(listener);
+        // Registered for the attachments only (it maps pads as they arrive),
+        // then left out of the raw cases.
+        StandardGamepads pads = StandardGamepads.register(null);
+        pads.addListener(standardListener);
         NativeGamepad.init();
+        NativeGamepad.removeListener(pads);
         if (NativeGamepad.numDevices() != CONTROLLERS) {
             throw new IllegalStateException(NativeGamepad.numDevices() + " controllers, expected " + CONTROLLERS);
         }
         run("jvm_all_changes", MODE_ALL, rounds, millis);
         run("jvm_one_axis", MODE_ONE_AXIS, rounds, millis);
+        runStandard("jvm_standard_all_changes", MODE_ALL, rounds, millis, pads);
         NativeGamepad.shutdown();
         // Keeps the listener's work observable.
-        System.out.println("listener " + listener.events + " " + listener.sum + " " + listener.axisSum);
+        System.out.println("listener " + listener.events + " " + listener.sum + " " + listener.axisSum
+                + " standard " + standardListener.events + " " + standardListener.axisSum);
     }
 }

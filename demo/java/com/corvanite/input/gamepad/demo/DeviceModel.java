@@ -1,11 +1,19 @@
 package com.corvanite.input.gamepad.demo;
 
+import com.corvanite.input.gamepad.StandardAxis;
+import com.corvanite.input.gamepad.StandardButton;
+
 /** What the monitor shows of one attached device. Touched on the Swing event thread only. */
 final class DeviceModel {
     final String key;
     final Layout layout;
     final boolean[] buttons;
     final float[] axes;
+    /** Where the standard layout came from; null while the device shows its raw view. */
+    String standardSource;
+    /** The standard view, indexed like StandardButton and StandardAxis. */
+    final boolean[] standardButtons = new boolean[StandardButton.values().length];
+    final float[] standardAxes = new float[StandardAxis.values().length];
 
     DeviceModel(String key, int numButtons, int numAxes, Layout layout) {
         this.key = key;

@@ -18,12 +18,13 @@ import javax.swing.JComponent;
 import javax.swing.SwingUtilities;
 
 /**
- * One device: sticks as dots in circles, a hat switch as a direction pad,
- * other axes as bars and buttons as numbered lights. The positions of all
+ * One device's raw view: sticks as dots in circles, a hat switch as a direction pad,
+ * other axes as bars and buttons as numbered lights (a device with the
+ * standard layout has a {@link StandardPanel} instead). The positions of all
  * controls are fixed by the device's shape, so a screenshot test can find them
  * (see {@link #geometry}).
  */
-final class DevicePanel extends JComponent {
+final class DevicePanel extends JComponent implements DeviceView {
     private static final long serialVersionUID = 1L;
 
     static final Color BACKGROUND = new Color(0x23272e);
@@ -31,9 +32,9 @@ final class DevicePanel extends JComponent {
     static final Color UNLIT = new Color(0x3a3f47);
     static final Color POINTER = new Color(0xffb000);
     static final Color BAR = new Color(0x4aa3ff);
-    private static final Color FRAME = new Color(0x5c6370);
-    private static final Color TEXT = new Color(0xd7dae0);
-    private static final Color DIM_TEXT = new Color(0x8b919c);
+    static final Color FRAME = new Color(0x5c6370);
+    static final Color TEXT = new Color(0xd7dae0);
+    static final Color DIM_TEXT = new Color(0x8b919c);
 
     static final int WIDTH = 330;
     private static final int MARGIN = 12;
@@ -85,7 +86,8 @@ final class DevicePanel extends JComponent {
         setOpaque(true);
     }
 
-    String key() {
+    @Override
+    public String key() {
         return device.key;
     }
 
@@ -228,7 +230,8 @@ final class DevicePanel extends JComponent {
      * dot's position "dx dy"), "hat KEY cx cy cell", "bar KEY axis x y w h",
      * "button KEY n cx cy r".
      */
-    List<String> geometry(Component root) {
+    @Override
+    public List<String> geometry(Component root) {
         List<String> lines = new ArrayList<>();
         Point origin = SwingUtilities.convertPoint(this, 0, 0, root);
         lines.add(line("panel", origin.x, origin.y, getWidth(), getHeight()));

@@ -1,5 +1,7 @@
 package com.corvanite.input.gamepad.demo;
 
+import com.corvanite.input.gamepad.MappingDatabase;
+import com.corvanite.input.gamepad.MappingProblem;
 import com.corvanite.input.gamepad.StickwireLoader;
 import java.awt.EventQueue;
 import java.awt.GraphicsEnvironment;
@@ -16,8 +18,13 @@ import javax.swing.Timer;
  * events printed as they arrive.
  *
  * <pre>
- * GamepadMonitor [--live | --scripted] [--text] [--screenshot FILE --at-step N]
+ * GamepadMonitor [--live | --scripted] [--mappings FILE] [--text] [--screenshot FILE --at-step N]
  * </pre>
+ *
+ * <p>A pad that has the standard layout (XInput's, the Linux kernel's, or
+ * from a line of the {@code --mappings} file) is shown in it: face buttons,
+ * sticks, triggers and d-pad by name. Every other pad shows its raw buttons
+ * and axes.
  *
  * <p>Sources:
  * <ul>
@@ -51,6 +58,7 @@ public final class GamepadMonitor {
     private Choice choice = Choice.AUTO;
     private boolean text;
     private File screenshot;
+    private Path mappings;
     private int screenshotFrame = -1;
 
     private final MonitorModel model = new MonitorModel();
@@ -67,7 +75,8 @@ public final class GamepadMonitor {
             monitor.parse(args);
         } catch (IllegalArgumentException e) {
             System.err.println("GamepadMonitor: " + e.getMessage());
-            System.err.println("usage: GamepadMonitor [--live | --scripted] [--text] [--screenshot FILE --at-step N]");
+            System.err.println("usage: GamepadMonitor [--live | --scripted] [--mappings FILE] [--text]"
+                    + " [--screenshot FILE --at-step N]");
             System.exit(2);
         }
         EventQueue.invokeLater(monitor::start);
@@ -84,6 +93,9 @@ public final class GamepadMonitor {
                     break;
                 case "--text":
                     text = true;
+                    break;
+                case "--mappings":
+                    mappings = Paths.get(value(args, ++i, "--mappings"));
                     break;
                 case "--screenshot":
                     screenshot = new File(value(args, ++i, "--screenshot"));
@@ -149,12 +161,12 @@ public final class GamepadMonitor {
         }
         if (choice == Choice.LIVE) {
             StickwireLoader.load();
-            return new LiveSource(model);
+            return new LiveSource(model, database());
         }
         String reason;
         try {
             StickwireLoader.load();
-            LiveSource live = new LiveSource(model);
+            LiveSource live = new LiveSource(model, database());
             if (live.numDevices() > 0 || !scriptedAvailable()) {
                 return live;
             }
@@ -191,9 +203,26 @@ public final class GamepadMonitor {
                 throw new IllegalStateException("the scripted session needs the system property " + property);
             }
         }
-        return new ScriptedSession(model, path("stickwire.monitor.classes"), monitorJar(),
+        return new ScriptedSession(model, mappings, path("stickwire.monitor.classes"), monitorJar(),
                 path("stickwire.monitor.xinput.library"), path("stickwire.monitor.xinput.script"),
                 path("stickwire.monitor.hid.library"), path("stickwire.monitor.hid.script"));
+    }
+
+    /** The --mappings file as a database, its problems logged; null without one. */
+    private MappingDatabase database() {
+        if (mappings == null) {
+            return null;
+        }
+        MappingDatabase database = new MappingDatabase();
+        try {
+            database.load(mappings);
+        } catch (IOException e) {
+            throw new IllegalStateException("cannot read " + mappings + ": " + e, e);
+        }
+        for (MappingProblem problem : database.problems()) {
+            model.note(problem.message());
+        }
+        return database;
     }
 
     private static Path path(String property) {

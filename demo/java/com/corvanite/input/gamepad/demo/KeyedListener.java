@@ -1,6 +1,10 @@
 package com.corvanite.input.gamepad.demo;
 
 import com.corvanite.input.gamepad.GamepadListener;
+import com.corvanite.input.gamepad.StandardAxis;
+import com.corvanite.input.gamepad.StandardButton;
+import java.util.ArrayList;
+import java.util.List;
 import java.util.function.BiFunction;
 
 /**
@@ -12,6 +16,9 @@ final class KeyedListener implements GamepadListener {
     private final String source;
     private final BiFunction<Integer, Integer, Layout> layouts;
     private final MonitorModel model;
+    private final List<Integer> attached = new ArrayList<>();
+    private final boolean[] standardButtons = new boolean[StandardButton.values().length];
+    private final float[] standardAxes = new float[StandardAxis.values().length];
 
     KeyedListener(String source, BiFunction<Integer, Integer, Layout> layouts, MonitorModel model) {
         this.source = source;
@@ -23,13 +30,26 @@ final class KeyedListener implements GamepadListener {
         return source + " " + Integer.toUnsignedString(deviceID);
     }
 
+    /** Brings every attached device's standard view up to date, after the frame's events. */
+    void readStandard(StandardReader reader) {
+        for (String problem : reader.takeProblems()) {
+            model.note(source + ": " + problem);
+        }
+        for (int deviceID : attached) {
+            String from = reader.read(deviceID, standardButtons, standardAxes);
+            model.standard(key(deviceID), from, standardButtons, standardAxes);
+        }
+    }
+
     @Override
     public void deviceAttached(int deviceID, int numButtons, int numAxes) {
+        attached.add(deviceID);
         model.attached(key(deviceID), numButtons, numAxes, layouts.apply(numButtons, numAxes));
     }
 
     @Override
     public void deviceRemoved(int deviceID) {
+        attached.remove(Integer.valueOf(deviceID));
         model.removed(key(deviceID));
     }
 

@@ -1,21 +1,32 @@
 package com.corvanite.input.gamepad.demo;
 
+import com.corvanite.input.gamepad.MappingDatabase;
 import com.corvanite.input.gamepad.NativeGamepad;
+import com.corvanite.input.gamepad.StandardGamepads;
 
 /** The real controllers, through the native library that StickwireLoader loaded. */
 final class LiveSource implements Source {
     private final String platform;
     private final KeyedListener listener;
+    private final StandardGamepads pads;
+    private final StandardReader standard;
 
-    /** Starts the library; on Windows the plugged-in pads are announced right here. */
-    LiveSource(MonitorModel model) {
+    /**
+     * Starts the library, mapping pads with {@code mappings} (null for the
+     * built-in layouts only); on Windows the plugged-in pads are announced
+     * right here.
+     */
+    LiveSource(MonitorModel model, MappingDatabase mappings) {
         String os = System.getProperty("os.name", "");
         String name = os.startsWith("Windows") ? "XInput" : os.startsWith("Mac") ? "HID" : "Pad";
         platform = os + " " + System.getProperty("os.arch", "");
         listener = new KeyedListener(name, Layout::live, model);
         NativeGamepad.addListener(listener);
+        pads = StandardGamepads.register(mappings);
+        standard = new DirectStandardReader(pads);
         NativeGamepad.init();
         NativeGamepad.detectDevices();
+        listener.readStandard(standard);
     }
 
     int numDevices() {
@@ -33,6 +44,7 @@ final class LiveSource implements Source {
             NativeGamepad.detectDevices();
         }
         NativeGamepad.processEvents();
+        listener.readStandard(standard);
     }
 
     @Override
@@ -43,6 +55,7 @@ final class LiveSource implements Source {
     @Override
     public void close() {
         NativeGamepad.shutdown();
+        NativeGamepad.removeListener(pads);
         NativeGamepad.removeListener(listener);
     }
 }

@@ -65,6 +65,25 @@ final class MonitorModel {
         note(key + " button " + buttonID + (down ? " down" : " up"));
     }
 
+    /** A device's standard view after a frame; a device that gains or loses it gets a new panel. */
+    void standard(String key, String source, boolean[] buttons, float[] axes) {
+        DeviceModel device = devices.get(key);
+        if (device == null) {
+            return;
+        }
+        if (source != null && !source.equals(device.standardSource)) {
+            note(key + ": standard layout from " + source);
+            devicesChanged = true;
+        } else if (source == null && device.standardSource != null) {
+            devicesChanged = true;
+        }
+        device.standardSource = source;
+        if (source != null) {
+            System.arraycopy(buttons, 0, device.standardButtons, 0, buttons.length);
+            System.arraycopy(axes, 0, device.standardAxes, 0, axes.length);
+        }
+    }
+
     void axis(String key, int axisID, float value, float lastValue) {
         DeviceModel device = devices.get(key);
         if (device != null && axisID >= 0 && axisID < device.axes.length) {

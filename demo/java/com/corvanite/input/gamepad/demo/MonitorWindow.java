@@ -43,7 +43,7 @@ final class MonitorWindow {
     private final JPanel row = new JPanel();
     private final JLabel empty = new JLabel("No controllers attached");
     private final JTextArea log = new JTextArea(10, 80);
-    private final List<DevicePanel> panels = new ArrayList<>();
+    private final List<JComponent> panels = new ArrayList<>();
 
     MonitorWindow(MonitorModel model, Runnable onClose) {
         this.model = model;
@@ -117,7 +117,7 @@ final class MonitorWindow {
         if (model.takeDevicesChanged()) {
             rebuildPanels();
         } else {
-            for (DevicePanel panel : panels) {
+            for (JComponent panel : panels) {
                 panel.repaint();
             }
         }
@@ -127,7 +127,8 @@ final class MonitorWindow {
         row.removeAll();
         panels.clear();
         for (DeviceModel device : model.devices()) {
-            DevicePanel panel = new DevicePanel(device);
+            // A device shows its standard layout when it has one, else its raw controls.
+            JComponent panel = device.standardSource != null ? new StandardPanel(device) : new DevicePanel(device);
             panel.setAlignmentY(Component.TOP_ALIGNMENT);
             if (!panels.isEmpty()) {
                 row.add(Box.createHorizontalStrut(PANEL_GAP));
@@ -167,8 +168,8 @@ final class MonitorWindow {
         }
         List<String> lines = new ArrayList<>();
         lines.add("geometry\timage\t" + file.getName() + "\t" + image.getWidth() + "\t" + image.getHeight());
-        for (DevicePanel panel : panels) {
-            lines.addAll(panel.geometry(content));
+        for (JComponent panel : panels) {
+            lines.addAll(((DeviceView) panel).geometry(content));
         }
         return lines;
     }

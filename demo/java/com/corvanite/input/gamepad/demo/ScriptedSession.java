@@ -31,18 +31,26 @@ final class ScriptedSession implements Source {
     private final int[] xinputButtons = new int[2];
     private int hidPad;
 
+    private final KeyedListener xinputListener;
+    private final KeyedListener hidListener;
+
     /**
      * Loads both stand-ins, each in its own class loader over {@code apiClasses},
-     * its script jar and {@code monitorJar}, and starts both libraries.
+     * its script jar and {@code monitorJar}, and starts both libraries; pads
+     * are mapped with the lines of {@code mappings} (null for none). The
+     * XInput pads have their built-in layout; the HID pad stays raw unless a
+     * line maps it.
      */
-    ScriptedSession(MonitorModel model, Path apiClasses, Path monitorJar,
+    ScriptedSession(MonitorModel model, Path mappings, Path apiClasses, Path monitorJar,
             Path xinputLibrary, Path xinputScript, Path hidLibrary, Path hidScript) {
+        xinputListener = new KeyedListener("XInput", (buttons, axes) -> Layout.xinput(), model);
+        hidListener = new KeyedListener("HID", (buttons, axes) -> Layout.hidWithHat(axes), model);
         xinput = new StandinSession(xinputLibrary, List.of(apiClasses, xinputScript, monitorJar),
-                "com.corvanite.input.gamepad.testing.XInputScript",
-                new KeyedListener("XInput", (buttons, axes) -> Layout.xinput(), model));
+                "com.corvanite.input.gamepad.testing.XInputScript", xinputListener);
         hid = new StandinSession(hidLibrary, List.of(apiClasses, hidScript, monitorJar),
-                "com.corvanite.input.gamepad.testing.HidScript",
-                new KeyedListener("HID", (buttons, axes) -> Layout.hidWithHat(axes), model));
+                "com.corvanite.input.gamepad.testing.HidScript", hidListener);
+        xinput.registerStandard(mappings);
+        hid.registerStandard(mappings);
         xinput.script("reset");
         hid.script("reset");
         xinput.init();
@@ -65,6 +73,8 @@ final class ScriptedSession implements Source {
         }
         xinput.processEvents();
         hid.processEvents();
+        xinputListener.readStandard(xinput);
+        hidListener.readStandard(hid);
     }
 
     @Override

@@ -9,6 +9,7 @@ import java.net.MalformedURLException;
 import java.net.URL;
 import java.net.URLClassLoader;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
@@ -24,13 +25,17 @@ import java.util.Map;
  * monitor's listener through a {@link Proxy} of the session's own
  * GamepadListener interface.
  */
-final class StandinSession implements AutoCloseable {
+final class StandinSession implements AutoCloseable, StandardReader {
     private static final String API_PACKAGE = "com.corvanite.input.gamepad.";
 
     private final URLClassLoader loader;
     private final Class<?> nativeGamepad;
     private final Class<?> script;
     private final Map<String, Method> methods = new HashMap<>();
+    // The session's StandardGamepads and its enums' constants, once registered.
+    private Object pads;
+    private Object[] buttons;
+    private Object[] axes;
 
     /**
      * Loads {@code library} for a fresh loader over {@code classPath} (the API
@@ -89,6 +94,76 @@ final class StandinSession implements AutoCloseable {
             default:
                 return "forwarder to the monitor";
         }
+    }
+
+    /**
+     * Registers the session's own StandardGamepads, with a database of the
+     * mapping lines in {@code mappings} (none when null); call it before {@link #init()}.
+     */
+    void registerStandard(Path mappings) {
+        try {
+            Object database = Class.forName(API_PACKAGE + "MappingDatabase", true, loader)
+                    .getConstructor().newInstance();
+            if (mappings != null) {
+                database.getClass().getMethod("load", Path.class).invoke(database, mappings);
+            }
+            Class<?> registry = Class.forName(API_PACKAGE + "StandardGamepads", true, loader);
+            pads = registry.getMethod("register", database.getClass()).invoke(null, database);
+            buttons = Class.forName(API_PACKAGE + "StandardButton", true, loader).getEnumConstants();
+            axes = Class.forName(API_PACKAGE + "StandardAxis", true, loader).getEnumConstants();
+        } catch (ReflectiveOperationException e) {
+            throw failure("cannot register the standard layout", e);
+        }
+    }
+
+    @Override
+    public String read(int deviceID, boolean[] pressed, float[] values) {
+        Object pad = pads == null ? null : invoke(pads, "get", deviceID);
+        if (pad == null || !(Boolean) invoke(pad, "isMapped")) {
+            return null;
+        }
+        for (int i = 0; i < buttons.length; i++) {
+            pressed[i] = (Boolean) invoke(pad, "isPressed", buttons[i]);
+        }
+        for (int i = 0; i < axes.length; i++) {
+            values[i] = (Float) invoke(pad, "axis", axes[i]);
+        }
+        return (String) invoke(pad, "mappingSource");
+    }
+
+    @Override
+    public List<String> takeProblems() {
+        List<String> taken = new ArrayList<>();
+        if (pads != null) {
+            for (Object problem : (List<?>) invoke(pads, "problems")) {
+                taken.add((String) invoke(problem, "message"));
+            }
+            invoke(pads, "clearProblems");
+        }
+        return taken;
+    }
+
+    /** Calls a public method of an object of the session's classes, by name and argument count. */
+    private Object invoke(Object target, String name, Object... args) {
+        Method method = methods.get(target.getClass().getName() + "#" + name);
+        try {
+            if (method == null) {
+                method = publicMethod(target.getClass(), name, args.length);
+                methods.put(target.getClass().getName() + "#" + name, method);
+            }
+            return method.invoke(target, args);
+        } catch (ReflectiveOperationException e) {
+            throw failure(target.getClass().getName() + "." + name + " failed", e);
+        }
+    }
+
+    private static Method publicMethod(Class<?> type, String name, int count) throws NoSuchMethodException {
+        for (Method candidate : type.getMethods()) {
+            if (candidate.getName().equals(name) && candidate.getParameterCount() == count) {
+                return candidate;
+            }
+        }
+        throw new NoSuchMethodException(type.getName() + "." + name);
     }
 
     void init() {

@@ -22,7 +22,8 @@ import org.junit.jupiter.api.Test;
  * Loads of the library that must fail because NativeGamepad or one of its
  * callbacks is missing, each in a class loader of its own (under the
  * platform loader, so the application's NativeGamepad is not seen), and a
- * good load afterwards in the same JVM. Every load uses a copy of the
+ * good load afterwards in the same JVM; a load for an application's own
+ * NativeGamepad with just the five natives, which must work as ever. Every load uses a copy of the
  * library under a new name, because a loaded library belongs to one class
  * loader.
  */
@@ -88,8 +89,30 @@ class BridgeLoadTest {
             // A fresh copy of the library hands out identifiers from 0.
             assertEquals(List.of("deviceAttached [0, 14, 6]"), events);
             assertEquals(1, gamepad.getMethod("numDevices").invoke(null));
+            // The jar's class declares the device natives: the load bound them.
+            Method buttonCode = gamepad.getDeclaredMethod("buttonCode", int.class, int.class);
+            buttonCode.setAccessible(true);
+            assertEquals(0x1000, buttonCode.invoke(null, 0, 10), "button 10 is A's mask");
             gamepad.getMethod("shutdown").invoke(null);
             assertEquals(0, gamepad.getMethod("numDevices").invoke(null));
+        }
+    }
+
+    @Test
+    void anApplicationsOwnNativeGamepadWithTheFiveNativesLoadsAndHearsAPad() throws Exception {
+        try (URLClassLoader loader = loaderOf(jar("stickwire.bridge.loaderJar"), jar("stickwire.bridge.plainJar"))) {
+            assertNull(loadIn(loader), "load with the application's own NativeGamepad");
+            Class<?> gamepad = Class.forName(PACKAGE + "NativeGamepad", true, loader);
+            Class<?> script = Class.forName(PACKAGE + "testing.XInputScript", true, loader);
+            script.getMethod("reset").invoke(null);
+            script.getMethod("connect", int.class).invoke(null, 1);
+            gamepad.getMethod("init").invoke(null);
+            script.getMethod("setButtons", int.class, int.class).invoke(null, 1, 0x1000);
+            gamepad.getMethod("processEvents").invoke(null);
+            String thread = " on " + Thread.currentThread().getName();
+            assertEquals(List.of("attach 0 14 6" + thread, "down 0 10" + thread),
+                    gamepad.getMethod("takeEvents").invoke(null));
+            gamepad.getMethod("shutdown").invoke(null);
         }
     }
 

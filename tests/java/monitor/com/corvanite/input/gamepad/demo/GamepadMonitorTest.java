@@ -27,7 +27,8 @@ import org.junit.jupiter.api.io.TempDir;
 /**
  * GamepadMonitor as a person sees it: its launcher runs the scripted session in
  * text mode without a display, and as a window under Xvfb, where a screenshot
- * at a known frame must show the expected panels, lights, stick and hat.
+ * at a known frame must show the expected panels, lights, stick and hat: the
+ * XInput pads in the standard layout, the HID pad (no mapping line) raw.
  */
 class GamepadMonitorTest {
     private static final Path LAUNCHER = Paths.get(System.getProperty("stickwire.monitor.launcher"));
@@ -94,8 +95,10 @@ class GamepadMonitorTest {
         List<String> milestones = Arrays.asList(
                 "Showing scripted session: two XInput pads and one HID pad on the stand-ins",
                 "XInput 0 attached: 14 buttons, 6 axes",
+                "XInput 0: standard layout from XInput layout",
                 "XInput 1 attached: 14 buttons, 6 axes",
                 "HID 0 attached: 12 buttons, 6 axes",
+                "XInput 1: standard layout from XInput layout",
                 "XInput 0 button 10 down",
                 "XInput 0 button 11 down",
                 "XInput 0 button 11 up",
@@ -131,6 +134,21 @@ class GamepadMonitorTest {
             assertTrue(pull.get(pull.size() - 1).startsWith(trigger + "0.000 "), trigger + pull);
         }
         assertEquals("Scripted session finished.", run.out.get(run.out.size() - 1));
+        assertTrue(run.out.stream().anyMatch(line -> line.startsWith("HID: device ")
+                && line.contains("\"Scripted HID pad\"") && line.endsWith("it stays raw")), run.transcript());
+    }
+
+    /** A line for the HID pad's GUID, in the format users keep, gives it the standard layout too. */
+    @Test
+    void aMappingFileGivesTheHidPadTheStandardLayout(@TempDir Path folder) throws Exception {
+        Path mappings = folder.resolve("mappings.txt");
+        Files.write(mappings, Arrays.asList("03000000341200007856000000000000,Scripted HID pad,a:b0,b:b1,x:b2,y:b3,"
+                + "leftx:a0,lefty:a1,dpup:h0.1,dpright:h0.2,dpdown:h0.4,dpleft:h0.8,platform:Mac OS X,"));
+        Run run = run(folder, null, LAUNCHER.toString(), "--scripted", "--text", "--mappings", mappings.toString());
+
+        assertTrue(run.out.contains("HID 0: standard layout from mapping line mappings.txt:1 (\"Scripted HID pad\")"),
+                run.transcript());
+        assertFalse(run.out.stream().anyMatch(line -> line.startsWith("HID: ")), run.transcript());
     }
 
     @Test
@@ -162,31 +180,23 @@ class GamepadMonitorTest {
             assertColour(image, DevicePanel.BACKGROUND, panel[0] + panel[2] - 8, panel[1] + panel[3] / 2, "panel");
         }
 
-        // At this frame XInput 0 holds A (10), XInput 1 holds X (12), and HID 0 has button 6 lit.
-        Map<String, List<Integer>> lit = new HashMap<>();
-        lit.put("XInput 0", Arrays.asList(10));
-        lit.put("XInput 1", Arrays.asList(12));
-        lit.put("HID 0", Arrays.asList(6));
-        for (Map.Entry<String, int[]> button : geometry.buttons.entrySet()) {
-            String[] keyAndNumber = button.getKey().split("#");
-            boolean on = lit.get(keyAndNumber[0]).contains(Integer.parseInt(keyAndNumber[1]));
-            int[] c = button.getValue();
-            // Off the centre, where the number is written.
-            int offset = c[2] * 55 / 100;
-            assertColour(image, on ? DevicePanel.LIT : DevicePanel.UNLIT, c[0] - offset, c[1] - offset,
-                    "button " + button.getKey());
-        }
-        assertEquals(14 + 14 + 12, geometry.buttons.size());
+        // At this frame XInput 0 holds A (south), XInput 1 holds X (west), and HID 0 has raw button 6 lit.
+        assertEquals(Arrays.asList(6), lit(image, geometry.buttons, "HID 0"));
+        assertEquals(12, geometry.buttons.size(), "only the HID pad shows raw buttons");
+        assertEquals(Arrays.asList("SOUTH"), litStandard(image, geometry.standardButtons, "XInput 0"));
+        assertEquals(Arrays.asList("WEST"), litStandard(image, geometry.standardButtons, "XInput 1"));
+        assertEquals(2 * 15, geometry.standardButtons.size());
 
-        // XInput 0's left stick is 210 degrees round its circle (up is positive).
+        // XInput 0's left stick is 210 degrees round its circle; XInput reports
+        // y up, the standard layout (and the screen) has it down.
         double turn = 2 * Math.PI * (SCREENSHOT_FRAME - 90) / 120;
-        int[] stick = geometry.sticks.get("XInput 0#0");
+        int[] stick = geometry.standardSticks.get("XInput 0#LEFT");
         float x = (int) Math.round(Math.cos(turn) * 32767) / 32767f;
         float y = (int) Math.round(Math.sin(turn) * 32767) / 32767f;
         assertEquals(Math.round(stick[0] + x * stick[2]), stick[3], "dot x");
         assertEquals(Math.round(stick[1] - y * stick[2]), stick[4], "dot y");
         assertColour(image, DevicePanel.POINTER, stick[3], stick[4], "left stick dot");
-        int[] still = geometry.sticks.get("XInput 1#0");
+        int[] still = geometry.standardSticks.get("XInput 1#LEFT");
         assertColour(image, DevicePanel.POINTER, still[0] + 3, still[1] - 3, "centred dot");
 
         // HID 0's hat points left: only that cell of the pad is lit.
@@ -203,11 +213,47 @@ class GamepadMonitorTest {
         }
 
         // XInput 1's left trigger is fully pulled, its right one a third.
-        int[] left = geometry.bars.get("XInput 1#4");
-        int[] right = geometry.bars.get("XInput 1#5");
+        int[] left = geometry.triggers.get("XInput 1#LEFT");
+        int[] right = geometry.triggers.get("XInput 1#RIGHT");
         assertColour(image, DevicePanel.BAR, left[0] + left[2] - 3, left[1] + left[3] / 2, "left trigger");
         assertColour(image, DevicePanel.BAR, right[0] + right[2] / 4, right[1] + right[3] / 2, "right trigger");
         assertColour(image, DevicePanel.UNLIT, right[0] + right[2] / 2, right[1] + right[3] / 2, "right trigger rest");
+    }
+
+    /** The raw buttons of a device that are lit, by number. */
+    private static List<Integer> lit(BufferedImage image, Map<String, int[]> buttons, String device) {
+        return litKeys(image, buttons, device).stream().map(Integer::valueOf).collect(Collectors.toList());
+    }
+
+    private static List<String> litStandard(BufferedImage image, Map<String, int[]> buttons, String device) {
+        return litKeys(image, buttons, device);
+    }
+
+    // A light is lit or unlit off its centre, where its label is written; a
+    // stick's press is its circle, looked at beside its cross and dot.
+    private static List<String> litKeys(BufferedImage image, Map<String, int[]> buttons, String device) {
+        List<String> on = new ArrayList<>();
+        for (Map.Entry<String, int[]> button : buttons.entrySet()) {
+            String[] keyAndName = button.getKey().split("#");
+            if (!keyAndName[0].equals(device)) {
+                continue;
+            }
+            int[] c = button.getValue();
+            int offset = c[2] > 30 ? c[2] * 40 / 100 : c[2] * 55 / 100;
+            Color actual = new Color(image.getRGB(c[0] - offset, c[1] + (c[2] > 30 ? offset : -offset)));
+            if (near(actual, DevicePanel.LIT) || near(actual, DevicePanel.POINTER)) {
+                on.add(keyAndName[1]);
+            } else {
+                assertColour(image, DevicePanel.UNLIT, c[0] - offset, c[1] + (c[2] > 30 ? offset : -offset),
+                        "button " + button.getKey());
+            }
+        }
+        return on;
+    }
+
+    private static boolean near(Color actual, Color expected) {
+        return Math.abs(actual.getRed() - expected.getRed()) + Math.abs(actual.getGreen() - expected.getGreen())
+                + Math.abs(actual.getBlue() - expected.getBlue()) <= 24;
     }
 
     private static void assertColour(BufferedImage image, Color expected, int x, int y, String what) {
@@ -228,6 +274,9 @@ class GamepadMonitorTest {
         final Map<String, int[]> sticks = new HashMap<>();
         final Map<String, int[]> bars = new HashMap<>();
         final Map<String, int[]> hat = new HashMap<>();
+        final Map<String, int[]> standardButtons = new LinkedHashMap<>();
+        final Map<String, int[]> standardSticks = new HashMap<>();
+        final Map<String, int[]> triggers = new HashMap<>();
 
         Geometry(List<String> lines) {
             for (String line : lines) {
@@ -251,6 +300,15 @@ class GamepadMonitorTest {
                         break;
                     case "hat":
                         hat.put(key, numbers(fields, 3));
+                        break;
+                    case "std-button":
+                        standardButtons.put(key + "#" + fields[3], numbers(fields, 4));
+                        break;
+                    case "std-stick":
+                        standardSticks.put(key + "#" + fields[3], numbers(fields, 4));
+                        break;
+                    case "std-trigger":
+                        triggers.put(key + "#" + fields[3], numbers(fields, 4));
                         break;
                     default:
                         fail("unknown geometry line: " + line);

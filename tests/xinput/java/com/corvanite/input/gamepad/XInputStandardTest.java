@@ -1,0 +1,66 @@
+package com.corvanite.input.gamepad;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+
+import com.corvanite.input.gamepad.testing.TestLibrary;
+import com.corvanite.input.gamepad.testing.XInputScript;
+import com.corvanite.input.gamepad.testing.XboxStyleScenario;
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.Test;
+
+/** The standard layout of an XInput pad, from the backend's codes through the device natives. */
+class XInputStandardTest {
+    private StandardGamepads pads;
+
+    @BeforeEach
+    void startStopped() {
+        TestLibrary.load();
+        NativeGamepad.shutdown();
+        XInputScript.reset();
+    }
+
+    @AfterEach
+    void stop() {
+        NativeGamepad.removeListener(pads);
+        NativeGamepad.shutdown();
+        XInputScript.reset();
+    }
+
+    /** XInput's fixed layout needs no mapping line. */
+    @Test
+    void aScriptedPadReadsTheStandardLayout() {
+        pads = StandardGamepads.register(null);
+        XInputScript.connect(1);
+        NativeGamepad.init();
+        assertEquals(1, pads.devices().size());
+        StandardGamepad pad = pads.devices().get(0);
+        assertEquals("XInput Gamepad", pad.name());
+        assertEquals("XInput layout", pad.mappingSource());
+
+        XboxStyleScenario.run(state -> {
+            XInputScript.setButtons(1, state.buttons);
+            XInputScript.setLeftStick(1, state.leftX, state.leftY);
+            XInputScript.setRightStick(1, state.rightX, state.rightY);
+            XInputScript.setTriggers(1, state.leftTrigger, state.rightTrigger);
+            NativeGamepad.processEvents();
+        }, pad);
+        assertEquals(0, pads.problems().size(), "problems: " + pads.problems());
+    }
+
+    /** A line for the xinput GUID corrects the fixed layout: here A and B swap places. */
+    @Test
+    void aMappingLineForXInputWinsOverTheFixedLayout() {
+        MappingDatabase mappings = new MappingDatabase();
+        assertEquals(1, mappings.add("xinput,Swapped,a:b1,b:b0,platform:Windows,"));
+        pads = StandardGamepads.register(mappings);
+        XInputScript.connect(0);
+        NativeGamepad.init();
+        StandardGamepad pad = pads.devices().get(0);
+
+        XInputScript.setButtons(0, XInputScript.A);
+        NativeGamepad.processEvents();
+        assertEquals(true, pad.isPressed(StandardButton.EAST));
+        assertEquals(false, pad.isPressed(StandardButton.SOUTH));
+    }
+}
