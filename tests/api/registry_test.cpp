@@ -1,49 +1,33 @@
 /* The callback registry: each pair is replaced as a whole, null switches a
    notification off, contexts arrive unchanged, and the globals are read at
    the moment of each notification. Driven through the XInput backend over
-   its stand-in. */
+   its stand-in, heard by the shared recorder. */
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "Gamepad.h"
 #include "Gamepad_private.h"
+#include "event_recorder.h"
 #include "xinput_standin.h"
 
 namespace {
 
-/* Which callback ran, with which context. */
-struct Call {
-	std::string name;
-	void * context;
-	uint32_t number;
+typedef std::vector<RecordedEvent> Events;
+typedef std::vector<void *> Contexts;
 
-	bool operator==(const Call & other) const {
-		return name == other.name && context == other.context && number == other.number;
-	}
-};
-
-void PrintTo(const Call & call, std::ostream * out) {
-	*out << call.name << "(number " << call.number << ", context " << call.context << ")";
-}
-
-std::vector<Call> calls;
 int contexts[8];
 
-void attachFirst(struct Gamepad_device *, void * context) { calls.push_back({ "attachFirst", context, 0 }); }
-void attachSecond(struct Gamepad_device *, void * context) { calls.push_back({ "attachSecond", context, 0 }); }
-void removed(struct Gamepad_device *, void * context) { calls.push_back({ "remove", context, 0 }); }
-void buttonUp(struct Gamepad_device *, uint32_t button, double, void * context) { calls.push_back({ "up", context, button }); }
-void axisMoved(struct Gamepad_device *, uint32_t axis, float, float, double, void * context) { calls.push_back({ "axis", context, axis }); }
-void buttonDownSecond(struct Gamepad_device *, uint32_t button, double, void * context) {
-	calls.push_back({ "downSecond", context, button });
-}
+/* Registered where a test needs a callback other than the recorder's. */
+void ignoreAttach(struct Gamepad_device *, void *) {}
 
-/* Swaps in another button-down callback from inside a notification. */
-void buttonDownFirst(struct Gamepad_device *, uint32_t button, double, void * context) {
-	calls.push_back({ "downFirst", context, button });
-	Gamepad_buttonDownFunc(buttonDownSecond, &contexts[7]);
+Contexts recordedContexts(void) {
+	Contexts result;
+
+	for (const RecordedEvent & event : recordedEvents) {
+		result.push_back(event.context);
+	}
+	return result;
 }
 
 class Registry : public ::testing::Test {
@@ -51,58 +35,59 @@ protected:
 	void SetUp() override {
 		Gamepad_shutdown();
 		XInputStandin_reset();
-		clearAll();
-		calls.clear();
+		removeEventRecorder();
+		recordedEvents.clear();
 	}
 
 	void TearDown() override {
 		Gamepad_shutdown();
-		clearAll();
+		removeEventRecorder();
 	}
 
-	static void clearAll() {
-		Gamepad_deviceAttachFunc(NULL, NULL);
-		Gamepad_deviceRemoveFunc(NULL, NULL);
-		Gamepad_buttonDownFunc(NULL, NULL);
-		Gamepad_buttonUpFunc(NULL, NULL);
-		Gamepad_axisMoveFunc(NULL, NULL);
-	}
+	/* Identifiers go on growing across tests: the first record's own. */
+	static uint32_t first(void) { return Gamepad_deviceAtIndex(0)->deviceID; }
+	/* XInput records have 14 buttons and 6 axes. */
+	static RecordedEvent attached(uint32_t deviceID) { return attachEvent(deviceID, 14, 6); }
 };
 
 TEST_F(Registry, EveryContextArrivesUnchanged) {
-	Gamepad_deviceAttachFunc(attachFirst, &contexts[0]);
-	Gamepad_deviceRemoveFunc(removed, &contexts[1]);
-	Gamepad_buttonDownFunc(buttonDownSecond, &contexts[2]);
-	Gamepad_buttonUpFunc(buttonUp, &contexts[3]);
-	Gamepad_axisMoveFunc(axisMoved, &contexts[4]);
+	Gamepad_deviceAttachFunc(recordDeviceAttach, &contexts[0]);
+	Gamepad_deviceRemoveFunc(recordDeviceRemove, &contexts[1]);
+	Gamepad_buttonDownFunc(recordButtonDown, &contexts[2]);
+	Gamepad_buttonUpFunc(recordButtonUp, &contexts[3]);
+	Gamepad_axisMoveFunc(recordAxisMove, &contexts[4]);
 
 	XInputStandin_connect(0);
 	Gamepad_init();
+	uint32_t id = first();
 	XInputStandin_setButtons(0, XINPUT_GAMEPAD_START);
 	Gamepad_processEvents();
 	XInputStandin_setButtons(0, 0);
-	XInputStandin_setTriggers(0, 0, 40);
+	XInputStandin_setTriggers(0, 0, 255);
 	Gamepad_processEvents();
 	XInputStandin_disconnect(0);
 	Gamepad_processEvents();
 
-	EXPECT_EQ((std::vector<Call>{ { "attachFirst", &contexts[0], 0 }, { "downSecond", &contexts[2], 4 },
-		{ "up", &contexts[3], 4 }, { "axis", &contexts[4], 5 }, { "remove", &contexts[1], 0 } }), calls);
+	EXPECT_EQ((Events{ attached(id), downEvent(id, 4), upEvent(id, 4), axisEvent(id, 5, 1.0f, 0.0f),
+		removeEvent(id) }), recordedEvents);
+	EXPECT_EQ((Contexts{ &contexts[0], &contexts[2], &contexts[3], &contexts[4], &contexts[1] }),
+		recordedContexts());
 }
 
 TEST_F(Registry, RegistrationReplacesCallbackAndContext) {
-	Gamepad_deviceAttachFunc(attachFirst, &contexts[0]);
-	Gamepad_deviceAttachFunc(attachSecond, &contexts[5]);
+	Gamepad_deviceAttachFunc(ignoreAttach, &contexts[0]);
+	Gamepad_deviceAttachFunc(recordDeviceAttach, &contexts[5]);
 	EXPECT_EQ(&contexts[5], Gamepad_deviceAttachContext);
 
 	XInputStandin_connect(0);
 	Gamepad_init();
-	EXPECT_EQ((std::vector<Call>{ { "attachSecond", &contexts[5], 0 } }), calls);
+	EXPECT_EQ(Events{ attached(first()) }, recordedEvents);
+	EXPECT_EQ(Contexts{ &contexts[5] }, recordedContexts());
 }
 
 TEST_F(Registry, NullSwitchesANotificationOffWhileStatesAreTracked) {
-	Gamepad_buttonUpFunc(buttonUp, &contexts[3]);
-	Gamepad_buttonDownFunc(buttonDownSecond, &contexts[2]);
+	Gamepad_buttonUpFunc(recordButtonUp, &contexts[3]);
+	Gamepad_buttonDownFunc(recordButtonDown, &contexts[2]);
 	Gamepad_buttonDownFunc(NULL, &contexts[2]);
 	EXPECT_EQ(nullptr, Gamepad_buttonDownCallback);
 
@@ -110,23 +95,27 @@ TEST_F(Registry, NullSwitchesANotificationOffWhileStatesAreTracked) {
 	Gamepad_init();
 	XInputStandin_setButtons(0, XINPUT_GAMEPAD_BACK);
 	Gamepad_processEvents();
-	EXPECT_EQ(std::vector<Call>{}, calls);
+	EXPECT_EQ(Events{}, recordedEvents);
 	EXPECT_TRUE(Gamepad_deviceAtIndex(0)->buttonStates[5]);
 
 	XInputStandin_setButtons(0, 0);
 	Gamepad_processEvents();
-	EXPECT_EQ((std::vector<Call>{ { "up", &contexts[3], 5 } }), calls);
+	EXPECT_EQ(Events{ upEvent(first(), 5) }, recordedEvents);
+	EXPECT_EQ(Contexts{ &contexts[3] }, recordedContexts());
 }
 
 TEST_F(Registry, AChangeTakesEffectAtTheNextNotification) {
-	Gamepad_buttonDownFunc(buttonDownFirst, &contexts[6]);
+	Gamepad_buttonDownFunc(recordButtonDown, &contexts[6]);
+	onRecordedEvent = [](const RecordedEvent &, struct Gamepad_device *) {
+		Gamepad_buttonDownFunc(recordButtonDown, &contexts[7]);
+	};
 	XInputStandin_connect(0);
 	Gamepad_init();
 	XInputStandin_setButtons(0, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_B | XINPUT_GAMEPAD_X);
 	Gamepad_processEvents();
 
-	EXPECT_EQ((std::vector<Call>{ { "downFirst", &contexts[6], 10 }, { "downSecond", &contexts[7], 11 },
-		{ "downSecond", &contexts[7], 12 } }), calls);
+	EXPECT_EQ((Events{ downEvent(first(), 10), downEvent(first(), 11), downEvent(first(), 12) }), recordedEvents);
+	EXPECT_EQ((Contexts{ &contexts[6], &contexts[7], &contexts[7] }), recordedContexts());
 }
 
 }

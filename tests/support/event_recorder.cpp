@@ -34,7 +34,7 @@ std::ostream & operator<<(std::ostream & out, const RecordedEvent & event) {
 }
 
 static RecordedEvent makeEvent(EventKind kind, uint32_t deviceID, uint32_t number, float value, float lastValue) {
-	RecordedEvent event = { kind, deviceID, number, value, lastValue, 0.0, false, 0.0f };
+	RecordedEvent event = { kind, deviceID, number, value, lastValue, 0.0, false, 0.0f, NULL };
 
 	return event;
 }
@@ -59,53 +59,56 @@ RecordedEvent axisEvent(uint32_t deviceID, uint32_t axisID, float value, float l
 	return makeEvent(EventKind::axis, deviceID, axisID, value, lastValue);
 }
 
-static void record(const RecordedEvent & event, struct Gamepad_device * device) {
+static void record(RecordedEvent event, struct Gamepad_device * device, void * context) {
+	event.context = context;
 	recordedEvents.push_back(event);
 	if (onRecordedEvent) {
 		onRecordedEvent(event, device);
 	}
 }
 
-static void recordAttach(struct Gamepad_device * device, void *) {
-	record(attachEvent(device->deviceID, device->numButtons, device->numAxes), device);
+void recordDeviceAttach(struct Gamepad_device * device, void * context) {
+	record(attachEvent(device->deviceID, device->numButtons, device->numAxes), device, context);
 }
 
-static void recordRemove(struct Gamepad_device * device, void *) {
-	record(removeEvent(device->deviceID), device);
+void recordDeviceRemove(struct Gamepad_device * device, void * context) {
+	record(removeEvent(device->deviceID), device, context);
 }
 
-static void recordButton(EventKind kind, struct Gamepad_device * device, uint32_t buttonID, double timestamp) {
+static void recordButton(EventKind kind, struct Gamepad_device * device, uint32_t buttonID, double timestamp,
+		void * context) {
 	RecordedEvent event = makeEvent(kind, device->deviceID, buttonID, 0.0f, 0.0f);
 
 	event.timestamp = timestamp;
 	event.buttonSeen = buttonID < device->numButtons && device->buttonStates[buttonID];
-	record(event, device);
+	record(event, device, context);
 }
 
-static void recordDown(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void *) {
-	recordButton(EventKind::down, device, buttonID, timestamp);
+void recordButtonDown(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
+	recordButton(EventKind::down, device, buttonID, timestamp, context);
 }
 
-static void recordUp(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void *) {
-	recordButton(EventKind::up, device, buttonID, timestamp);
+void recordButtonUp(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
+	recordButton(EventKind::up, device, buttonID, timestamp, context);
 }
 
-static void recordAxis(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue, double timestamp, void *) {
+void recordAxisMove(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue,
+		double timestamp, void * context) {
 	RecordedEvent event = axisEvent(device->deviceID, axisID, value, lastValue);
 
 	event.timestamp = timestamp;
 	event.axisSeen = axisID < device->numAxes ? device->axisStates[axisID] : 0.0f;
-	record(event, device);
+	record(event, device, context);
 }
 
 void installEventRecorder(void) {
 	recordedEvents.clear();
 	onRecordedEvent = nullptr;
-	Gamepad_deviceAttachFunc(recordAttach, NULL);
-	Gamepad_deviceRemoveFunc(recordRemove, NULL);
-	Gamepad_buttonDownFunc(recordDown, NULL);
-	Gamepad_buttonUpFunc(recordUp, NULL);
-	Gamepad_axisMoveFunc(recordAxis, NULL);
+	Gamepad_deviceAttachFunc(recordDeviceAttach, NULL);
+	Gamepad_deviceRemoveFunc(recordDeviceRemove, NULL);
+	Gamepad_buttonDownFunc(recordButtonDown, NULL);
+	Gamepad_buttonUpFunc(recordButtonUp, NULL);
+	Gamepad_axisMoveFunc(recordAxisMove, NULL);
 }
 
 void removeEventRecorder(void) {

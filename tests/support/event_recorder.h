@@ -25,6 +25,7 @@ struct RecordedEvent {
 	double timestamp;    /* input events only; not compared */
 	bool buttonSeen;     /* buttonStates[number] inside a button callback; not compared */
 	float axisSeen;      /* axisStates[number] inside an axis callback; not compared */
+	void * context;      /* the context the callback got; not compared */
 };
 
 /* Equal in kind, device, number and values; timestamps and states seen are
@@ -43,6 +44,15 @@ RecordedEvent axisEvent(uint32_t deviceID, uint32_t axisID, float value, float l
 extern std::vector<RecordedEvent> recordedEvents;
 /* Runs inside each callback right after its event is recorded. */
 extern std::function<void(const RecordedEvent &, struct Gamepad_device *)> onRecordedEvent;
+
+/* The five recorders, for a test that registers them itself, with contexts
+   of its own. */
+void recordDeviceAttach(struct Gamepad_device * device, void * context);
+void recordDeviceRemove(struct Gamepad_device * device, void * context);
+void recordButtonDown(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context);
+void recordButtonUp(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context);
+void recordAxisMove(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue,
+	double timestamp, void * context);
 
 /* Registers the five recorders with null contexts; clears the events and the reaction. */
 void installEventRecorder(void);
