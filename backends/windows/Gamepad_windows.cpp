@@ -121,18 +121,18 @@ static uint32_t findDevicePosition(uint32_t deviceID) {
 	return DEVICE_NOT_FOUND;
 }
 
-/* The listed record with the smallest identifier at or above minimumID, or
-   null: the list is in identifier order, so a pass resumes here after a
-   callback, whatever the callback did to the list. */
-static struct Gamepad_device * findDeviceFrom(uint64_t minimumID) {
+/* List position of the record with the smallest identifier at or above
+   minimumID, or numDevices: the list is in identifier order, so a pass
+   resumes here after a callback, whatever the callback did to the list. */
+static uint32_t findPositionFrom(uint64_t minimumID) {
 	uint32_t position;
 
 	for (position = 0; position < numDevices; position++) {
 		if (devices[position]->deviceID >= minimumID) {
-			return devices[position];
+			return position;
 		}
 	}
-	return NULL;
+	return numDevices;
 }
 
 /* The listed record for a user index, or null. */
@@ -343,32 +343,42 @@ static void detectUserIndex(DWORD userIndex) {
 	}
 }
 
-/* Reads one listed controller and reports what changed. Returns the
-   identifier the pass goes on from: the next one, or 0 after a removal,
-   because a removal starts the pass over. */
-static uint64_t pollDevice(struct Gamepad_device * device) {
+/* What a poll of one controller did to the list: a quiet poll made no
+   callback, so the list is as it was. */
+enum PollOutcome { POLL_QUIET, POLL_REPORTED, POLL_REMOVED };
+
+/* Reads one listed controller and reports what changed. */
+static enum PollOutcome pollDevice(struct Gamepad_device * device) {
 	struct XInputDeviceData * data = deviceData(device);
-	uint64_t nextID = (uint64_t) device->deviceID + 1;
 	XINPUT_STATE state;
 	DWORD result;
 
 	result = XInputGetState(data->userIndex, &state);
 	if (result == ERROR_DEVICE_NOT_CONNECTED && !data->removing) {
 		removeDevice(device);
-		return 0;
+		return POLL_REMOVED;
 	}
 	if (result != ERROR_SUCCESS) {
-		return nextID;
+		return POLL_QUIET;
 	}
 	data->polled = true;
-	/* Most calls find nothing changed: one compare of the whole control
-	   block (no padding) instead of the button word and six fields apart. */
+	/* Most calls find nothing changed, packet number included. The whole
+	   16-byte state is compared, in the two aligned halves that the read has
+	   just stored: the 12-byte control block starts at byte 4, and a load
+	   across those halves waits for the store instead of taking its data.
+	   Nothing is stored then, so the next compare waits for nothing either. */
+	if (memcmp(&state, &data->lastState, sizeof(state)) == 0) {
+		return POLL_QUIET;
+	}
 	if (memcmp(&state.Gamepad, &data->lastState.Gamepad, sizeof(state.Gamepad)) == 0) {
 		data->lastState.dwPacketNumber = state.dwPacketNumber;
-	} else if (!data->removing) {
-		reportChanges(device, &state);
+		return POLL_QUIET;
 	}
-	return nextID;
+	if (data->removing) {
+		return POLL_QUIET;
+	}
+	reportChanges(device, &state);
+	return POLL_REPORTED;
 }
 
 /* ---- Gamepad API operations ------------------------------------------ */
@@ -424,17 +434,31 @@ void Gamepad_detectDevices(void) {
 
 /* Polls every listed controller in identifier order and reports what
    changed; a controller found unplugged is removed and the pass starts over
-   from the first record. */
+   from the first record. After a quiet poll the list is unchanged and the
+   pass takes the next position; after a report it looks for the next
+   identifier, since the callbacks may have changed the list. */
 void Gamepad_processEvents(void) {
-	struct Gamepad_device * device;
-	uint64_t nextID = 0;
+	uint32_t position = 0;
 
 	if (!inited || inProcessEvents || Gamepad_deliveryHalted) {
 		return;
 	}
 	inProcessEvents = true;
-	while (inited && !Gamepad_deliveryHalted && (device = findDeviceFrom(nextID)) != NULL) {
-		nextID = pollDevice(device);
+	/* Only a callback can shut the backend down or halt delivery, so only a
+	   poll that made callbacks needs those checks afterwards; a shutdown
+	   also empties the list. */
+	while (position < numDevices) {
+		uint64_t nextID = (uint64_t) devices[position]->deviceID + 1;
+		enum PollOutcome outcome = pollDevice(devices[position]);
+
+		if (outcome == POLL_QUIET) {
+			position++;
+			continue;
+		}
+		if (!inited || Gamepad_deliveryHalted) {
+			break;
+		}
+		position = outcome == POLL_REPORTED ? findPositionFrom(nextID) : 0;
 	}
 	inProcessEvents = false;
 }
