@@ -31,12 +31,14 @@ set(STICKWIRE_AREAS
   standins/xinput
   standins/hid
   backends/linux
+  standins/evdev
   tests/api
   tests/bridge
   tests/xinput
   tests/hid
   tests/linux
   tests/java
+  tests/standard
   demo
   bench
   fuzz)

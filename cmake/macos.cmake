@@ -1,11 +1,54 @@
-# macOS build: libstickwire.dylib, the shared core with the IOKit HID backend.
+# macOS build: libstickwire.dylib, universal (x86_64 and arm64), the shared
+# core with the IOKit HID backend (target in backends/iokit). The same file
+# serves a build on a Mac (preset macos) and the cross-build here (preset
+# macos-cross, cmake/toolchain-darwin.cmake).
 
-# Only jni.h is used: nothing links the JVM's libraries (the JVM loads us).
-find_package(JNI REQUIRED OPTIONAL_COMPONENTS JVM)
-set(STICKWIRE_JNI_INCLUDE_DIRS ${JNI_INCLUDE_DIRS})
+# Without a deployment target the compiler stamps the build machine's macOS
+# as the minimum. 10.13 for x86_64; clang raises arm64 to 11.0, its first.
+set(STICKWIRE_MACOS_DEPLOYMENT_TARGET 10.13)
+if(NOT CMAKE_OSX_DEPLOYMENT_TARGET VERSION_EQUAL STICKWIRE_MACOS_DEPLOYMENT_TARGET)
+  if(CMAKE_OSX_DEPLOYMENT_TARGET)
+    message(STATUS "macOS deployment target: ${STICKWIRE_MACOS_DEPLOYMENT_TARGET}, not ${CMAKE_OSX_DEPLOYMENT_TARGET}")
+  endif()
+  set(CMAKE_OSX_DEPLOYMENT_TARGET ${STICKWIRE_MACOS_DEPLOYMENT_TARGET})
+endif()
+
+if(CMAKE_CROSSCOMPILING)
+  # No macOS JDK here: jni.h is the same on every platform, so the host JDK's
+  # copy is used, with our own darwin jni_md.h in front of it.
+  if(DEFINED ENV{JAVA_HOME} AND EXISTS "$ENV{JAVA_HOME}/include/jni.h")
+    set(stickwire_default_jni_include "$ENV{JAVA_HOME}/include")
+  else()
+    set(stickwire_default_jni_include "/usr/lib/jvm/java-17-openjdk-amd64/include")
+  endif()
+  set(STICKWIRE_JNI_INCLUDE_DIR "${stickwire_default_jni_include}" CACHE PATH
+    "Directory holding the JDK's jni.h (a host JDK's include directory)")
+  if(NOT EXISTS "${STICKWIRE_JNI_INCLUDE_DIR}/jni.h")
+    message(FATAL_ERROR "No jni.h in STICKWIRE_JNI_INCLUDE_DIR (${STICKWIRE_JNI_INCLUDE_DIR}); "
+      "install openjdk-17-jdk-headless (scripts/setup.sh) or pass -DSTICKWIRE_JNI_INCLUDE_DIR=<jdk>/include")
+  endif()
+  set(STICKWIRE_JNI_INCLUDE_DIRS ${CMAKE_SOURCE_DIR}/cmake/darwin-jni ${STICKWIRE_JNI_INCLUDE_DIR})
+else()
+  # Only the headers: the library is loaded by a JVM and links neither
+  # libjvm nor libjawt. FindJNI searches libraries only for the components
+  # asked for, and NativeHelper is looked for on Android only (QUIET: its
+  # report would call it missing).
+  find_package(JNI QUIET OPTIONAL_COMPONENTS NativeHelper)
+  if(NOT JNI_FOUND)
+    message(FATAL_ERROR "No JDK headers (jni.h and jni_md.h) found: set JAVA_HOME to a JDK")
+  endif()
+  message(STATUS "JNI headers: ${JNI_INCLUDE_DIRS}")
+  set(STICKWIRE_JNI_INCLUDE_DIRS ${JNI_INCLUDE_DIRS})
+endif()
+
+# The list alone decides what the dylib exports.
+set(STICKWIRE_MACOS_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/macos-exports.txt)
 
 # What the IOKit backend links against.
 add_library(stickwire_iokit_platform INTERFACE)
 target_link_libraries(stickwire_iokit_platform INTERFACE "-framework IOKit" "-framework CoreFoundation")
 
 set(STICKWIRE_AREAS backends/iokit)
+if(BUILD_TESTING)
+  list(APPEND STICKWIRE_AREAS tests/macos)
+endif()

@@ -7,10 +7,12 @@
  * delivery, poll again). Checked throughout: the record of every device has
  * the shape its elements call for, axis values are finite and in range, a
  * second decoder of every value agrees with the record states and with each
- * event the drain delivers, what the callbacks delivered adds up to the
- * record states, removed devices stay gone, and at the end no heap block and
- * no CF object is left, and none was released too often or used after its
- * release.
+ * event the drain delivers, no input of a device comes before its
+ * attachment, what the callbacks delivered adds up to the record states of
+ * announced devices, a pad matched twice is one record, removed devices stay
+ * gone, a value callback is unregistered with the context it was registered
+ * with, and at the end no heap block and no CF object is left, and none was
+ * released too often or used after its release.
  *
  * The opcodes below are also written by gen_corpus.py; keep the two in step.
  */
@@ -78,9 +80,7 @@ struct Scripted {
 	int handle;
 	bool alive; /* not unplugged by the script */
 	std::vector<HidStandin_element> elements;
-	bool vendorKnown;
 	int32_t vendorID;
-	bool productKnown;
 	int32_t productID;
 	std::string description;
 	std::vector<AxisKind> axes;
@@ -106,6 +106,8 @@ int64_t lastAttachedID = -1;
 /* False once an event may have been dropped (allocation failure) or a
    callback was unregistered; shadows wait for the next resynchronisation. */
 bool synced;
+/* Set once attachments may have been delivered unseen (the callback unregistered). */
+bool attachesUnseen;
 bool failureArmed;
 unsigned deliveriesInOp;
 
@@ -200,13 +202,11 @@ void expectLayout(Scripted & device, bool elementListFails) {
 	}
 }
 
-/* A number property (the expected value only when it fits 32 bits), a string
-   (wrong type), or none. */
-void numberProperty(int handle, const char * key, FuzzInput & input, bool * known, int32_t * expected) {
+/* A number property, a string (wrong type), or none. */
+void numberProperty(int handle, const char * key, FuzzInput & input, int32_t * expected) {
 	uint8_t kind = input.u8() % 4;
 	int64_t value = interestingValue(input);
 
-	*known = true;
 	*expected = 0;
 	if (kind == 0) {
 		return;
@@ -216,8 +216,8 @@ void numberProperty(int handle, const char * key, FuzzInput & input, bool * know
 		return;
 	}
 	HidStandin_setNumberProperty(handle, key, value);
-	*known = value == (int32_t) value;
-	*expected = (int32_t) value;
+	/* A number that does not fit 32 bits is clamped, as CF does. */
+	*expected = value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : (int32_t) value;
 }
 
 /* The n-th device still plugged in (counting round), or null. */
@@ -245,8 +245,13 @@ void addDevice(FuzzInput & input) {
 
 	device.handle = HidStandin_createDevice(usagePage, usages[usageSelector % 6]);
 	device.alive = true;
-	numberProperty(device.handle, kIOHIDVendorIDKey, input, &device.vendorKnown, &device.vendorID);
-	numberProperty(device.handle, kIOHIDProductIDKey, input, &device.productKnown, &device.productID);
+	if (usageSelector >= 200 && usageSelector < 250 && usageSelector % 6 == 0) {
+		/* A game pad that also declares the joystick usage: matched twice. */
+		HidStandin_addUsagePair(device.handle, 1, 5);
+		HidStandin_addUsagePair(device.handle, 1, 4);
+	}
+	numberProperty(device.handle, kIOHIDVendorIDKey, input, &device.vendorID);
+	numberProperty(device.handle, kIOHIDProductIDKey, input, &device.productID);
 
 	uint8_t nameKind = input.u8() % 4;
 	if (nameKind == 0) {
@@ -337,9 +342,18 @@ void report(Scripted * device, unsigned elementIndex, int64_t value, uint8_t len
 
 /* ---- Checks ---- */
 
+/* The start of the backend's private record: the device, and whether its
+   attachment and the state after it have been told (its input is queued). */
 struct HidDeviceDataView {
-	IOHIDDeviceRef deviceRef; /* the backend's private record starts with it */
+	IOHIDDeviceRef deviceRef;
+	void * axisElements;
+	void * buttonCookies;
+	bool announced;
 };
+
+bool announced(const struct Gamepad_device * device) {
+	return ((const HidDeviceDataView *) device->privateData)->announced;
+}
 
 Scripted * scriptedOf(const struct Gamepad_device * device) {
 	IOHIDDeviceRef reference = ((const HidDeviceDataView *) device->privateData)->deviceRef;
@@ -357,8 +371,8 @@ void checkRecord(const struct Gamepad_device * device) {
 	FUZZ_CHECK(device->numButtons == script->numButtons, "device %u has %u buttons, expected %u", device->deviceID, device->numButtons, script->numButtons);
 	FUZZ_CHECK(device->description != NULL && strcmp(device->description, script->description.c_str()) == 0,
 		"device %u description \"%s\", expected \"%s\"", device->deviceID, device->description, script->description.c_str());
-	FUZZ_CHECK(!script->vendorKnown || device->vendorID == script->vendorID, "vendor %d, expected %d", device->vendorID, script->vendorID);
-	FUZZ_CHECK(!script->productKnown || device->productID == script->productID, "product %d, expected %d", device->productID, script->productID);
+	FUZZ_CHECK(device->vendorID == script->vendorID, "vendor %d, expected %d", device->vendorID, script->vendorID);
+	FUZZ_CHECK(device->productID == script->productID, "product %d, expected %d", device->productID, script->productID);
 	for (uint32_t axis = 0; axis < device->numAxes; axis++) {
 		float value = device->axisStates[axis];
 
@@ -439,6 +453,10 @@ struct Oracle {
 	std::vector<float> axisStates;
 	std::vector<bool> buttonStates;
 	std::deque<ExpectedEvent> events;
+	/* Delivered events are compared from the first full drain after the
+	   device was announced: the state told right after its attachment (or
+	   queued then, under a halt) is not predicted, only added up. */
+	bool eventsChecked;
 };
 
 struct Forward {
@@ -483,15 +501,15 @@ void expectAxis(Oracle & oracle, uint32_t axis, float value) {
 	oracle.axisStates[axis] = value;
 }
 
-/* The hat table: the minimum is never subtracted, 128 bits so no range overflows. */
+/* The hat table, counted from the logical minimum: a value below it, or for
+   a hat with a null state any value outside the range, is centred; 128 bits
+   so no range overflows. */
 void decodeHat(const OracleAxis & hat, int64_t reported, float * x, float * y) {
 	__int128 range = (__int128) hat.logicalMax - (__int128) hat.logicalMin + 1;
-	__int128 value = reported;
+	__int128 value = (__int128) reported - hat.logicalMin;
+	bool outside = reported < hat.logicalMin || (hat.hasNullState && reported > hat.logicalMax);
 
-	if (!hat.hasNullState) {
-		value = value < hat.logicalMin ? range : value - 1;
-	}
-	if (value == range) {
+	if (outside || value == range) {
 		*x = 0.0f;
 		*y = 0.0f;
 		return;
@@ -502,55 +520,92 @@ void decodeHat(const OracleAxis & hat, int64_t reported, float * x, float * y) {
 	*y = value < quarter || value > 3 * quarter ? -1.0f : value > quarter && value < 3 * quarter ? 1.0f : 0.0f;
 }
 
+/* The axis entry the value's element stands for, or null; wide values match no axis. */
+OracleAxis * findOracleAxis(Oracle & oracle, uint32_t cookie, CFIndex length, uint32_t * axis) {
+	if (length > 4) {
+		return NULL;
+	}
+	for (*axis = 0; *axis < oracle.axes.size(); (*axis)++) {
+		OracleAxis & entry = oracle.axes[*axis];
+
+		if (!entry.isHatSecondAxis && entry.cookie == cookie) {
+			return &entry;
+		}
+	}
+	return NULL;
+}
+
+/* Takes a decoded axis value; an event is expected only once the device is announced. */
+void takeAxis(Oracle & oracle, uint32_t axis, float value, bool queued) {
+	if (queued) {
+		expectAxis(oracle, axis, value);
+	}
+	oracle.axisStates[axis] = value;
+}
+
+/* A hat: only the halves that changed, horizontal first. */
+void predictHat(Oracle & oracle, uint32_t axis, const OracleAxis & hat, int64_t integer, bool queued) {
+	float x;
+	float y;
+
+	decodeHat(hat, integer, &x, &y);
+	if (x != oracle.axisStates[axis]) {
+		takeAxis(oracle, axis, x, queued);
+	}
+	if (y != oracle.axisStates[axis + 1]) {
+		takeAxis(oracle, axis + 1, y, queued);
+	}
+}
+
+/* A plain axis: the range widened, then normalised; equal bounds read 0
+   until a value widens them (the backend's choice). */
+void predictPlainAxis(Oracle & oracle, uint32_t axis, OracleAxis & entry, int64_t integer, bool queued) {
+	float normalised = 0.0f;
+
+	entry.logicalMin = integer < entry.logicalMin ? integer : entry.logicalMin;
+	entry.logicalMax = integer > entry.logicalMax ? integer : entry.logicalMax;
+	if (entry.logicalMax != entry.logicalMin) {
+		float offset = (float) ((uint64_t) integer - (uint64_t) entry.logicalMin);
+		float span = (float) ((uint64_t) entry.logicalMax - (uint64_t) entry.logicalMin);
+		float ratio = offset / span;
+		normalised = (ratio + ratio) - 1.0f;
+	}
+	takeAxis(oracle, axis, normalised, queued);
+}
+
+/* A button: pressed when not 0; every value makes an event. */
+void predictButton(Oracle & oracle, uint32_t cookie, int64_t integer, bool queued) {
+	for (uint32_t button = 0; button < oracle.buttonCookies.size(); button++) {
+		if (oracle.buttonCookies[button] == cookie) {
+			bool pressed = integer != 0;
+			if (queued) {
+				oracle.events.push_back(ExpectedEvent{pressed ? KIND_DOWN : KIND_UP, button, 0.0f, 0.0f});
+			}
+			oracle.buttonStates[button] = pressed;
+			return;
+		}
+	}
+}
+
+/* Decodes one value as the backend must, before the backend sees it. */
 void predict(const struct Gamepad_device * record, const Scripted * script, IOHIDValueRef value) {
 	Oracle & oracle = oracleFor(record, script);
 	IOHIDElementRef element = IOHIDValueGetElement(value);
+	bool queued = announced(record);
+	uint32_t axis;
 
 	if (element == NULL) {
 		return;
 	}
 	uint32_t cookie = IOHIDElementGetCookie(element);
 	int64_t integer = IOHIDValueGetIntegerValue(value);
-	if (IOHIDValueGetLength(value) <= 4) {
-		for (uint32_t axis = 0; axis < oracle.axes.size(); axis++) {
-			OracleAxis & entry = oracle.axes[axis];
-
-			if (entry.isHatSecondAxis || entry.cookie != cookie) {
-				continue;
-			}
-			if (entry.isHatSwitch) {
-				float x;
-				float y;
-				decodeHat(entry, integer, &x, &y);
-				if (x != oracle.axisStates[axis]) {
-					expectAxis(oracle, axis, x);
-				}
-				if (y != oracle.axisStates[axis + 1]) {
-					expectAxis(oracle, axis + 1, y);
-				}
-				return;
-			}
-			entry.logicalMin = integer < entry.logicalMin ? integer : entry.logicalMin;
-			entry.logicalMax = integer > entry.logicalMax ? integer : entry.logicalMax;
-			float normalised = 0.0f;
-			/* Equal bounds read 0 until a value widens them (the backend's choice). */
-			if (entry.logicalMax != entry.logicalMin) {
-				float offset = (float) ((uint64_t) integer - (uint64_t) entry.logicalMin);
-				float span = (float) ((uint64_t) entry.logicalMax - (uint64_t) entry.logicalMin);
-				float ratio = offset / span;
-				normalised = (ratio + ratio) - 1.0f;
-			}
-			expectAxis(oracle, axis, normalised);
-			return;
-		}
-	}
-	for (uint32_t button = 0; button < oracle.buttonCookies.size(); button++) {
-		if (oracle.buttonCookies[button] == cookie) {
-			bool pressed = integer != 0;
-			oracle.events.push_back(ExpectedEvent{pressed ? KIND_DOWN : KIND_UP, button, 0.0f, 0.0f});
-			oracle.buttonStates[button] = pressed;
-			return;
-		}
+	OracleAxis * entry = findOracleAxis(oracle, cookie, IOHIDValueGetLength(value), &axis);
+	if (entry == NULL) {
+		predictButton(oracle, cookie, integer, queued);
+	} else if (entry->isHatSwitch) {
+		predictHat(oracle, axis, *entry, integer, queued);
+	} else {
+		predictPlainAxis(oracle, axis, *entry, integer, queued);
 	}
 }
 
@@ -576,7 +631,7 @@ void checkOracleStates(const struct Gamepad_device * device) {
 void checkDelivered(const struct Gamepad_device * device, Kind kind, uint32_t number, float value, float lastValue) {
 	auto found = oracles.find(device->deviceID);
 
-	if (eventsLossy || found == oracles.end()) {
+	if (eventsLossy || found == oracles.end() || !found->second.eventsChecked) {
 		return;
 	}
 	std::deque<ExpectedEvent> & events = found->second.events;
@@ -588,15 +643,25 @@ void checkDelivered(const struct Gamepad_device * device, Kind kind, uint32_t nu
 	events.pop_front();
 }
 
+/* The listed record with this identifier (a value callback's context), or null. */
+const struct Gamepad_device * listedWithID(uint32_t deviceID) {
+	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
+		if (Gamepad_deviceAtIndex(index)->deviceID == deviceID) {
+			return Gamepad_deviceAtIndex(index);
+		}
+	}
+	return NULL;
+}
+
 void valueTrampoline(void * context, IOReturn result, void * sender, IOHIDValueRef value) {
 	IOHIDDeviceRef device = (IOHIDDeviceRef) context;
 	auto found = forwards.find(device);
 
 	FUZZ_CHECK(found != forwards.end(), "a value for a device whose value callback is gone");
 	Forward forward = found->second;
-	const struct Gamepad_device * record = (const struct Gamepad_device *) forward.context;
+	const struct Gamepad_device * record = listedWithID((uint32_t) (uintptr_t) forward.context);
 	auto script = scriptedByHandle.find(((const __IOHIDDevice *) device)->handle);
-	bool known = script != scriptedByHandle.end() && forward.callback != NULL && listed(record);
+	bool known = script != scriptedByHandle.end() && forward.callback != NULL && record != NULL;
 
 	if (known) {
 		predict(record, &scripted[script->second], value);
@@ -607,45 +672,64 @@ void valueTrampoline(void * context, IOReturn result, void * sender, IOHIDValueR
 	}
 }
 
-/* With the input queue empty: what was delivered is what the records hold,
-   and every event the second decoder expected has come out. */
-void checkDrained() {
-	std::set<uint32_t> listedIDs;
-
-	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
-		listedIDs.insert(Gamepad_deviceAtIndex(index)->deviceID);
-	}
+/* Every event the second decoder expected of a listed device has come out;
+   from here on those of announced devices are compared one by one. */
+void checkExpectedEventsDelivered() {
 	for (auto entry = oracles.begin(); entry != oracles.end();) {
+		const struct Gamepad_device * device = listedWithID(entry->first);
+
 		/* A device that left (its removal unannounced when that callback is
 		   unregistered) took its undelivered events with it. */
-		if (listedIDs.count(entry->first) == 0) {
+		if (device == NULL) {
 			entry = oracles.erase(entry);
 			continue;
 		}
-		FUZZ_CHECK(eventsLossy || entry->second.events.empty(), "device %u: %zu expected events never delivered",
-			entry->first, entry->second.events.size());
+		FUZZ_CHECK(eventsLossy || !entry->second.eventsChecked || entry->second.events.empty(),
+			"device %u: %zu expected events never delivered", entry->first, entry->second.events.size());
 		entry->second.events.clear();
+		entry->second.eventsChecked = announced(device);
 		++entry;
 	}
+}
+
+/* Takes the records' states as delivered once every callback is registered
+   again; a device not announced yet starts from zero, as its report does. */
+void resyncShadows() {
+	if (!allRegistered()) {
+		return;
+	}
+	shadows.clear();
+	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
+		struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
+
+		if (announced(device)) {
+			Shadow & shadow = shadows[device->deviceID];
+			shadow.buttons.assign(device->buttonStates, device->buttonStates + device->numButtons);
+			shadow.axes.assign(device->axisStates, device->axisStates + device->numAxes);
+		}
+	}
+	synced = true;
+}
+
+/* With the input queue empty: what was delivered is what the records of
+   announced devices hold, and every event the second decoder expected has
+   come out. */
+void checkDrained() {
+	checkExpectedEventsDelivered();
 	if (allRegistered()) {
 		eventsLossy = false;
 	}
 	if (!synced) {
-		if (allRegistered()) {
-			shadows.clear();
-			for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
-				struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
-				Shadow & shadow = shadows[device->deviceID];
-
-				shadow.buttons.assign(device->buttonStates, device->buttonStates + device->numButtons);
-				shadow.axes.assign(device->axisStates, device->axisStates + device->numAxes);
-			}
-			synced = true;
-		}
+		resyncShadows();
 		return;
 	}
 	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
 		struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
+
+		/* Until it is announced a device's state is its own, told later. */
+		if (!announced(device)) {
+			continue;
+		}
 		Shadow & shadow = shadowOf(device);
 
 		for (uint32_t button = 0; button < device->numButtons; button++) {
@@ -714,6 +798,9 @@ void enterCallback(Kind kind, struct Gamepad_device * device, void * context) {
 	if (kind != KIND_REMOVE) {
 		deliveriesInOp++;
 	}
+	/* No input of a device before its attachment. */
+	FUZZ_CHECK(kind == KIND_ATTACH || kind == KIND_REMOVE || attachesUnseen || attachedIDs.count(device->deviceID) != 0,
+		"callback %d about device %u before its attachment", kind, device->deviceID);
 	FUZZ_CHECK(removedIDs.count(device->deviceID) == 0, "callback %d about device %u after its removal", kind, device->deviceID);
 	checkList();
 }
@@ -776,7 +863,10 @@ void onAxis(struct Gamepad_device * device, uint32_t axisID, float value, float 
 }
 
 void registerKind(int kind, int mode) {
-	if (!setCallback(kind, mode) && kind != KIND_ATTACH && kind != KIND_REMOVE) {
+	bool nowRegistered = setCallback(kind, mode);
+
+	attachesUnseen = attachesUnseen || (kind == KIND_ATTACH && !nowRegistered);
+	if (!nowRegistered && kind != KIND_ATTACH && kind != KIND_REMOVE) {
 		synced = false;
 		eventsLossy = true;
 	}
@@ -819,9 +909,10 @@ void warmUp() {
 	Gamepad_init();
 	int handle = HidStandin_addDevice(1, 1, "warm-up", "buttons:1");
 	HidStandin_runLoopRunOnce();
+	/* Announced first: only then is a value queued. */
+	Gamepad_detectDevices();
 	HidStandin_reportValue(handle, 1, 1, 4, 0);
 	HidStandin_runLoopRunOnce();
-	Gamepad_detectDevices();
 	Gamepad_processEvents();
 	Gamepad_shutdown();
 	HidStandin_reset();
@@ -838,6 +929,7 @@ void startIteration() {
 	attachedIDs.clear();
 	removedIDs.clear();
 	reactions.clear();
+	attachesUnseen = false;
 	for (int kind = 0; kind < KIND_COUNT; kind++) {
 		registerKind(kind, 0);
 	}
@@ -872,12 +964,111 @@ extern "C" void __real_IOHIDDeviceRegisterInputValueCallback(IOHIDDeviceRef devi
 
 extern "C" void __wrap_IOHIDDeviceRegisterInputValueCallback(IOHIDDeviceRef device, IOHIDValueCallback callback, void * context) {
 	if (callback == NULL) {
-		forwards.erase(device);
-		__real_IOHIDDeviceRegisterInputValueCallback(device, NULL, context);
+		/* As on macOS, only the registration of the same context goes; a
+		   second unregistration finds nothing. */
+		auto found = forwards.find(device);
+		if (found != forwards.end()) {
+			FUZZ_CHECK(found->second.context == context,
+				"a value callback unregistered with another context than it was registered with");
+			forwards.erase(found);
+			__real_IOHIDDeviceRegisterInputValueCallback(device, NULL, device);
+		}
 		return;
 	}
 	forwards[device] = Forward{callback, context};
 	__real_IOHIDDeviceRegisterInputValueCallback(device, valueTrampoline, device);
+}
+
+namespace {
+
+/* OP_REPORT: one value of one element. */
+void opReport(FuzzInput & input) {
+	Scripted * device = pickDevice(input.u8());
+	unsigned element = input.u8();
+	int64_t value = interestingValue(input);
+	uint8_t length = input.u8();
+
+	report(device, element, value, length, input.u64());
+}
+
+/* OP_REPORT_BURST: many values at once, for long queues, from a small generator. */
+void opReportBurst(FuzzInput & input) {
+	Scripted * device = pickDevice(input.u8());
+	unsigned element = input.u8();
+	unsigned count = 1 + input.below(64);
+	uint32_t state = input.u32() | 1;
+
+	for (unsigned index = 0; index < count; index++) {
+		state ^= state << 13;
+		state ^= state >> 17;
+		state ^= state << 5;
+		report(device, element + (state >> 28), (int64_t) (int32_t) state >> (state & 31), 0, index);
+	}
+}
+
+/* OP_RUN_LOOP: the system reports what was scripted. */
+void opRunLoop() {
+	HidStandin_runLoopRunOnce();
+	noteAllocationFailure();
+	checkList();
+	/* Counting the CF objects takes a walk over all of them: only here and after calls. */
+	checkStandinReport();
+}
+
+/* OP_REACTION: what a later callback does. */
+void opReaction(FuzzInput & input) {
+	uint8_t action = input.u8();
+	uint8_t target = input.u8();
+
+	reactions.add(action, target, input.u64());
+}
+
+/* The manager failing to be made, or a time base: the backend reads it at
+   each value until one has a non-zero denominator, and keeps that one for
+   the process. */
+void opPlatform(FuzzInput & input) {
+	uint8_t selector = input.u8();
+
+	if (selector & 2) {
+		uint32_t numerator = input.u32();
+		HidStandin_setTimebase(numerator, (selector & 4) ? input.u32() : 0);
+	} else {
+		HidStandin_failManagerCreate(selector & 1);
+	}
+}
+
+/* Runs one step of the program. */
+void runOp(FuzzInput & input) {
+	uint8_t opByte = input.u8();
+	int op = (opByte & 0x7f) % OP_COUNT;
+	bool keepHalt = (opByte & 0x80) != 0;
+
+	switch (op) {
+	case OP_ADD_DEVICE: addDevice(input); break;
+	case OP_UNPLUG: unplug(pickDevice(input.u8())); break;
+	case OP_REPORT: opReport(input); break;
+	case OP_REPORT_BURST: opReportBurst(input); break;
+	case OP_RUN_LOOP: opRunLoop(); break;
+	case OP_INIT:
+	case OP_DETECT:
+	case OP_PROCESS:
+	case OP_SHUTDOWN:
+		applicationCall(op, keepHalt);
+		break;
+	case OP_FAIL_ALLOCATION:
+		allocHooks_failNth(1 + input.below(32));
+		failureArmed = true;
+		break;
+	case OP_REACTION: opReaction(input); break;
+	case OP_REGISTER: {
+		uint8_t selector = input.u8();
+		registerKind(selector % KIND_COUNT, (selector / KIND_COUNT) % 3);
+		break;
+	}
+	default: opPlatform(input); break;
+	}
+}
+
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t * data, size_t size) {
@@ -885,77 +1076,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t * data, size_t size) {
 
 	startIteration();
 	while (input.more()) {
-		uint8_t opByte = input.u8();
-		int op = (opByte & 0x7f) % OP_COUNT;
-		bool keepHalt = (opByte & 0x80) != 0;
-
-		switch (op) {
-		case OP_ADD_DEVICE: addDevice(input); break;
-		case OP_UNPLUG: unplug(pickDevice(input.u8())); break;
-		case OP_REPORT: {
-			Scripted * device = pickDevice(input.u8());
-			unsigned element = input.u8();
-			int64_t value = interestingValue(input);
-			uint8_t length = input.u8();
-			report(device, element, value, length, input.u64());
-			break;
-		}
-		case OP_REPORT_BURST: {
-			/* Many values at once, for long queues: a small generator from the input. */
-			Scripted * device = pickDevice(input.u8());
-			unsigned element = input.u8();
-			unsigned count = 1 + input.below(64);
-			uint32_t state = input.u32() | 1;
-			for (unsigned index = 0; index < count; index++) {
-				state ^= state << 13;
-				state ^= state >> 17;
-				state ^= state << 5;
-				report(device, element + (state >> 28), (int64_t) (int32_t) state >> (state & 31), 0, index);
-			}
-			break;
-		}
-		case OP_RUN_LOOP:
-			HidStandin_runLoopRunOnce();
-			noteAllocationFailure();
-			checkList();
-			/* Counting the CF objects takes a walk over all of them: only here and after calls. */
-			checkStandinReport();
-			break;
-		case OP_INIT:
-		case OP_DETECT:
-		case OP_PROCESS:
-		case OP_SHUTDOWN:
-			applicationCall(op, keepHalt);
-			break;
-		case OP_FAIL_ALLOCATION:
-			allocHooks_failNth(1 + input.below(32));
-			failureArmed = true;
-			break;
-		case OP_REACTION: {
-			uint8_t action = input.u8();
-			uint8_t target = input.u8();
-			reactions.add(action, target, input.u64());
-			break;
-		}
-		case OP_REGISTER: {
-			uint8_t selector = input.u8();
-			registerKind(selector % KIND_COUNT, (selector / KIND_COUNT) % 3);
-			break;
-		}
-		default: {
-			/* The manager failing to be made, or a time base: the backend reads
-			   it at each value until one has a non-zero denominator, and keeps
-			   that one for the process. */
-			uint8_t selector = input.u8();
-			if (selector & 2) {
-				uint32_t numerator = input.u32();
-				HidStandin_setTimebase(numerator, (selector & 4) ? input.u32() : 0);
-			} else {
-				HidStandin_failManagerCreate(selector & 1);
-			}
-			break;
-		}
-		}
+		runOp(input);
 	}
 	finishIteration();
 	return 0;

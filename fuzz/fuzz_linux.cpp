@@ -7,7 +7,8 @@
  * the six operations, allocations fail, and callbacks react from inside.
  * Checked throughout: the list is in identifier order with one record per
  * node, every record has the layout its node calls for, axis values are in
- * range, what the callbacks delivered adds up to the record states, a
+ * range, what the callbacks delivered adds up to the record states (a record
+ * is at rest when announced, its held state follows as input), a
  * detection nothing disturbed lists exactly the controller nodes, and at the
  * end no heap block and no descriptor is left and no call used a closed one.
  *
@@ -178,14 +179,14 @@ bool isController(const NodeModel & node) {
 	if (node.properties.count(INPUT_PROP_ACCELEROMETER)) {
 		return false;
 	}
+	if (key(BTN_DIGI, BTN_TOOL_QUADTAP) || node.properties.count(INPUT_PROP_DIRECT) || node.properties.count(INPUT_PROP_POINTER)) {
+		return false;
+	}
 	if (key(BTN_JOYSTICK, BTN_THUMBR) || key(BTN_DPAD_UP, BTN_DPAD_RIGHT) || key(BTN_TRIGGER_HAPPY1, BTN_TRIGGER_HAPPY40)) {
 		return true;
 	}
-	if (!node.abs.count(ABS_X) || !node.abs.count(ABS_Y)) {
-		return false;
-	}
-	return !key(BTN_TOUCH, BTN_TOUCH) && !key(BTN_TOOL_PEN, BTN_TOOL_QUADTAP) && !key(BTN_LEFT, BTN_TASK)
-		&& !node.properties.count(INPUT_PROP_DIRECT) && !node.properties.count(INPUT_PROP_POINTER);
+	bool axis = !node.abs.empty() && node.abs.begin()->first < ABS_MT_SLOT;
+	return axis && !key(KEY_ESC, BTN_MISC - 1) && !key(BTN_LEFT, BTN_TASK);
 }
 
 Expected layoutOf(unsigned int number, const NodeModel & node) {
@@ -193,12 +194,15 @@ Expected layoutOf(unsigned int number, const NodeModel & node) {
 
 	layout.nodeNumber = number;
 	layout.numButtons = 0;
+	/* Every key but KEY_RESERVED is a button (keyboard codes numbered last). */
 	for (int code : node.keys) {
-		layout.numButtons += code >= BTN_MISC && code <= KEY_MAX;
+		layout.numButtons += code != KEY_RESERVED && code <= KEY_MAX;
 	}
+	/* A hat code is a hat only with the range -1..1. */
 	for (const auto & axis : node.abs) {
 		if (axis.first < ABS_MT_SLOT) {
-			layout.hatAxes.push_back(axis.first >= ABS_HAT0X && axis.first <= ABS_HAT3Y);
+			layout.hatAxes.push_back(axis.first >= ABS_HAT0X && axis.first <= ABS_HAT3Y &&
+				axis.second.minimum == -1 && axis.second.maximum == 1);
 		}
 	}
 	/* The backend asks for at most 255 bytes of the name. */

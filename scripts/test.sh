@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds everything and runs every test: the Windows DLL with its checks
-# under wine, the host build (native and JVM tests, the jar with the Windows
+# under wine, the universal macOS dylib (cross-built) with its checks, the
+# host build (native and JVM tests, the jar with the Windows, macOS
 # and Linux natives, the monitor under Xvfb), the native tests again under
 # ASan, UBSan and LeakSanitizer, and the fuzzers for a bounded time.
 set -eu
@@ -19,6 +20,8 @@ run_preset() {
 }
 
 run_preset win64
-run_preset host -DSTICKWIRE_WINDOWS_NATIVE="$PWD/build/win64/stickwire64.dll"
+run_preset macos-cross
+run_preset host -DSTICKWIRE_WINDOWS_NATIVE="$PWD/build/win64/stickwire64.dll" \
+  -DSTICKWIRE_MACOS_NATIVE="$PWD/build/macos/libstickwire.dylib"
 run_preset asan
 run_preset fuzz

@@ -6,6 +6,9 @@
  * once and their attachments are queued, input values update the state arrays
  * at once and are queued as button and axis events, and removals are announced
  * at once. Gamepad_detectDevices and Gamepad_processEvents deliver the queues.
+ * No input of a device reaches the application before its attachment: until
+ * then it only changes the state, which is reported right after the
+ * attachment.
  *
  * Thread: one. The run-loop callbacks and every Gamepad_ call share the list
  * and the queues without locks.
@@ -47,6 +50,14 @@ struct HidDeviceData {
 	IOHIDDeviceRef deviceRef;
 	struct HidAxisElement * axisElements;
 	IOHIDElementCookie * buttonCookies;
+	/* Until its attachment has been delivered and its state reported right
+	   after it, a device's input only changes its state. What that report
+	   has told so far is kept here, so that input arriving during its
+	   callbacks is reported too, and nothing twice. */
+	bool announced;
+	double latestTimestamp; /* of the newest value taken before that */
+	float * reportedAxes;
+	bool * reportedButtons;
 };
 
 struct QueuedEvent {
@@ -92,6 +103,21 @@ static uint64_t inputEventHead = 0;
 
 static bool inProcessEvents = false;
 static mach_timebase_info_data_t timebaseInfo = {0, 0};
+
+/* A manager stopped inside one of its callbacks, waiting for its release.
+   IOKit makes a removal callback without retaining the manager and uses the
+   manager again once the callback returns, so a release from inside would
+   free it under IOKit's feet. Each started manager gets its slot at the
+   start, so that parking it can never fail for want of memory. */
+struct ParkedManager {
+	IOHIDManagerRef manager;
+	struct ParkedManager * next;
+};
+
+static struct ParkedManager * hidManagerSlot = NULL;
+static struct ParkedManager * parkedManagers = NULL;
+/* Depth of the HID manager callbacks under way. */
+static uint32_t hidCallbackDepth = 0;
 
 /* ---- The two queues ---- */
 
@@ -197,6 +223,13 @@ static void processQueuedEvent(const struct QueuedEvent * entry) {
 
 /* ---- Device records ---- */
 
+/* The value callback's context: the record's identifier, which is looked up
+   in the list, so a value that comes late never meets a freed record. IOKit
+   keeps a registration per context, so it also unregisters the callback. */
+static void * valueContext(uint32_t deviceID) {
+	return (void *) (uintptr_t) deviceID;
+}
+
 /* Frees a record and everything it owns; fields never filled are null. */
 static void freeDeviceRecord(struct Gamepad_device * record) {
 	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
@@ -204,6 +237,8 @@ static void freeDeviceRecord(struct Gamepad_device * record) {
 	if (hidData != NULL) {
 		free(hidData->axisElements);
 		free(hidData->buttonCookies);
+		free(hidData->reportedAxes);
+		free(hidData->reportedButtons);
 		free(hidData);
 	}
 	free((void *) record->description);
@@ -219,7 +254,7 @@ static void freeDeviceRecord(struct Gamepad_device * record) {
 static void silenceDevice(struct Gamepad_device * record) {
 	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
 
-	IOHIDDeviceRegisterInputValueCallback(hidData->deviceRef, NULL, NULL);
+	IOHIDDeviceRegisterInputValueCallback(hidData->deviceRef, NULL, valueContext(record->deviceID));
 	purgeDeviceEvents(record->deviceID);
 }
 
@@ -350,6 +385,18 @@ static bool readElements(struct Gamepad_device * record, struct HidDeviceData * 
 	return complete;
 }
 
+/* The state arrays and what the report after the attachment told, all zero; false when out of memory. */
+static bool allocateStates(struct Gamepad_device * record, struct HidDeviceData * hidData) {
+	record->axisStates = (float *) calloc(record->numAxes, sizeof(float));
+	record->buttonStates = (bool *) calloc(record->numButtons, sizeof(bool));
+	hidData->reportedAxes = (float *) calloc(record->numAxes, sizeof(float));
+	hidData->reportedButtons = (bool *) calloc(record->numButtons, sizeof(bool));
+	if (record->numAxes > 0 && (record->axisStates == NULL || hidData->reportedAxes == NULL)) {
+		return false;
+	}
+	return record->numButtons == 0 || (record->buttonStates != NULL && hidData->reportedButtons != NULL);
+}
+
 /* Builds a complete record for a matched device; null when memory runs out (nothing is left allocated). */
 static struct Gamepad_device * createDeviceRecord(IOHIDDeviceRef device) {
 	struct Gamepad_device * record = (struct Gamepad_device *) calloc(1, sizeof(struct Gamepad_device));
@@ -373,9 +420,7 @@ static struct Gamepad_device * createDeviceRecord(IOHIDDeviceRef device) {
 		freeDeviceRecord(record);
 		return NULL;
 	}
-	record->axisStates = (float *) calloc(record->numAxes, sizeof(float));
-	record->buttonStates = (bool *) calloc(record->numButtons, sizeof(bool));
-	if ((record->axisStates == NULL && record->numAxes > 0) || (record->buttonStates == NULL && record->numButtons > 0)) {
+	if (!allocateStates(record, hidData)) {
 		freeDeviceRecord(record);
 		return NULL;
 	}
@@ -421,15 +466,16 @@ static uint32_t findDeviceByRef(IOHIDDeviceRef device) {
 
 /* ---- Value decoding ---- */
 
-/* The value's time stamp in seconds on the mach clock (unsigned 64-bit: low bits of the product kept). */
+/* The value's time stamp in seconds on the mach clock (unsigned 64-bit: low
+   bits of the product kept); 0 while the time base has no denominator, never
+   a division by zero. */
 static double valueTimestamp(IOHIDValueRef value) {
 	uint64_t ticks = IOHIDValueGetTimeStamp(value);
-	uint64_t nanoseconds = ticks;
 
-	if (timebaseInfo.denom != 0) {
-		nanoseconds = ticks * timebaseInfo.numer / timebaseInfo.denom;
+	if (timebaseInfo.denom == 0) {
+		return 0.0;
 	}
-	return (double) nanoseconds * 1e-9;
+	return (double) (ticks * timebaseInfo.numer / timebaseInfo.denom) * 1e-9;
 }
 
 /* Axis number of the plain or hat element with this cookie, or numAxes; wide values match no axis. */
@@ -460,8 +506,9 @@ static uint32_t findButton(const struct Gamepad_device * record, const struct Hi
 	return index;
 }
 
-/* Queues an axis event and takes the new value into the state; out of memory drops the event only. */
-static void queueAxisEvent(struct Gamepad_device * record, uint32_t axisID, float value, double timestamp) {
+/* Queues an axis event; out of memory drops it. */
+static void queueAxisMove(struct Gamepad_device * record, uint32_t axisID, float value, float lastValue,
+	double timestamp) {
 	struct AxisEventData * data = (struct AxisEventData *) malloc(sizeof(struct AxisEventData));
 
 	if (data != NULL) {
@@ -469,14 +516,13 @@ static void queueAxisEvent(struct Gamepad_device * record, uint32_t axisID, floa
 		data->timestamp = timestamp;
 		data->axisID = axisID;
 		data->value = value;
-		data->lastValue = record->axisStates[axisID];
+		data->lastValue = lastValue;
 		queueInputEvent(record->deviceID, EVENT_AXIS_MOVED, data);
 	}
-	record->axisStates[axisID] = value;
 }
 
-/* Queues a button event and takes the new state; out of memory drops the event only. */
-static void queueButtonEvent(struct Gamepad_device * record, uint32_t buttonID, bool pressed, double timestamp) {
+/* Queues a button event; out of memory drops it. */
+static void queueButtonChange(struct Gamepad_device * record, uint32_t buttonID, bool pressed, double timestamp) {
 	struct ButtonEventData * data = (struct ButtonEventData *) malloc(sizeof(struct ButtonEventData));
 
 	if (data != NULL) {
@@ -485,6 +531,30 @@ static void queueButtonEvent(struct Gamepad_device * record, uint32_t buttonID, 
 		data->buttonID = buttonID;
 		data->down = pressed;
 		queueInputEvent(record->deviceID, pressed ? EVENT_BUTTON_DOWN : EVENT_BUTTON_UP, data);
+	}
+}
+
+/* Takes a new axis value into the state; its event is queued once the
+   device has been announced, before that its time is kept. */
+static void takeAxisValue(struct Gamepad_device * record, uint32_t axisID, float value, double timestamp) {
+	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
+
+	if (hidData->announced) {
+		queueAxisMove(record, axisID, value, record->axisStates[axisID], timestamp);
+	} else {
+		hidData->latestTimestamp = timestamp;
+	}
+	record->axisStates[axisID] = value;
+}
+
+/* The same for a button. */
+static void takeButtonValue(struct Gamepad_device * record, uint32_t buttonID, bool pressed, double timestamp) {
+	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
+
+	if (hidData->announced) {
+		queueButtonChange(record, buttonID, pressed, timestamp);
+	} else {
+		hidData->latestTimestamp = timestamp;
 	}
 	record->buttonStates[buttonID] = pressed;
 }
@@ -512,31 +582,33 @@ static float normaliseAxisValue(struct HidAxisElement * axis, int64_t value) {
 	return (ratio + ratio) - 1.0f;
 }
 
-/* Splits a hat value into horizontal and vertical halves. The arithmetic is
+/* True when a hat value means "no direction": below the logical minimum, or
+   for a hat with a null state anywhere outside its logical range. */
+static bool hatIsCentred(const struct HidAxisElement * hat, int64_t reported) {
+	return reported < hat->logicalMin || (hat->hasNullState && reported > hat->logicalMax);
+}
+
+/* Splits a hat value into horizontal and vertical halves, counting
+   directions from the logical minimum (up) clockwise. The arithmetic is
    128-bit so that extreme logical ranges cannot overflow; for every range a
    64-bit signed computation could hold the results are the same. */
 static void decodeHat(const struct HidAxisElement * hat, int64_t reported, float * x, float * y) {
-	__int128 minimum = hat->logicalMin;
-	__int128 maximum = hat->logicalMax;
-	__int128 value = reported;
-	__int128 range = maximum - minimum + 1;
+	__int128 range = (__int128) hat->logicalMax - hat->logicalMin + 1;
+	__int128 position = (__int128) reported - hat->logicalMin;
 	__int128 half;
 	__int128 quarter;
 
-	if (!hat->hasNullState) {
-		value = value < minimum ? range : value - 1;
-	}
-	if (value == range) {
+	if (hatIsCentred(hat, reported) || position == range) {
 		*x = 0.0f;
 		*y = 0.0f;
 		return;
 	}
 	half = range / 2;
 	quarter = range / 4;
-	*x = (value > 0 && value < half) ? 1.0f : (value > half ? -1.0f : 0.0f);
-	if (value < quarter || value > 3 * quarter) {
+	*x = (position > 0 && position < half) ? 1.0f : (position > half ? -1.0f : 0.0f);
+	if (position < quarter || position > 3 * quarter) {
 		*y = -1.0f;
-	} else if (value > quarter && value < 3 * quarter) {
+	} else if (position > quarter && position < 3 * quarter) {
 		*y = 1.0f;
 	} else {
 		*y = 0.0f;
@@ -550,17 +622,19 @@ static void handleHatValue(struct Gamepad_device * record, uint32_t axisID, cons
 
 	decodeHat(hat, value, &x, &y);
 	if (x != record->axisStates[axisID]) {
-		queueAxisEvent(record, axisID, x, timestamp);
+		takeAxisValue(record, axisID, x, timestamp);
 	}
 	if (y != record->axisStates[axisID + 1]) {
-		queueAxisEvent(record, axisID + 1, y, timestamp);
+		takeAxisValue(record, axisID + 1, y, timestamp);
 	}
 }
 
-/* Input value callback of every registered device, the record being its context. */
+/* Input value callback of every registered device, its context the record's
+   identifier; a value of a device no longer listed is ignored. */
 static void onDeviceValueChanged(void * context, IOReturn result, void * sender, IOHIDValueRef value) {
-	struct Gamepad_device * record = (struct Gamepad_device *) context;
-	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
+	uint32_t index = findDeviceByID((uint32_t) (uintptr_t) context);
+	struct Gamepad_device * record;
+	struct HidDeviceData * hidData;
 	IOHIDElementRef element;
 	IOHIDElementCookie cookie;
 	uint32_t axisID;
@@ -568,6 +642,11 @@ static void onDeviceValueChanged(void * context, IOReturn result, void * sender,
 
 	(void) result;
 	(void) sender;
+	if (index == numDevices) {
+		return;
+	}
+	record = devices[index];
+	hidData = (struct HidDeviceData *) record->privateData;
 	if (timebaseInfo.denom == 0) {
 		mach_timebase_info(&timebaseInfo);
 	}
@@ -585,27 +664,126 @@ static void onDeviceValueChanged(void * context, IOReturn result, void * sender,
 		if (axis->isHatSwitch) {
 			handleHatValue(record, axisID, axis, integerValue, timestamp);
 		} else {
-			queueAxisEvent(record, axisID, normaliseAxisValue(axis, integerValue), timestamp);
+			takeAxisValue(record, axisID, normaliseAxisValue(axis, integerValue), timestamp);
 		}
 		return;
 	}
 	buttonID = findButton(record, hidData, cookie);
 	if (buttonID < record->numButtons) {
-		queueButtonEvent(record, buttonID, IOHIDValueGetIntegerValue(value) != 0, valueTimestamp(value));
+		takeButtonValue(record, buttonID, IOHIDValueGetIntegerValue(value) != 0, valueTimestamp(value));
+	}
+}
+
+/* ---- The state reported right after an attachment ---- */
+
+/* Number of controls of a record: buttons first, then axes. */
+static uint64_t controlCount(const struct Gamepad_device * record) {
+	return (uint64_t) record->numButtons + record->numAxes;
+}
+
+/* True when a control's state differs from what the report has told. */
+static bool controlDiffers(const struct Gamepad_device * record, const struct HidDeviceData * hidData,
+	uint64_t control) {
+	if (control < record->numButtons) {
+		return record->buttonStates[control] != hidData->reportedButtons[control];
+	}
+	control -= record->numButtons;
+	return record->axisStates[control] != hidData->reportedAxes[control];
+}
+
+/* Tells one differing control: at once, or queued while the host halts
+   delivery. The record may be gone once this returns. */
+static void reportControl(struct Gamepad_device * record, struct HidDeviceData * hidData, uint64_t control) {
+	double timestamp = hidData->latestTimestamp;
+	bool halted = Gamepad_deliveryHalted;
+
+	if (control < record->numButtons) {
+		uint32_t buttonID = (uint32_t) control;
+		bool pressed = record->buttonStates[buttonID];
+
+		hidData->reportedButtons[buttonID] = pressed;
+		if (halted) {
+			queueButtonChange(record, buttonID, pressed, timestamp);
+		} else if (pressed) {
+			Gamepad_notifyButtonDown(record, buttonID, Gamepad_givenTime, &timestamp);
+		} else {
+			Gamepad_notifyButtonUp(record, buttonID, Gamepad_givenTime, &timestamp);
+		}
+		return;
+	}
+	uint32_t axisID = (uint32_t) (control - record->numButtons);
+	float lastValue = hidData->reportedAxes[axisID];
+	float value = record->axisStates[axisID];
+
+	hidData->reportedAxes[axisID] = value;
+	if (halted) {
+		queueAxisMove(record, axisID, value, lastValue, timestamp);
+	} else {
+		Gamepad_notifyAxisMove(record, axisID, value, lastValue, Gamepad_givenTime, &timestamp);
+	}
+}
+
+/* One pass over a device's controls, telling those that differ; false once
+   the device has left the list. *told is set when anything was told. */
+static bool reportStatePass(uint32_t deviceID, bool * told) {
+	uint64_t control;
+
+	for (control = 0;; control++) {
+		uint32_t index = findDeviceByID(deviceID);
+		struct Gamepad_device * record;
+		struct HidDeviceData * hidData;
+
+		if (index == numDevices) {
+			return false;
+		}
+		record = devices[index];
+		hidData = (struct HidDeviceData *) record->privateData;
+		if (control >= controlCount(record)) {
+			return true;
+		}
+		if (controlDiffers(record, hidData, control)) {
+			*told = true;
+			reportControl(record, hidData, control);
+		}
+	}
+}
+
+/* Right after its attachment: a device's buttons held and axes away from 0,
+   buttons first, as ordinary notifications carrying the time of the newest
+   value. Input that arrives during these callbacks still only changes the
+   state and is told by a further pass; then the device counts as announced
+   and its input is queued from here on. */
+static void reportStateAfterAttach(uint32_t deviceID) {
+	bool told = true;
+	uint32_t index;
+
+	while (told) {
+		told = false;
+		if (!reportStatePass(deviceID, &told)) {
+			return;
+		}
+	}
+	index = findDeviceByID(deviceID);
+	if (index < numDevices) {
+		((struct HidDeviceData *) devices[index]->privateData)->announced = true;
+	}
+}
+
+/* Delivers one queued attachment and the state that goes with it. */
+static void deliverAttachment(const struct QueuedEvent * entry) {
+	processQueuedEvent(entry);
+	if (entry->eventType == EVENT_DEVICE_ATTACHED) {
+		reportStateAfterAttach(entry->deviceID);
 	}
 }
 
 /* ---- HID manager callbacks ---- */
 
-/* A matched device becomes a listed record at once; its attachment is queued.
-   A device that cannot be recorded in full is skipped and gets no value callback. */
-static void onDeviceMatched(void * context, IOReturn result, void * sender, IOHIDDeviceRef device) {
-	struct Gamepad_device * record;
+/* Lists a record for a newly matched device and queues its attachment. A
+   device that cannot be recorded in full is skipped and gets no value callback. */
+static void addMatchedDevice(IOHIDDeviceRef device) {
+	struct Gamepad_device * record = createDeviceRecord(device);
 
-	(void) context;
-	(void) result;
-	(void) sender;
-	record = createDeviceRecord(device);
 	if (record == NULL) {
 		return;
 	}
@@ -618,26 +796,30 @@ static void onDeviceMatched(void * context, IOReturn result, void * sender, IOHI
 		freeDeviceRecord(record);
 		return;
 	}
-	IOHIDDeviceRegisterInputValueCallback(device, onDeviceValueChanged, record);
+	IOHIDDeviceRegisterInputValueCallback(device, onDeviceValueChanged, valueContext(record->deviceID));
 }
 
-/* Announces a removal at once, then tears the record down. The callback may
-   have shut the backend down or removed other devices, so the record is looked
-   up again by its identifier before it is disposed. */
-static void onDeviceRemoved(void * context, IOReturn result, void * sender, IOHIDDeviceRef device) {
-	uint32_t index;
-	uint32_t deviceID;
-	struct Gamepad_device * record;
-
+/* A matched device becomes a listed record at once. A device that declares
+   two of the asked usages is reported once per usage: only the first counts. */
+static void onDeviceMatched(void * context, IOReturn result, void * sender, IOHIDDeviceRef device) {
 	(void) context;
 	(void) result;
 	(void) sender;
-	index = findDeviceByRef(device);
-	if (index == numDevices) {
+	if (findDeviceByRef(device) < numDevices) {
 		return;
 	}
-	record = devices[index];
-	deviceID = record->deviceID;
+	hidCallbackDepth++;
+	addMatchedDevice(device);
+	hidCallbackDepth--;
+}
+
+/* Announces the removal of the listed record at this position, then tears
+   it down. The callback may have shut the backend down or removed other
+   devices, so the record is looked up again by its identifier first. */
+static void removeListedDevice(uint32_t index) {
+	struct Gamepad_device * record = devices[index];
+	uint32_t deviceID = record->deviceID;
+
 	silenceDevice(record);
 	Gamepad_notifyDeviceRemove(record);
 	index = findDeviceByID(deviceID);
@@ -647,6 +829,22 @@ static void onDeviceRemoved(void * context, IOReturn result, void * sender, IOHI
 	disposeDevice(devices[index]);
 	numDevices--;
 	memmove(devices + index, devices + index + 1, (size_t) (numDevices - index) * sizeof(struct Gamepad_device *));
+}
+
+/* Announces a removal at once; a device that is not listed is ignored. */
+static void onDeviceRemoved(void * context, IOReturn result, void * sender, IOHIDDeviceRef device) {
+	uint32_t index;
+
+	(void) context;
+	(void) result;
+	(void) sender;
+	index = findDeviceByRef(device);
+	if (index == numDevices) {
+		return;
+	}
+	hidCallbackDepth++;
+	removeListedDevice(index);
+	hidCallbackDepth--;
 }
 
 /* A matching dictionary for one Generic Desktop usage; null when it cannot be made. */
@@ -694,34 +892,73 @@ static void setDeviceMatching(IOHIDManagerRef manager) {
 	}
 }
 
+/* ---- Managers stopped inside their own callbacks ---- */
+
+/* Releases a stopped manager at once, or parks it while a HID callback runs. */
+static void retireManager(IOHIDManagerRef manager, struct ParkedManager * slot) {
+	if (hidCallbackDepth == 0) {
+		CFRelease(manager);
+		free(slot);
+		return;
+	}
+	slot->manager = manager;
+	slot->next = parkedManagers;
+	parkedManagers = slot;
+}
+
+/* Releases the parked managers once no HID callback is under way; every
+   operation starts with it. */
+static void releaseParkedManagers(void) {
+	while (parkedManagers != NULL && hidCallbackDepth == 0) {
+		struct ParkedManager * slot = parkedManagers;
+
+		parkedManagers = slot->next;
+		CFRelease(slot->manager);
+		free(slot);
+	}
+}
+
 /* ---- Gamepad API operations ------------------------------------------ */
 
-/* Schedules the HID manager on this thread's run loop; without a manager the backend stays stopped. */
+/* Schedules the HID manager on this thread's run loop; without a manager
+   (or the memory to park it later) the backend stays stopped. */
 void Gamepad_init(void) {
 	IOHIDManagerRef manager;
+	struct ParkedManager * slot;
 
+	releaseParkedManagers();
 	if (hidManager != NULL) {
+		return;
+	}
+	slot = (struct ParkedManager *) calloc(1, sizeof(struct ParkedManager));
+	if (slot == NULL) {
 		return;
 	}
 	manager = IOHIDManagerCreate(kCFAllocatorDefault, kIOHIDOptionsTypeNone);
 	if (manager == NULL) {
+		free(slot);
 		return;
 	}
 	hidManager = manager;
+	hidManagerSlot = slot;
 	IOHIDManagerOpen(hidManager, kIOHIDOptionsTypeNone);
 	IOHIDManagerScheduleWithRunLoop(hidManager, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode);
 	setDeviceMatching(hidManager);
+	/* Only after the matching is set: a matching callback already registered
+	   when it changes hears of the devices present at start-up twice. */
 	IOHIDManagerRegisterDeviceMatchingCallback(hidManager, onDeviceMatched, NULL);
 	IOHIDManagerRegisterDeviceRemovalCallback(hidManager, onDeviceRemoved, NULL);
 }
 
 /* Stops the manager and frees every record without removal callbacks. The
    backend counts as stopped from the first step, so a drain under way ends and
-   every device is disposed of before the manager is released. */
+   every device is disposed of before the manager is released; inside a HID
+   callback the release waits for the next operation. */
 void Gamepad_shutdown(void) {
 	IOHIDManagerRef manager = hidManager;
 	uint32_t index;
 
+	releaseParkedManagers();
 	if (manager == NULL) {
 		return;
 	}
@@ -734,25 +971,30 @@ void Gamepad_shutdown(void) {
 	free(devices);
 	devices = NULL;
 	numDevices = 0;
-	CFRelease(manager);
+	retireManager(manager, hidManagerSlot);
+	hidManagerSlot = NULL;
 }
 
 /* Counts also the devices whose attachment has not been announced yet. */
 uint32_t Gamepad_numDevices(void) {
+	releaseParkedManagers();
 	return numDevices;
 }
 
 /* The record at a list position, or null past the end. */
 struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
+	releaseParkedManagers();
 	if (index >= numDevices) {
 		return NULL;
 	}
 	return devices[index];
 }
 
-/* Delivers the queued attachments in order. A nested call delivers what the
-   outer one has not taken yet; a halt keeps the rest queued for the next call. */
+/* Delivers the queued attachments in order, each followed by its device's
+   state. A nested call delivers what the outer one has not taken yet; a halt
+   keeps the rest queued for the next call. */
 void Gamepad_detectDevices(void) {
+	releaseParkedManagers();
 	if (hidManager == NULL) {
 		return;
 	}
@@ -760,7 +1002,7 @@ void Gamepad_detectDevices(void) {
 		struct QueuedEvent entry = deviceEventQueue[deviceEventHead];
 
 		deviceEventHead++;
-		processQueuedEvent(&entry);
+		deliverAttachment(&entry);
 	}
 	compactQueue(deviceEventQueue, &deviceEventCount, &deviceEventHead);
 }
@@ -768,6 +1010,7 @@ void Gamepad_detectDevices(void) {
 /* Delivers the queued button and axis events in order, freeing each payload
    after its callback; a nested call returns at once, a halt keeps the rest. */
 void Gamepad_processEvents(void) {
+	releaseParkedManagers();
 	if (hidManager == NULL || inProcessEvents) {
 		return;
 	}

@@ -3,52 +3,72 @@
  * /dev/input/event<N>, through the seam in evdev_seam.h.
  *
  * Which nodes count. A node is a game controller when it is not a motion
- * sensor (INPUT_PROP_ACCELEROMETER) and either
+ * sensor (INPUT_PROP_ACCELEROMETER), shows no sign of a pointing device
+ * (BTN_TOUCH, styluses, pen or finger tools: BTN_DIGI..BTN_TOOL_QUADTAP;
+ * INPUT_PROP_DIRECT or INPUT_PROP_POINTER), and either
  *   - reports a joystick or game pad key: a code in BTN_JOYSTICK..BTN_THUMBR
  *     (0x120..0x13e), BTN_DPAD_UP..BTN_DPAD_RIGHT or BTN_TRIGGER_HAPPY1..40;
- *   - or reports absolute X and Y axes without any sign of a pointer:
- *     no BTN_TOUCH, no pen or finger tools (BTN_TOOL_*), no mouse buttons
- *     (BTN_LEFT..BTN_TASK), no INPUT_PROP_DIRECT or INPUT_PROP_POINTER.
- * Keyboards, mice, touchpads, touch screens, tablets and the sensor nodes of
- * controllers are therefore skipped.
+ *   - or reports an absolute axis (ABS_X..ABS_RESERVED; pedals, handbrakes)
+ *     and neither keyboard keys (KEY_ESC..0xff) nor mouse buttons
+ *     (BTN_LEFT..BTN_TASK).
+ * Keyboards, mice, touchpads, touch screens, tablets with their button pads
+ * and the sensor nodes of controllers are therefore skipped.
  *
  * Layout. Buttons are the EV_KEY codes the node reports from BTN_MISC (0x100)
- * to KEY_MAX, in increasing code order; the keyboard range below BTN_MISC is
- * left out, so a controller's extra keyboard node adds nothing. Axes are the
- * EV_ABS codes it reports from ABS_X to ABS_RESERVED, in increasing code
+ * to KEY_MAX, in increasing code order, followed by the keyboard codes
+ * KEY_ESC..0xff it reports, also in code order (a pad's d-pad or home button
+ * may arrive as keyboard codes; a keyboard itself is no controller). Axes are
+ * the EV_ABS codes it reports from ABS_X to ABS_RESERVED, in increasing code
  * order; the multi-touch codes from ABS_MT_SLOT on are slot-multiplexed and
- * are not axes. The hat axes ABS_HAT0X..ABS_HAT3Y give the sign of the value:
- * -1, 0 or 1 (y grows downwards, as the kernel reports it). Every other axis
+ * are not axes. A hat code ABS_HAT0X..ABS_HAT3Y whose range is -1..1 is a
+ * digital hat and gives the sign of the value: -1, 0 or 1 (y grows
+ * downwards, as the kernel reports it); with any other range (analog
+ * triggers use these codes, from 0 up) it is a plain axis. Every other axis
  * maps its reported minimum to -1 and maximum to 1, clamped to [-1, 1]; an
  * axis whose minimum is not below its maximum stays at 0.
  *
  * Detection. An inotify watch on /dev/input, made at init, is read inside
  * Gamepad_detectDevices; whenever it reports anything (a node created,
- * deleted or given new permissions) the whole directory is scanned again.
- * Without the watch every detection scans. A scan removes records whose node
- * is gone or whose descriptor answers no more, then adds the new controller
- * nodes in increasing node number (the kernel numbers event nodes below
- * 1024; higher numbers are ignored). A node that cannot be opened is skipped
- * until the next scan.
+ * deleted or given new permissions, or a queue overflow) the whole directory
+ * is scanned again. A watch that ends because /dev/input went away is put
+ * back as soon as the directory is there again, and a scan follows. Without
+ * a watch every detection scans. A scan removes records whose node is gone
+ * or whose descriptor answers no more, then adds the new controller nodes in
+ * increasing node number (the kernel numbers event nodes below 1024; higher
+ * numbers are ignored). A node that cannot be opened is skipped until the
+ * next scan.
+ *
+ * State at attach. A new record starts at rest (buttons released, axes 0)
+ * and is announced so; right after its attach notification its state is
+ * read as after dropped events (below) and the differences are reported:
+ * buttons held as button-downs, then axes away from 0 as moves from 0, with
+ * the monotonic clock's time. So a listener knows the state from the start,
+ * and a later release always matches a press it saw.
  *
  * Polling. Every record keeps a small buffer of events read from its node.
  * Gamepad_processEvents drains each node until EAGAIN and reports changes in
  * event order with the events' own timestamps (seconds of the monotonic
  * clock, which every node is switched to at attach). After SYN_DROPPED the
- * events up to the next SYN_REPORT are discarded and the full state is read
- * again; the differences are reported with that SYN_REPORT's timestamp. A
- * read error other than EAGAIN (or EINTR, which is retried) removes the
- * device inside the call, with its removal notification.
+ * events up to the next SYN_REPORT are discarded, then everything else
+ * pending is read and discarded too (to EAGAIN: it is older than the state
+ * about to be read, and reading the key state makes the kernel drop this
+ * reader's queued key events anyway); the full state is read again and the
+ * differences are reported with that SYN_REPORT's timestamp; reading then
+ * goes on with the events that came after the query. A read error other
+ * than EAGAIN (or EINTR, which is retried) removes the device inside the
+ * call, with its removal notification.
  *
  * Halted delivery (Gamepad_deliveryHalted). Nothing is taken out of the
  * buffer or the kernel while the flag is set: the events not yet reported
- * stay in the buffer, a resynchronisation stays due, and a detection scan
- * that stopped is made again at the next detection.
+ * stay in the buffer, a resynchronisation (or the report of the state at
+ * attach) stays due and starts again with a new read of the state, and a
+ * detection scan that stopped is made again at the next detection.
  *
  * Callbacks may call any operation. The list is in increasing deviceID
- * order, so after a callback that changed the list a loop finds its place
- * again by identifier; a record being removed is flagged so that it is not
- * removed twice.
+ * order, and identifiers are never reused, so after every callback a loop
+ * finds its record again by identifier (gone: the loop goes on with the next
+ * higher identifier). A record whose removal is being announced stays listed
+ * during its callback and is flagged, so that it is not removed twice.
  */
 #include <linux/input.h>
 
@@ -68,37 +88,44 @@
 
 #define INPUT_DIRECTORY "/dev/input"
 #define MAX_EVENT_NODES 1024
-#define FIRST_BUTTON_CODE BTN_MISC
-#define NUM_BUTTON_CODES (KEY_MAX + 1 - BTN_MISC)
 #define NUM_AXIS_CODES ABS_MT_SLOT
 #define READ_BUFFER_EVENTS 64
 #define NAME_BUFFER_SIZE 256
 #define BITS_PER_LONG (sizeof(unsigned long) * 8)
 #define BIT_LONGS(count) (((count) + BITS_PER_LONG - 1) / BITS_PER_LONG)
 #define WATCH_MASK (IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM)
+#define DEVICE_NOT_FOUND UINT32_MAX
+
+/* Where a record stands with the kernel's event stream. */
+enum SyncState {
+	SYNC_IN_STEP,    /* events are applied as they are read */
+	SYNC_DROPPING,   /* after SYN_DROPPED: events are discarded up to the next SYN_REPORT */
+	SYNC_QUERY_DUE   /* the state must be read again and the differences reported */
+};
 
 struct EvdevDeviceData {
 	int fd;
 	unsigned int nodeNumber;
 	bool removing;                              /* its removal is being announced */
-	bool dropping;                              /* after SYN_DROPPED, until SYN_REPORT */
-	bool resyncPending;                         /* the full state must be read again */
-	double resyncTimestamp;                     /* of the SYN_REPORT that ended the drop */
-	int16_t buttonIndex[NUM_BUTTON_CODES];      /* by code - BTN_MISC; -1 = none */
+	enum SyncState syncState;
+	double resyncTimestamp;                     /* of the report ending a drop, or of attach */
+	int16_t buttonIndex[KEY_CNT];               /* by code; -1 = none */
 	int8_t axisIndex[NUM_AXIS_CODES];           /* by code; -1 = none */
-	uint16_t buttonCodes[NUM_BUTTON_CODES];     /* by button number */
+	uint16_t buttonCodes[KEY_CNT];              /* by button number */
 	uint8_t axisCodes[NUM_AXIS_CODES];          /* by axis number */
 	int32_t axisMinimum[NUM_AXIS_CODES];        /* by axis number */
 	int32_t axisMaximum[NUM_AXIS_CODES];        /* by axis number */
+	bool axisIsHat[NUM_AXIS_CODES];             /* by axis number: a digital hat */
 	struct input_event readBuffer[READ_BUFFER_EVENTS];
 	unsigned int readPosition;                  /* next event to handle */
 	unsigned int readCount;                     /* events in the buffer */
 };
 
-/* Outcome of draining one device in Gamepad_processEvents. */
-enum PollResult {
-	POLL_DONE,        /* nothing more pending, or the device was removed */
-	POLL_INTERRUPTED  /* halted, or a callback changed the list */
+/* What a node says it can report, as kernel bitmaps. */
+struct NodeCapabilities {
+	unsigned long keyBits[BIT_LONGS(KEY_CNT)];
+	unsigned long absBits[BIT_LONGS(ABS_CNT)];
+	unsigned long propBits[BIT_LONGS(INPUT_PROP_CNT)];
 };
 
 static bool inited = false;
@@ -107,8 +134,10 @@ static uint32_t numDevices = 0;
 static uint32_t nextDeviceID = 0;
 static bool inProcessEvents = false;
 static int inotifyFd = -1;
+static bool watching = false;   /* the watch on /dev/input is in place */
 static bool scanNeeded = false;
-static uint32_t listGeneration = 0;
+
+/* ---- Bits, values and names ------------------------------------------- */
 
 /* Kernel bitmaps are arrays of longs, so bits are tested by long, not by byte. */
 static bool testBit(const unsigned long * bits, unsigned int bit) {
@@ -137,19 +166,23 @@ static double eventTime(const struct input_event * event) {
 	return (double) event->input_event_sec + (double) event->input_event_usec * 1e-6;
 }
 
-/* True for the hat axes, which report a direction rather than a position. */
-static bool isHatCode(unsigned int code) {
-	return code >= ABS_HAT0X && code <= ABS_HAT3Y;
+/* True for a digital hat axis, which reports a direction rather than a
+   position: a hat code with the range -1..1. Analog triggers also use hat
+   codes, with a range from 0 up. */
+static bool isHatAxis(unsigned int code, const struct input_absinfo * info) {
+	return code >= ABS_HAT0X && code <= ABS_HAT3Y && info->minimum == -1 && info->maximum == 1;
 }
 
-/* Maps [minimum, maximum] onto [-1, 1] in double precision, so no range can overflow or divide by zero. */
+/* Maps [minimum, maximum] onto [-1, 1] in double precision, so that no range
+   can overflow or divide by zero. */
 static float normaliseAxis(int32_t value, int32_t minimum, int32_t maximum) {
 	double result;
 
 	if (minimum >= maximum) {
 		return 0.0f;
 	}
-	result = ((double) value - (double) minimum) * 2.0 / ((double) maximum - (double) minimum) - 1.0;
+	result = ((double) value - (double) minimum) * 2.0 / ((double) maximum - (double) minimum)
+		- 1.0;
 	if (result < -1.0) {
 		result = -1.0;
 	} else if (result > 1.0) {
@@ -160,7 +193,7 @@ static float normaliseAxis(int32_t value, int32_t minimum, int32_t maximum) {
 
 /* The value of axis axisID for a raw kernel value. */
 static float axisValue(const struct EvdevDeviceData * data, unsigned int axisID, int32_t value) {
-	if (isHatCode(data->axisCodes[axisID])) {
+	if (data->axisIsHat[axisID]) {
 		return value < 0 ? -1.0f : (value > 0 ? 1.0f : 0.0f);
 	}
 	return normaliseAxis(value, data->axisMinimum[axisID], data->axisMaximum[axisID]);
@@ -172,26 +205,6 @@ static void queryBits(int fd, unsigned long request, unsigned long * bits, size_
 	if (evdev_ioctl(fd, request, bits) < 0) {
 		memset(bits, 0, size);
 	}
-}
-
-/* The classification described at the top of this file. */
-static bool isGameController(const unsigned long * keyBits, const unsigned long * absBits, const unsigned long * propBits) {
-	if (testBit(propBits, INPUT_PROP_ACCELEROMETER)) {
-		return false;
-	}
-	if (anyBit(keyBits, BTN_JOYSTICK, BTN_THUMBR) ||
-	    anyBit(keyBits, BTN_DPAD_UP, BTN_DPAD_RIGHT) ||
-	    anyBit(keyBits, BTN_TRIGGER_HAPPY1, BTN_TRIGGER_HAPPY40)) {
-		return true;
-	}
-	if (!testBit(absBits, ABS_X) || !testBit(absBits, ABS_Y)) {
-		return false;
-	}
-	return !testBit(keyBits, BTN_TOUCH) &&
-	       !anyBit(keyBits, BTN_TOOL_PEN, BTN_TOOL_QUADTAP) &&
-	       !anyBit(keyBits, BTN_LEFT, BTN_TASK) &&
-	       !testBit(propBits, INPUT_PROP_DIRECT) &&
-	       !testBit(propBits, INPUT_PROP_POINTER);
 }
 
 /* Copies the device's name, or "[Unknown]" when it has none; null when out of memory. */
@@ -214,6 +227,59 @@ static char * copyDeviceName(int fd) {
 	return copy;
 }
 
+/* ---- Classification ---------------------------------------------------- */
+
+/* Reads the key, axis and property bitmaps; a type the node lacks stays empty. */
+static void readCapabilities(int fd, struct NodeCapabilities * caps) {
+	unsigned long typeBits[BIT_LONGS(EV_CNT)];
+
+	memset(caps, 0, sizeof(*caps));
+	queryBits(fd, EVIOCGBIT(0, sizeof(typeBits)), typeBits, sizeof(typeBits));
+	if (testBit(typeBits, EV_KEY)) {
+		queryBits(fd, EVIOCGBIT(EV_KEY, sizeof(caps->keyBits)), caps->keyBits,
+			sizeof(caps->keyBits));
+	}
+	if (testBit(typeBits, EV_ABS)) {
+		queryBits(fd, EVIOCGBIT(EV_ABS, sizeof(caps->absBits)), caps->absBits,
+			sizeof(caps->absBits));
+	}
+	queryBits(fd, EVIOCGPROP(sizeof(caps->propBits)), caps->propBits, sizeof(caps->propBits));
+}
+
+/* Signs of a pointing device that no joystick key outweighs: touch, pen and
+   finger tools and styluses (the whole BTN_DIGI range), and the properties
+   of touch screens, touchpads and tablets. A tablet's button pad has keys
+   like a pad's, and BTN_STYLUS. */
+static bool isPointer(const struct NodeCapabilities * caps) {
+	return anyBit(caps->keyBits, BTN_DIGI, BTN_TOOL_QUADTAP) ||
+	       testBit(caps->propBits, INPUT_PROP_DIRECT) ||
+	       testBit(caps->propBits, INPUT_PROP_POINTER);
+}
+
+/* The keys of joysticks and game pads. */
+static bool hasJoystickKeys(const struct NodeCapabilities * caps) {
+	return anyBit(caps->keyBits, BTN_JOYSTICK, BTN_THUMBR) ||
+	       anyBit(caps->keyBits, BTN_DPAD_UP, BTN_DPAD_RIGHT) ||
+	       anyBit(caps->keyBits, BTN_TRIGGER_HAPPY1, BTN_TRIGGER_HAPPY40);
+}
+
+/* The classification described at the top of this file. */
+static bool isGameController(const struct NodeCapabilities * caps) {
+	if (testBit(caps->propBits, INPUT_PROP_ACCELEROMETER) || isPointer(caps)) {
+		return false;
+	}
+	if (hasJoystickKeys(caps)) {
+		return true;
+	}
+	/* Pedals, handbrakes and other devices of axes alone, unless they also
+	   have keyboard keys or mouse buttons. */
+	return anyBit(caps->absBits, ABS_X, NUM_AXIS_CODES - 1) &&
+	       !anyBit(caps->keyBits, KEY_ESC, BTN_MISC - 1) &&
+	       !anyBit(caps->keyBits, BTN_LEFT, BTN_TASK);
+}
+
+/* ---- Records ----------------------------------------------------------- */
+
 /* Closes the node and frees a record with everything it owns; any part may be missing. */
 static void freeDevice(struct Gamepad_device * device) {
 	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
@@ -230,51 +296,109 @@ static void freeDevice(struct Gamepad_device * device) {
 	free(device);
 }
 
-/* Fills the layout tables from the capability bitmaps and reads each axis's range and value. */
-static void readLayout(struct Gamepad_device * device, const unsigned long * keyBits, const unsigned long * absBits, uint32_t * numButtons, uint32_t * numAxes, int32_t * axisValues) {
-	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
-	struct input_absinfo info;
+/* Gives the codes in [first, last] that the node reports the next button numbers. */
+static uint32_t numberButtons(struct EvdevDeviceData * data, const unsigned long * keyBits,
+	unsigned int first, unsigned int last, uint32_t numButtons) {
 	unsigned int code;
 
-	*numButtons = 0;
-	for (code = FIRST_BUTTON_CODE; code <= KEY_MAX; code++) {
-		data->buttonIndex[code - FIRST_BUTTON_CODE] = -1;
+	for (code = first; code <= last; code++) {
 		if (testBit(keyBits, code)) {
-			data->buttonIndex[code - FIRST_BUTTON_CODE] = (int16_t) *numButtons;
-			data->buttonCodes[*numButtons] = (uint16_t) code;
-			(*numButtons)++;
+			data->buttonIndex[code] = (int16_t) numButtons;
+			data->buttonCodes[numButtons] = (uint16_t) code;
+			numButtons++;
 		}
 	}
-	*numAxes = 0;
+	return numButtons;
+}
+
+/* Numbers the buttons from the key bitmap: the BTN_* range and everything
+   above it first, then the keyboard codes below BTN_MISC that a pad reports
+   (some drivers give a d-pad or a home button keyboard codes). */
+static uint32_t layoutButtons(struct EvdevDeviceData * data, const unsigned long * keyBits) {
+	uint32_t numButtons;
+
+	memset(data->buttonIndex, 0xff, sizeof(data->buttonIndex));
+	numButtons = numberButtons(data, keyBits, BTN_MISC, KEY_MAX, 0);
+	return numberButtons(data, keyBits, KEY_ESC, BTN_MISC - 1, numButtons);
+}
+
+/* Numbers the axes from the axis bitmap and reads each one's range. */
+static uint32_t layoutAxes(struct EvdevDeviceData * data, const unsigned long * absBits) {
+	struct input_absinfo info;
+	uint32_t numAxes = 0;
+	unsigned int code;
+
 	for (code = 0; code < NUM_AXIS_CODES; code++) {
 		data->axisIndex[code] = -1;
 		if (testBit(absBits, code)) {
 			memset(&info, 0, sizeof(info));
 			evdev_ioctl(data->fd, EVIOCGABS(code), &info);
-			data->axisIndex[code] = (int8_t) *numAxes;
-			data->axisCodes[*numAxes] = (uint8_t) code;
-			data->axisMinimum[*numAxes] = info.minimum;
-			data->axisMaximum[*numAxes] = info.maximum;
-			axisValues[*numAxes] = info.value;
-			(*numAxes)++;
+			data->axisIndex[code] = (int8_t) numAxes;
+			data->axisCodes[numAxes] = (uint8_t) code;
+			data->axisMinimum[numAxes] = info.minimum;
+			data->axisMaximum[numAxes] = info.maximum;
+			data->axisIsHat[numAxes] = isHatAxis(code, &info);
+			numAxes++;
 		}
+	}
+	return numAxes;
+}
+
+/* The node's vendor and product numbers; 0 when it reports none. */
+static void readIdentity(struct Gamepad_device * device, int fd) {
+	struct input_id id;
+
+	memset(&id, 0, sizeof(id));
+	if (evdev_ioctl(fd, EVIOCGID, &id) >= 0) {
+		device->vendorID = id.vendor;
+		device->productID = id.product;
 	}
 }
 
-/* Builds a record for a controller node; null for other nodes, nodes that cannot be opened, or when out of memory (then *outOfMemory is set). */
-static struct Gamepad_device * openDevice(unsigned int nodeNumber, bool * outOfMemory) {
-	char path[64];
-	unsigned long typeBits[BIT_LONGS(EV_CNT)];
-	unsigned long keyBits[BIT_LONGS(KEY_CNT)];
-	unsigned long absBits[BIT_LONGS(ABS_CNT)];
-	unsigned long propBits[BIT_LONGS(INPUT_PROP_CNT)];
-	unsigned long keyState[BIT_LONGS(KEY_CNT)];
-	int32_t axisValues[NUM_AXIS_CODES];
-	struct input_id id;
+/* Builds the record of a controller node around its open descriptor, which
+   it then owns; null when out of memory (the descriptor is closed). */
+static struct Gamepad_device * makeDevice(int fd, unsigned int nodeNumber,
+	const struct NodeCapabilities * caps) {
 	struct Gamepad_device * device;
 	struct EvdevDeviceData * data;
-	uint32_t numButtons, numAxes, index;
-	int clockID;
+	uint32_t numButtons, numAxes;
+
+	device = (struct Gamepad_device *) calloc(1, sizeof(*device));
+	data = (struct EvdevDeviceData *) calloc(1, sizeof(*data));
+	if (device == NULL || data == NULL) {
+		evdev_close(fd);
+		free(device);
+		free(data);
+		return NULL;
+	}
+	data->fd = fd;
+	data->nodeNumber = nodeNumber;
+	device->privateData = data;
+	numButtons = layoutButtons(data, caps->keyBits);
+	numAxes = layoutAxes(data, caps->absBits);
+	device->description = copyDeviceName(fd);
+	/* At least one entry each, so that an empty array is never mistaken for a failure. */
+	device->buttonStates = (bool *) calloc(numButtons > 0 ? numButtons : 1, sizeof(bool));
+	device->axisStates = (float *) calloc(numAxes > 0 ? numAxes : 1, sizeof(float));
+	if (device->description == NULL || device->buttonStates == NULL ||
+	    device->axisStates == NULL) {
+		freeDevice(device);
+		return NULL;
+	}
+	device->numButtons = numButtons;
+	device->numAxes = numAxes;
+	readIdentity(device, fd);
+	return device;
+}
+
+/* Opens a node and builds its record when it is a controller; null for other
+   nodes, nodes that cannot be opened, or when out of memory (then
+   *outOfMemory is set). */
+static struct Gamepad_device * openDevice(unsigned int nodeNumber, bool * outOfMemory) {
+	struct NodeCapabilities caps;
+	struct Gamepad_device * device;
+	char path[64];
+	int clockID = CLOCK_MONOTONIC;
 	int fd;
 
 	*outOfMemory = false;
@@ -283,68 +407,26 @@ static struct Gamepad_device * openDevice(unsigned int nodeNumber, bool * outOfM
 	if (fd < 0) {
 		return NULL;
 	}
-	/* Event times from the monotonic clock, so that wall-clock changes do not disturb their differences; the default clock stays if this fails. */
-	clockID = CLOCK_MONOTONIC;
+	/* Event times from the monotonic clock, so that wall-clock changes do not
+	   disturb their differences; the default clock stays if this fails. */
 	evdev_ioctl(fd, EVIOCSCLOCKID, &clockID);
-	queryBits(fd, EVIOCGBIT(0, sizeof(typeBits)), typeBits, sizeof(typeBits));
-	memset(keyBits, 0, sizeof(keyBits));
-	memset(absBits, 0, sizeof(absBits));
-	if (testBit(typeBits, EV_KEY)) {
-		queryBits(fd, EVIOCGBIT(EV_KEY, sizeof(keyBits)), keyBits, sizeof(keyBits));
-	}
-	if (testBit(typeBits, EV_ABS)) {
-		queryBits(fd, EVIOCGBIT(EV_ABS, sizeof(absBits)), absBits, sizeof(absBits));
-	}
-	queryBits(fd, EVIOCGPROP(sizeof(propBits)), propBits, sizeof(propBits));
-	if (!isGameController(keyBits, absBits, propBits)) {
+	readCapabilities(fd, &caps);
+	if (!isGameController(&caps)) {
 		evdev_close(fd);
 		return NULL;
 	}
-
-	device = (struct Gamepad_device *) calloc(1, sizeof(*device));
+	device = makeDevice(fd, nodeNumber, &caps);
 	if (device == NULL) {
-		evdev_close(fd);
 		*outOfMemory = true;
 		return NULL;
 	}
-	data = (struct EvdevDeviceData *) calloc(1, sizeof(*data));
-	if (data == NULL) {
-		evdev_close(fd);
-		free(device);
-		*outOfMemory = true;
-		return NULL;
-	}
-	data->fd = fd;
-	data->nodeNumber = nodeNumber;
-	device->privateData = data;
-	readLayout(device, keyBits, absBits, &numButtons, &numAxes, axisValues);
-	device->description = copyDeviceName(fd);
-	/* At least one entry each, so that an empty array is never mistaken for a failure. */
-	device->buttonStates = (bool *) calloc(numButtons > 0 ? numButtons : 1, sizeof(bool));
-	device->axisStates = (float *) calloc(numAxes > 0 ? numAxes : 1, sizeof(float));
-	if (device->description == NULL || device->buttonStates == NULL || device->axisStates == NULL) {
-		freeDevice(device);
-		*outOfMemory = true;
-		return NULL;
-	}
-	device->numButtons = numButtons;
-	device->numAxes = numAxes;
-
-	memset(&id, 0, sizeof(id));
-	if (evdev_ioctl(fd, EVIOCGID, &id) >= 0) {
-		device->vendorID = id.vendor;
-		device->productID = id.product;
-	}
-	/* The state held at attach is recorded without notifications. */
-	queryBits(fd, EVIOCGKEY(sizeof(keyState)), keyState, sizeof(keyState));
-	for (index = 0; index < numButtons; index++) {
-		device->buttonStates[index] = testBit(keyState, data->buttonCodes[index]);
-	}
-	for (index = 0; index < numAxes; index++) {
-		device->axisStates[index] = axisValue(data, index, axisValues[index]);
-	}
+	/* The record starts at rest; the state held now is reported right after
+	   the attach, from a query made then. */
+	((struct EvdevDeviceData *) device->privateData)->syncState = SYNC_QUERY_DUE;
 	return device;
 }
+
+/* ---- The device list --------------------------------------------------- */
 
 /* Appends a finished record to the list; false when the list cannot grow. */
 static bool listDevice(struct Gamepad_device * device) {
@@ -357,12 +439,11 @@ static bool listDevice(struct Gamepad_device * device) {
 	devices = grown;
 	device->deviceID = nextDeviceID++;
 	devices[numDevices++] = device;
-	listGeneration++;
 	return true;
 }
 
-/* List position of a device, or -1 when it is no longer listed. */
-static int64_t findDevicePosition(uint32_t deviceID) {
+/* List position of a device, or DEVICE_NOT_FOUND when it is no longer listed. */
+static uint32_t findDevicePosition(uint32_t deviceID) {
 	uint32_t position;
 
 	for (position = 0; position < numDevices; position++) {
@@ -370,19 +451,26 @@ static int64_t findDevicePosition(uint32_t deviceID) {
 			return position;
 		}
 	}
-	return -1;
+	return DEVICE_NOT_FOUND;
 }
 
-/* The listed device with the smallest identifier at or above minimumID: the list is in identifier order, so loops resume here after a callback. */
-static struct Gamepad_device * findDeviceFrom(uint64_t minimumID) {
+/* The position of the first listed device after deviceID: the list is in
+   identifier order, so a loop resumes here after a callback. */
+static uint32_t positionAfter(uint32_t deviceID) {
 	uint32_t position;
 
 	for (position = 0; position < numDevices; position++) {
-		if (devices[position]->deviceID >= minimumID) {
-			return devices[position];
+		if (devices[position]->deviceID > deviceID) {
+			return position;
 		}
 	}
-	return NULL;
+	return numDevices;
+}
+
+/* Whether a record is still listed after a callback: it may have been
+   removed, or the backend shut down. */
+static bool isListed(uint32_t deviceID) {
+	return findDevicePosition(deviceID) != DEVICE_NOT_FOUND;
 }
 
 /* The listed record that reads this node, or null. */
@@ -390,129 +478,36 @@ static struct Gamepad_device * findNodeRecord(unsigned int nodeNumber) {
 	uint32_t position;
 
 	for (position = 0; position < numDevices; position++) {
-		if (((struct EvdevDeviceData *) devices[position]->privateData)->nodeNumber == nodeNumber) {
+		if (((struct EvdevDeviceData *) devices[position]->privateData)->nodeNumber ==
+		    nodeNumber) {
 			return devices[position];
 		}
 	}
 	return NULL;
 }
 
-/* Announces a removal, then unlists and frees the record, wherever the callback left it (a shutdown inside it has freed it already). */
+/* Announces a removal once, then unlists and frees the record, found again by
+   identifier after the callback (a shutdown inside it has freed it already). */
 static void removeDevice(struct Gamepad_device * device) {
 	uint32_t deviceID = device->deviceID;
-	int64_t position;
+	uint32_t position;
 
 	((struct EvdevDeviceData *) device->privateData)->removing = true;
 	Gamepad_notifyDeviceRemove(device);
 	position = findDevicePosition(deviceID);
-	if (position < 0) {
+	if (position == DEVICE_NOT_FOUND) {
 		return;
 	}
 	numDevices--;
-	memmove(&devices[position], &devices[position + 1], sizeof(*devices) * (numDevices - (uint32_t) position));
-	listGeneration++;
+	memmove(&devices[position], &devices[position + 1],
+		sizeof(*devices) * (numDevices - position));
 	freeDevice(device);
 }
 
-/* Whether the descriptor still reaches a device: the kernel answers ENODEV once it is unplugged. */
-static bool isDeviceAlive(const struct Gamepad_device * device) {
-	int version;
+/* ---- Polling ----------------------------------------------------------- */
 
-	return evdev_ioctl(((struct EvdevDeviceData *) device->privateData)->fd, EVIOCGVERSION, &version) >= 0;
-}
-
-/* Seam visitor: marks one present node. */
-static void markNode(unsigned int number, void * context) {
-	if (number < MAX_EVENT_NODES) {
-		setBit((unsigned long *) context, number);
-	}
-}
-
-/* Brings the list up to date with /dev/input: removals first, then new controllers by node number. Stops at a halt and leaves the rest to the next detection. */
-static void scanNodes(void) {
-	unsigned long present[BIT_LONGS(MAX_EVENT_NODES)];
-	struct Gamepad_device * device;
-	struct EvdevDeviceData * data;
-	uint64_t nextID = 0;
-	unsigned int number;
-	bool outOfMemory;
-
-	memset(present, 0, sizeof(present));
-	evdev_listEventNodes(markNode, present);
-
-	while (inited && (device = findDeviceFrom(nextID)) != NULL) {
-		data = (struct EvdevDeviceData *) device->privateData;
-		nextID = (uint64_t) device->deviceID + 1;
-		if (data->removing || (testBit(present, data->nodeNumber) && isDeviceAlive(device))) {
-			continue;
-		}
-		if (Gamepad_deliveryHalted) {
-			scanNeeded = true;
-			return;
-		}
-		removeDevice(device);
-	}
-
-	for (number = 0; inited && number < MAX_EVENT_NODES; number++) {
-		if (!testBit(present, number)) {
-			continue;
-		}
-		device = findNodeRecord(number);
-		if (device != NULL) {
-			/* A record whose removal is being announced (this scan runs inside
-			   its removal callback) still holds the node, which may already be
-			   a new device: the watch's news are used up, so look again at the
-			   next detection. */
-			if (((struct EvdevDeviceData *) device->privateData)->removing) {
-				scanNeeded = true;
-			}
-			continue;
-		}
-		if (Gamepad_deliveryHalted) {
-			scanNeeded = true;
-			return;
-		}
-		device = openDevice(number, &outOfMemory);
-		if (device == NULL) {
-			/* A controller skipped for lack of memory is tried again at the next detection. */
-			scanNeeded = scanNeeded || outOfMemory;
-			continue;
-		}
-		if (!listDevice(device)) {
-			freeDevice(device);
-			scanNeeded = true;
-			continue;
-		}
-		Gamepad_notifyDeviceAttach(device);
-	}
-}
-
-/* Empties the inotify descriptor; true when it reported anything or failed (then detection falls back to scanning every time). */
-static bool drainInotify(void) {
-	/* Aligned as inotify records require. */
-	char buffer[4096] __attribute__((aligned(__alignof__(struct inotify_event))));
-	bool reported = false;
-	ssize_t count;
-
-	for (;;) {
-		count = evdev_read(inotifyFd, buffer, sizeof(buffer));
-		if (count > 0) {
-			reported = true;
-			continue;
-		}
-		if (count < 0 && errno == EINTR) {
-			continue;
-		}
-		if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-			return reported;
-		}
-		evdev_close(inotifyFd);
-		inotifyFd = -1;
-		return true;
-	}
-}
-
-/* Refills the event buffer from the node; false when nothing is pending. A read error other than EAGAIN means the node is gone: the device is removed. */
+/* Refills the event buffer from the node; false when nothing is pending. A
+   read error other than EAGAIN means the node is gone: the device is removed. */
 static bool fillReadBuffer(struct Gamepad_device * device) {
 	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
 	ssize_t count;
@@ -536,7 +531,8 @@ static bool fillReadBuffer(struct Gamepad_device * device) {
 }
 
 /* Sets a button and announces it when it changed; the callback already sees the new state. */
-static void updateButton(struct Gamepad_device * device, uint32_t buttonID, bool pressed, double timestamp) {
+static void updateButton(struct Gamepad_device * device, uint32_t buttonID, bool pressed,
+	double timestamp) {
 	if (device->buttonStates[buttonID] == pressed) {
 		return;
 	}
@@ -549,7 +545,8 @@ static void updateButton(struct Gamepad_device * device, uint32_t buttonID, bool
 }
 
 /* Sets an axis and announces it when its value changed; the callback already sees the new value. */
-static void updateAxis(struct Gamepad_device * device, uint32_t axisID, float value, double timestamp) {
+static void updateAxis(struct Gamepad_device * device, uint32_t axisID, float value,
+	double timestamp) {
 	float lastValue = device->axisStates[axisID];
 
 	if (value == lastValue) {
@@ -559,26 +556,33 @@ static void updateAxis(struct Gamepad_device * device, uint32_t axisID, float va
 	Gamepad_notifyAxisMove(device, axisID, value, lastValue, Gamepad_givenTime, &timestamp);
 }
 
+/* Follows SYN_DROPPED and the SYN_REPORT that ends the drop; true when the
+   event belongs to a broken report and is to be discarded. */
+static bool followSync(struct EvdevDeviceData * data, const struct input_event * event) {
+	if (event->type == EV_SYN && event->code == SYN_DROPPED) {
+		data->syncState = SYNC_DROPPING;
+		return true;
+	}
+	if (data->syncState != SYNC_DROPPING) {
+		return false;
+	}
+	if (event->type == EV_SYN && event->code == SYN_REPORT) {
+		data->syncState = SYNC_QUERY_DUE;
+		data->resyncTimestamp = eventTime(event);
+	}
+	return true;
+}
+
 /* Applies one kernel event. The record may be gone when this returns, if a callback removed it. */
 static void handleEvent(struct Gamepad_device * device, const struct input_event * event) {
 	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
 	int index;
 
-	if (event->type == EV_SYN) {
-		if (event->code == SYN_DROPPED) {
-			data->dropping = true;
-		} else if (event->code == SYN_REPORT && data->dropping) {
-			data->dropping = false;
-			data->resyncPending = true;
-			data->resyncTimestamp = eventTime(event);
-		}
+	if (followSync(data, event)) {
 		return;
 	}
-	if (data->dropping) {
-		return;
-	}
-	if (event->type == EV_KEY && event->code >= FIRST_BUTTON_CODE && event->code <= KEY_MAX) {
-		index = data->buttonIndex[event->code - FIRST_BUTTON_CODE];
+	if (event->type == EV_KEY && event->code <= KEY_MAX) {
+		index = data->buttonIndex[event->code];
 		/* Value 2 is the kernel's autorepeat of a held key, not a change. */
 		if (index >= 0 && event->value != 2) {
 			updateButton(device, (uint32_t) index, event->value != 0, eventTime(event));
@@ -586,36 +590,49 @@ static void handleEvent(struct Gamepad_device * device, const struct input_event
 	} else if (event->type == EV_ABS && event->code < NUM_AXIS_CODES) {
 		index = data->axisIndex[event->code];
 		if (index >= 0) {
-			updateAxis(device, (uint32_t) index, axisValue(data, (uint32_t) index, event->value), eventTime(event));
+			updateAxis(device, (uint32_t) index, axisValue(data, (uint32_t) index, event->value),
+				eventTime(event));
 		}
 	}
 }
 
-/* Reads the full state again after dropped events and reports every difference; false when a halt or a list change stopped it, leaving it due. */
-static bool resynchronise(struct Gamepad_device * device) {
+/* Reports the buttons whose queried state differs from the record's; false
+   when a halt or the record's removal stopped it. */
+static bool resyncButtons(struct Gamepad_device * device) {
 	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
 	unsigned long keyState[BIT_LONGS(KEY_CNT)];
-	struct input_absinfo info;
-	uint32_t generation = listGeneration;
+	uint32_t deviceID = device->deviceID;
 	uint32_t index;
 	bool pressed;
-	float value;
 
-	if (evdev_ioctl(data->fd, EVIOCGKEY(sizeof(keyState)), keyState) >= 0) {
-		for (index = 0; index < device->numButtons; index++) {
-			pressed = testBit(keyState, data->buttonCodes[index]);
-			if (pressed == device->buttonStates[index]) {
-				continue;
-			}
-			if (Gamepad_deliveryHalted) {
-				return false;
-			}
-			updateButton(device, index, pressed, data->resyncTimestamp);
-			if (listGeneration != generation) {
-				return false;
-			}
+	if (evdev_ioctl(data->fd, EVIOCGKEY(sizeof(keyState)), keyState) < 0) {
+		return true;
+	}
+	for (index = 0; index < device->numButtons; index++) {
+		pressed = testBit(keyState, data->buttonCodes[index]);
+		if (pressed == device->buttonStates[index]) {
+			continue;
+		}
+		if (Gamepad_deliveryHalted) {
+			return false;
+		}
+		updateButton(device, index, pressed, data->resyncTimestamp);
+		if (!isListed(deviceID)) {
+			return false;
 		}
 	}
+	return true;
+}
+
+/* Reports the axes whose queried value differs from the record's; false
+   when a halt or the record's removal stopped it. */
+static bool resyncAxes(struct Gamepad_device * device) {
+	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
+	struct input_absinfo info;
+	uint32_t deviceID = device->deviceID;
+	uint32_t index;
+	float value;
+
 	for (index = 0; index < device->numAxes; index++) {
 		memset(&info, 0, sizeof(info));
 		if (evdev_ioctl(data->fd, EVIOCGABS(data->axisCodes[index]), &info) < 0) {
@@ -629,43 +646,273 @@ static bool resynchronise(struct Gamepad_device * device) {
 			return false;
 		}
 		updateAxis(device, index, value, data->resyncTimestamp);
-		if (listGeneration != generation) {
+		if (!isListed(deviceID)) {
 			return false;
 		}
 	}
-	data->resyncPending = false;
 	return true;
 }
 
-/* Reports everything one device has pending, buffered events first, until its node has nothing more. */
-static enum PollResult pollDevice(struct Gamepad_device * device) {
+/* Throws away what the buffer and the kernel hold for this reader: all of it
+   is older than the state about to be queried. A failed read removes the
+   device, with its notification. */
+static void discardPendingEvents(struct Gamepad_device * device) {
 	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
-	uint32_t generation = listGeneration;
+
+	data->readPosition = data->readCount;
+	while (fillReadBuffer(device)) {
+		data->readPosition = data->readCount;
+	}
+}
+
+/* Reads the full state again after dropped events and reports every
+   difference: the node is drained first, so that nothing older than the
+   state is applied after it, and reading goes on with what comes after the
+   query. False when a halt or the record's removal stopped it, leaving it
+   due (it starts again with a new drain and query). */
+static bool resynchronise(struct Gamepad_device * device) {
+	uint32_t deviceID = device->deviceID;
+
+	if (Gamepad_deliveryHalted) {
+		return false;
+	}
+	discardPendingEvents(device);
+	if (!isListed(deviceID) || !resyncButtons(device) || !resyncAxes(device)) {
+		return false;
+	}
+	((struct EvdevDeviceData *) device->privateData)->syncState = SYNC_IN_STEP;
+	return true;
+}
+
+/* Reports everything one device has pending, buffered events first, until
+   its node has nothing more, delivery halts or the record leaves the list. */
+static void pollDevice(struct Gamepad_device * device) {
+	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
+	uint32_t deviceID = device->deviceID;
 	struct input_event event;
 
 	for (;;) {
-		if (data->resyncPending && !resynchronise(device)) {
-			return POLL_INTERRUPTED;
+		if (data->syncState == SYNC_QUERY_DUE && !resynchronise(device)) {
+			return;
 		}
 		if (Gamepad_deliveryHalted) {
-			return POLL_INTERRUPTED;
+			return;
 		}
 		if (data->readPosition == data->readCount && !fillReadBuffer(device)) {
-			return POLL_DONE;
+			return;
 		}
 		event = data->readBuffer[data->readPosition++];
 		handleEvent(device, &event);
-		if (listGeneration != generation) {
-			return POLL_INTERRUPTED;
+		if (!isListed(deviceID)) {
+			return;
 		}
 	}
+}
+
+/* ---- Detection --------------------------------------------------------- */
+
+/* Whether the descriptor still reaches a device: the kernel answers ENODEV
+   once it is unplugged. */
+static bool isDeviceAlive(const struct Gamepad_device * device) {
+	int version;
+
+	return evdev_ioctl(((struct EvdevDeviceData *) device->privateData)->fd, EVIOCGVERSION,
+		&version) >= 0;
+}
+
+/* Seam visitor: marks one present node. */
+static void markNode(unsigned int number, void * context) {
+	if (number < MAX_EVENT_NODES) {
+		setBit((unsigned long *) context, number);
+	}
+}
+
+/* Removes the records whose node is gone; false when a halt stopped it. */
+static bool removeDepartedDevices(const unsigned long * present) {
+	struct Gamepad_device * device;
+	struct EvdevDeviceData * data;
+	uint32_t position = 0;
+	uint32_t deviceID;
+
+	while (inited && position < numDevices) {
+		device = devices[position];
+		data = (struct EvdevDeviceData *) device->privateData;
+		deviceID = device->deviceID;
+		if (!data->removing && !(testBit(present, data->nodeNumber) && isDeviceAlive(device))) {
+			if (Gamepad_deliveryHalted) {
+				return false;
+			}
+			removeDevice(device);
+		}
+		position = positionAfter(deviceID);
+	}
+	return true;
+}
+
+/* Seconds of the monotonic clock, which event times also come from. */
+static double monotonicNow(void) {
+	struct timespec now;
+
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (double) now.tv_sec + (double) now.tv_nsec * 1e-9;
+}
+
+/* Right after an attach: the buttons held and the axes away from 0 as
+   ordinary notifications, buttons first, so that a listener knows the state
+   from the start. Unless a callback has reported it already, removed the
+   record or halted delivery (then the next processEvents reports it before
+   any event of the device). */
+static void reportInitialState(uint32_t deviceID) {
+	uint32_t position = findDevicePosition(deviceID);
+	struct EvdevDeviceData * data;
+
+	if (position == DEVICE_NOT_FOUND) {
+		return;
+	}
+	data = (struct EvdevDeviceData *) devices[position]->privateData;
+	if (data->syncState == SYNC_QUERY_DUE && !data->removing) {
+		data->resyncTimestamp = monotonicNow();
+		resynchronise(devices[position]);
+	}
+}
+
+/* Opens, lists and announces a node when it is a controller; false when it
+   must be tried again at the next detection (out of memory). */
+static bool attachNode(unsigned int number) {
+	struct Gamepad_device * device;
+	uint32_t deviceID;
+	bool outOfMemory;
+
+	device = openDevice(number, &outOfMemory);
+	if (device == NULL) {
+		return !outOfMemory;
+	}
+	if (!listDevice(device)) {
+		freeDevice(device);
+		return false;
+	}
+	deviceID = device->deviceID;
+	Gamepad_notifyDeviceAttach(device);
+	reportInitialState(deviceID);
+	return true;
+}
+
+/* Adds the present controller nodes that have no record, by node number;
+   false when a halt stopped it. */
+static bool addNewDevices(const unsigned long * present) {
+	struct Gamepad_device * device;
+	unsigned int number;
+
+	for (number = 0; inited && number < MAX_EVENT_NODES; number++) {
+		if (!testBit(present, number)) {
+			continue;
+		}
+		device = findNodeRecord(number);
+		if (device != NULL) {
+			/* A record whose removal is being announced (this scan runs inside
+			   its removal callback) still holds the node, which may already be
+			   a new device: the watch's news are used up, so look again at the
+			   next detection. */
+			if (((struct EvdevDeviceData *) device->privateData)->removing) {
+				scanNeeded = true;
+			}
+			continue;
+		}
+		if (Gamepad_deliveryHalted) {
+			return false;
+		}
+		if (!attachNode(number)) {
+			scanNeeded = true;
+		}
+	}
+	return true;
+}
+
+/* Brings the list up to date with /dev/input: removals first, then new
+   controllers. A halt leaves the rest to the next detection. */
+static void scanNodes(void) {
+	unsigned long present[BIT_LONGS(MAX_EVENT_NODES)];
+
+	memset(present, 0, sizeof(present));
+	evdev_listEventNodes(markNode, present);
+	if (!removeDepartedDevices(present) || !addNewDevices(present)) {
+		scanNeeded = true;
+	}
+}
+
+/* Puts the watch on /dev/input; false when the folder cannot be watched. */
+static bool addWatch(void) {
+	return evdev_inotifyAddWatch(inotifyFd, INPUT_DIRECTORY, WATCH_MASK) >= 0;
+}
+
+/* Looks through inotify records just read: IN_IGNORED says the watch is gone
+   (its folder went away). IN_Q_OVERFLOW needs nothing more than the scan
+   that any record brings. */
+static void readWatchRecords(const char * buffer, size_t count) {
+	const struct inotify_event * record;
+	size_t offset = 0;
+
+	while (offset + sizeof(struct inotify_event) <= count) {
+		record = (const struct inotify_event *) (buffer + offset);
+		if ((record->mask & IN_IGNORED) != 0) {
+			watching = false;
+		}
+		offset += sizeof(struct inotify_event) + record->len;
+	}
+}
+
+/* Empties the inotify descriptor; true when it reported anything or failed
+   (then detection falls back to scanning every time). */
+static bool drainInotify(void) {
+	/* Aligned as inotify records require. */
+	char buffer[4096] __attribute__((aligned(__alignof__(struct inotify_event))));
+	bool reported = false;
+	ssize_t count;
+
+	for (;;) {
+		count = evdev_read(inotifyFd, buffer, sizeof(buffer));
+		if (count > 0) {
+			readWatchRecords(buffer, (size_t) count);
+			reported = true;
+			continue;
+		}
+		if (count < 0 && errno == EINTR) {
+			continue;
+		}
+		if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+			return reported;
+		}
+		evdev_close(inotifyFd);
+		inotifyFd = -1;
+		watching = false;
+		return true;
+	}
+}
+
+/* True when a scan is due from what the watch says: any news, no inotify at
+   all, or a lost watch. A lost watch is put back before the scan, so that
+   nothing created meanwhile is missed; until it can be, every detection
+   scans. */
+static bool watchReportsChange(void) {
+	bool changed;
+
+	if (inotifyFd < 0) {
+		return true;
+	}
+	changed = drainInotify();
+	if (inotifyFd >= 0 && !watching) {
+		watching = addWatch();
+		changed = true;
+	}
+	return changed;
 }
 
 /* ---- Gamepad API operations ------------------------------------------ */
 
 extern "C" {
 
-/* Starts the backend: the inotify watch first, then a first detection that announces the controllers already plugged in. */
+/* Starts the backend: the inotify watch first, then a first detection that
+   announces the controllers already plugged in. */
 void Gamepad_init(void) {
 	if (inited) {
 		return;
@@ -674,7 +921,8 @@ void Gamepad_init(void) {
 	scanNeeded = true;
 	/* The watch comes first, so that a node created during the first scan is not missed. */
 	inotifyFd = evdev_inotifyInit(IN_NONBLOCK | IN_CLOEXEC);
-	if (inotifyFd >= 0 && evdev_inotifyAddWatch(inotifyFd, INPUT_DIRECTORY, WATCH_MASK) < 0) {
+	watching = inotifyFd >= 0 && addWatch();
+	if (inotifyFd >= 0 && !watching) {
 		evdev_close(inotifyFd);
 		inotifyFd = -1;
 	}
@@ -698,9 +946,9 @@ void Gamepad_shutdown(void) {
 		evdev_close(inotifyFd);
 		inotifyFd = -1;
 	}
+	watching = false;
 	scanNeeded = false;
 	inited = false;
-	listGeneration++;
 }
 
 /* The number of listed controllers. */
@@ -716,12 +964,13 @@ struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
 	return devices[index];
 }
 
-/* Scans /dev/input when the watch reported a change (always without a watch), announcing removals and attachments. */
+/* Scans /dev/input when the watch reported a change (always without a
+   watch), announcing removals and attachments. */
 void Gamepad_detectDevices(void) {
 	if (!inited) {
 		return;
 	}
-	if (inotifyFd < 0 || drainInotify()) {
+	if (watchReportsChange()) {
 		scanNeeded = true;
 	}
 	if (!scanNeeded) {
@@ -731,24 +980,24 @@ void Gamepad_detectDevices(void) {
 	scanNodes();
 }
 
-/* Reports what every listed controller sent since the last call, in identifier order; removes controllers whose node has gone. */
+/* Reports what every listed controller sent since the last call, in
+   identifier order; removes controllers whose node has gone. */
 void Gamepad_processEvents(void) {
 	struct Gamepad_device * device;
-	uint64_t nextID = 0;
+	uint32_t position = 0;
 	uint32_t deviceID;
 
 	if (!inited || inProcessEvents) {
 		return;
 	}
 	inProcessEvents = true;
-	while (inited && !Gamepad_deliveryHalted && (device = findDeviceFrom(nextID)) != NULL) {
+	while (inited && !Gamepad_deliveryHalted && position < numDevices) {
+		device = devices[position];
 		deviceID = device->deviceID;
-		if (((struct EvdevDeviceData *) device->privateData)->removing || pollDevice(device) == POLL_DONE) {
-			nextID = (uint64_t) deviceID + 1;
-		} else {
-			/* A callback changed the list: find this device again by identifier and go on with it. */
-			nextID = deviceID;
+		if (!((struct EvdevDeviceData *) device->privateData)->removing) {
+			pollDevice(device);
 		}
+		position = positionAfter(deviceID);
 	}
 	inProcessEvents = false;
 }

@@ -121,14 +121,14 @@ static uint32_t findDevicePosition(uint32_t deviceID) {
 	return DEVICE_NOT_FOUND;
 }
 
-/* List position of the record with the smallest identifier at or above
-   minimumID, or numDevices: the list is in identifier order, so a pass
-   resumes here after a callback, whatever the callback did to the list. */
-static uint32_t findPositionFrom(uint64_t minimumID) {
+/* The position of the first listed device after deviceID: the list is in
+   identifier order, so a loop resumes here after a callback, whatever the
+   callback did to the list. */
+static uint32_t positionAfter(uint32_t deviceID) {
 	uint32_t position;
 
 	for (position = 0; position < numDevices; position++) {
-		if (devices[position]->deviceID >= minimumID) {
+		if (devices[position]->deviceID > deviceID) {
 			return position;
 		}
 	}
@@ -448,7 +448,7 @@ void Gamepad_processEvents(void) {
 	   poll that made callbacks needs those checks afterwards; a shutdown
 	   also empties the list. */
 	while (position < numDevices) {
-		uint64_t nextID = (uint64_t) devices[position]->deviceID + 1;
+		uint32_t deviceID = devices[position]->deviceID;
 		enum PollOutcome outcome = pollDevice(devices[position]);
 
 		if (outcome == POLL_QUIET) {
@@ -458,7 +458,7 @@ void Gamepad_processEvents(void) {
 		if (!inited || Gamepad_deliveryHalted) {
 			break;
 		}
-		position = outcome == POLL_REPORTED ? findPositionFrom(nextID) : 0;
+		position = outcome == POLL_REPORTED ? positionAfter(deviceID) : 0;
 	}
 	inProcessEvents = false;
 }

@@ -6,6 +6,7 @@
 #include "standin_objects.h"
 #include "hid_standin.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include <map>
@@ -329,6 +330,25 @@ CFTypeID CFNumberGetTypeID(void) {
 	return standinNumberType;
 }
 
+/* A number clamped into [lowest, highest], as CF converts one that does not fit. */
+static int64_t clampInteger(int64_t integer, int64_t lowest, int64_t highest) {
+	return integer < lowest ? lowest : integer > highest ? highest : integer;
+}
+
+/* A real clamped into [lowest, highest] and truncated; NaN gives 0. */
+static int64_t clampReal(double real, int64_t lowest, int64_t highest) {
+	if (real != real) {
+		return 0;
+	}
+	if (real <= (double) lowest) {
+		return lowest;
+	}
+	if (real >= (double) highest) {
+		return highest;
+	}
+	return (int64_t) real;
+}
+
 /* A new number with one reference, read in the given representation. */
 CFNumberRef CFNumberCreate(CFAllocatorRef allocator, CFNumberType theType, const void * valuePtr) {
 	__CFNumber * number;
@@ -355,7 +375,7 @@ CFNumberRef CFNumberCreate(CFAllocatorRef allocator, CFNumberType theType, const
 			return NULL;
 	}
 	if (number->isReal) {
-		number->integer = (int64_t) number->real;
+		number->integer = clampReal(number->real, INT64_MIN, INT64_MAX);
 	} else {
 		number->real = (double) number->integer;
 	}
@@ -363,23 +383,50 @@ CFNumberRef CFNumberCreate(CFAllocatorRef allocator, CFNumberType theType, const
 	return number;
 }
 
-/* Writes the number in the asked representation; false when that loses information. */
+/* Stores an integer of a type with this range; true only when it fits exactly. */
+static Boolean storeInteger(const __CFNumber * number, int64_t lowest, int64_t highest, int64_t * stored) {
+	if (number->isReal) {
+		*stored = clampReal(number->real, lowest, highest);
+		return (double) *stored == number->real;
+	}
+	*stored = clampInteger(number->integer, lowest, highest);
+	return *stored == number->integer;
+}
+
+/* The value in the asked type. Like CF, a number that does not fit is
+   clamped to the type's range (and false is returned), never truncated. */
 Boolean CFNumberGetValue(CFNumberRef theNumber, CFNumberType theType, void * valuePtr) {
 	__CFNumber * number = (__CFNumber *) standinCheck(theNumber, standinNumberType, "CFNumberGetValue");
-	int64_t integer;
+	int64_t stored = 0;
+	Boolean exact;
 
 	if (number == NULL || valuePtr == NULL) {
 		return 0;
 	}
-	integer = number->integer;
 	switch (theType) {
-		case kCFNumberSInt8Type: *(int8_t *) valuePtr = (int8_t) integer; return !number->isReal && integer == (int8_t) integer;
-		case kCFNumberSInt16Type: *(int16_t *) valuePtr = (int16_t) integer; return !number->isReal && integer == (int16_t) integer;
-		case kCFNumberSInt32Type: *(int32_t *) valuePtr = (int32_t) integer; return !number->isReal && integer == (int32_t) integer;
-		case kCFNumberSInt64Type: *(int64_t *) valuePtr = integer; return !number->isReal;
-		case kCFNumberCFIndexType: *(CFIndex *) valuePtr = (CFIndex) integer; return !number->isReal;
-		case kCFNumberFloat32Type: *(float *) valuePtr = (float) number->real; return 1;
-		case kCFNumberFloat64Type: *(double *) valuePtr = number->real; return 1;
+		case kCFNumberSInt8Type:
+			exact = storeInteger(number, INT8_MIN, INT8_MAX, &stored);
+			*(int8_t *) valuePtr = (int8_t) stored;
+			return exact;
+		case kCFNumberSInt16Type:
+			exact = storeInteger(number, INT16_MIN, INT16_MAX, &stored);
+			*(int16_t *) valuePtr = (int16_t) stored;
+			return exact;
+		case kCFNumberSInt32Type:
+			exact = storeInteger(number, INT32_MIN, INT32_MAX, &stored);
+			*(int32_t *) valuePtr = (int32_t) stored;
+			return exact;
+		case kCFNumberSInt64Type:
+		case kCFNumberCFIndexType:
+			exact = storeInteger(number, INT64_MIN, INT64_MAX, &stored);
+			*(int64_t *) valuePtr = stored;
+			return exact;
+		case kCFNumberFloat32Type:
+			*(float *) valuePtr = number->isReal ? (float) number->real : (float) number->integer;
+			return 1;
+		case kCFNumberFloat64Type:
+			*(double *) valuePtr = number->isReal ? number->real : (double) number->integer;
+			return 1;
 		default:
 			standinMisuse("CFNumberGetValue with a number type the stand-in does not know");
 			return 0;

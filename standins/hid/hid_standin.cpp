@@ -64,6 +64,8 @@ void standinDestroyHid(StandinObject * object) {
 
 		managers.erase(std::remove(managers.begin(), managers.end(), manager), managers.end());
 		matched.swap(manager->matchedDevices);
+		matched.insert(matched.end(), manager->startupRepeats.begin(), manager->startupRepeats.end());
+		manager->startupRepeats.clear();
 		for (IOHIDDeviceRef device : matched) {
 			CFRelease(device);
 		}
@@ -109,6 +111,8 @@ static __IOHIDDevice * scripted(int handle, const char * operation) {
 	}
 	return found->second;
 }
+
+static void reportMatchingAtOnce(__IOHIDManager * manager);
 
 /* ---- IOKit HID ---- */
 
@@ -195,6 +199,7 @@ void IOHIDManagerSetDeviceMatchingMultiple(IOHIDManagerRef manager, CFArrayRef m
 	}
 	manager->matching = multiple;
 	manager->matchingSet = true;
+	reportMatchingAtOnce(manager);
 }
 
 /* Sets the callback for matched devices. */
@@ -250,11 +255,30 @@ CFArrayRef IOHIDDeviceCopyMatchingElements(IOHIDDeviceRef device, CFDictionaryRe
 	return CFArrayCreate(kCFAllocatorDefault, values.empty() ? NULL : &values[0], (CFIndex) values.size(), &kCFTypeArrayCallBacks);
 }
 
-/* Sets or (with null) clears the value callback; a released device is a misuse. */
+typedef std::vector<std::pair<IOHIDValueCallback, void *> > Registrations;
+
+/* The registration of the device keyed by this context, or the end. */
+static Registrations::iterator findRegistration(__IOHIDDevice * device, void * context) {
+	return std::find_if(device->valueCallbacks.begin(), device->valueCallbacks.end(),
+		[context](const std::pair<IOHIDValueCallback, void *> & entry) { return entry.second == context; });
+}
+
+/* Registrations are kept per context, as macOS does since 10.10: a callback
+   replaces the one of its context, null removes the registration of that
+   context only. A released device is a misuse. */
 void IOHIDDeviceRegisterInputValueCallback(IOHIDDeviceRef device, IOHIDValueCallback callback, void * context) {
-	if (standinCheck(device, standinDeviceType, "IOHIDDeviceRegisterInputValueCallback") != NULL) {
-		device->valueCallback = callback;
-		device->valueContext = context;
+	if (standinCheck(device, standinDeviceType, "IOHIDDeviceRegisterInputValueCallback") == NULL) {
+		return;
+	}
+	auto found = findRegistration(device, context);
+	if (callback == NULL) {
+		if (found != device->valueCallbacks.end()) {
+			device->valueCallbacks.erase(found);
+		}
+	} else if (found != device->valueCallbacks.end()) {
+		found->first = callback;
+	} else {
+		device->valueCallbacks.push_back(std::make_pair(callback, context));
 	}
 }
 
@@ -370,39 +394,79 @@ static bool propertyEquals(CFTypeRef property, CFTypeRef wanted) {
 	return false;
 }
 
-/* A device matches when any one dictionary matches it in every entry; no matching array matches all. */
-static bool matches(__IOHIDManager * manager, __IOHIDDevice * device) {
-	__CFArray * matching;
-
-	if (!manager->matchingSet) {
-		return false;
+/* True when every entry of the dictionary equals a property of the device. */
+static bool dictionaryMatchesProperties(__CFDictionary * dictionary, __IOHIDDevice * device) {
+	for (const auto & entry : dictionary->entries) {
+		if (standinCheck(entry.first, standinStringType, "device matching") == NULL
+			|| !propertyEquals(findProperty(device, standinStringText((CFStringRef) entry.first)), entry.second)) {
+			return false;
+		}
 	}
-	if (manager->matching == NULL) {
+	return true;
+}
+
+/* True when every entry of the dictionary equals an entry of the usage pair. */
+static bool dictionaryMatchesPair(__CFDictionary * dictionary, const __CFDictionary * pair) {
+	for (const auto & entry : dictionary->entries) {
+		bool found = false;
+
+		for (const auto & candidate : pair->entries) {
+			bool sameKey = standinStringText((CFStringRef) candidate.first) == standinStringText((CFStringRef) entry.first);
+
+			found = found || (sameKey && propertyEquals(candidate.second, entry.second));
+		}
+		if (!found) {
+			return false;
+		}
+	}
+	return true;
+}
+
+/* True when the dictionary matches the device's own properties or one of
+   the usage pairs it declares ("DeviceUsagePairs"), as IOKit compares them. */
+static bool dictionaryMatches(__CFDictionary * dictionary, __IOHIDDevice * device) {
+	CFTypeRef pairs = findProperty(device, kIOHIDDeviceUsagePairsKey);
+
+	if (dictionaryMatchesProperties(dictionary, device)) {
 		return true;
 	}
-	matching = (__CFArray *) standinCheck(manager->matching, standinArrayType, "device matching");
-	if (matching == NULL) {
+	if (pairs == NULL || CFGetTypeID(pairs) != standinArrayType) {
 		return false;
 	}
-	for (const void * item : matching->values) {
-		__CFDictionary * dictionary = (__CFDictionary *) standinCheck(item, standinDictionaryType, "device matching");
-		bool all = dictionary != NULL;
-
-		if (dictionary == NULL) {
-			continue;
-		}
-		for (const auto & entry : dictionary->entries) {
-			if (standinCheck(entry.first, standinStringType, "device matching") == NULL
-				|| !propertyEquals(findProperty(device, standinStringText((CFStringRef) entry.first)), entry.second)) {
-				all = false;
-				break;
-			}
-		}
-		if (all) {
+	for (const void * pair : ((const __CFArray *) pairs)->values) {
+		if (dictionaryMatchesPair(dictionary, (const __CFDictionary *) pair)) {
 			return true;
 		}
 	}
 	return false;
+}
+
+/* How many matching notifications the device gets: one per matching
+   dictionary it matches (so a pad declaring two of the asked usages is
+   reported twice), one when no matching array is set, none before any
+   matching is set. */
+static int matchCount(__IOHIDManager * manager, __IOHIDDevice * device) {
+	__CFArray * matching;
+	int count = 0;
+
+	if (!manager->matchingSet) {
+		return 0;
+	}
+	if (manager->matching == NULL) {
+		return 1;
+	}
+	matching = (__CFArray *) standinCheck(manager->matching, standinArrayType, "device matching");
+	if (matching == NULL) {
+		return 0;
+	}
+	for (const void * item : matching->values) {
+		__CFDictionary * dictionary = (__CFDictionary *) standinCheck(item, standinDictionaryType, "device matching");
+
+		if (dictionary != NULL && dictionaryMatches(dictionary, device)) {
+			count++;
+		}
+	}
+	return count;
 }
 
 /* Hands a device to a manager and tells its matching callback, keeping the manager alive meanwhile. */
@@ -418,14 +482,90 @@ static int matchDevice(__IOHIDManager * manager, IOHIDDeviceRef device) {
 	return 1;
 }
 
+/* Makes the matching notifications one device gets from one manager. */
+static int matchAll(__IOHIDManager * manager, IOHIDDeviceRef device, int count) {
+	int callbacks = 0;
+
+	for (int index = 0; index < count && !manager->destroyed && !manager->closed && device->present; index++) {
+		callbacks += matchDevice(manager, device);
+	}
+	return callbacks;
+}
+
+/* IOKit reports the present devices at once when the matching changes while
+   a matching callback is registered, and again from its start-up set when
+   the run loop next runs: a backend that registers its callback first sees
+   such devices twice. */
+static void reportMatchingAtOnce(__IOHIDManager * manager) {
+	std::vector<IOHIDDeviceRef> present = presentDevices;
+
+	if (manager->matchingCallback == NULL) {
+		return;
+	}
+	for (IOHIDDeviceRef device : present) {
+		int count = holds(manager, device) ? 0 : matchCount(manager, device);
+
+		if (count > 0) {
+			CFRetain(device);
+			manager->startupRepeats.push_back(device);
+			matchAll(manager, device, count);
+		}
+	}
+}
+
+/* The start-up set reported again, for managers on this run loop. */
+static int repeatStartupReports(CFRunLoopRef runLoop) {
+	std::vector<IOHIDManagerRef> candidates = managers;
+	int callbacks = 0;
+
+	for (IOHIDManagerRef manager : candidates) {
+		std::vector<IOHIDDeviceRef> repeats;
+
+		if (manager->destroyed || !delivers(manager, runLoop)) {
+			continue;
+		}
+		repeats.swap(manager->startupRepeats);
+		for (IOHIDDeviceRef device : repeats) {
+			callbacks += matchAll(manager, device, matchCount(manager, device));
+			CFRelease(device);
+		}
+	}
+	return callbacks;
+}
+
 /* Offers one present device to every manager on this run loop that does not hold it yet. */
 static int offerDevice(IOHIDDeviceRef device, CFRunLoopRef runLoop) {
 	std::vector<IOHIDManagerRef> candidates = managers;
 	int callbacks = 0;
 
 	for (IOHIDManagerRef manager : candidates) {
-		if (!manager->destroyed && device->present && delivers(manager, runLoop) && !holds(manager, device) && matches(manager, device)) {
-			callbacks += matchDevice(manager, device);
+		if (!manager->destroyed && device->present && delivers(manager, runLoop) && !holds(manager, device)) {
+			callbacks += matchAll(manager, device, matchCount(manager, device));
+		}
+	}
+	return callbacks;
+}
+
+/* Lets one manager go of every entry it holds for a departing device,
+   telling its removal callback once per entry when it delivers here. As
+   IOKit does, the manager is not retained across the callback, and is used
+   again after it returns (its callback lock, its device set): a manager
+   released inside the callback is counted as a use after release. */
+static int releaseFromManager(IOHIDManagerRef manager, IOHIDDeviceRef device, CFRunLoopRef runLoop) {
+	int callbacks = 0;
+
+	while (!manager->destroyed && holds(manager, device)) {
+		if (delivers(manager, runLoop) && manager->removalCallback != NULL) {
+			manager->removalCallback(manager->removalContext, kIOReturnSuccess, manager, device);
+			callbacks++;
+			if (standinCheck(manager, standinManagerType, "the HID manager after a removal callback returned") == NULL) {
+				break;
+			}
+		}
+		auto found = std::find(manager->matchedDevices.begin(), manager->matchedDevices.end(), device);
+		if (found != manager->matchedDevices.end()) {
+			manager->matchedDevices.erase(found);
+			CFRelease(device);
 		}
 	}
 	return callbacks;
@@ -440,21 +580,11 @@ static int removeDevice(IOHIDDeviceRef device, CFRunLoopRef runLoop) {
 	presentDevices.erase(std::remove(presentDevices.begin(), presentDevices.end(), device), presentDevices.end());
 	for (IOHIDManagerRef manager : managers) {
 		if (holds(manager, device)) {
-			CFRetain(manager);
 			holders.push_back(manager);
 		}
 	}
 	for (IOHIDManagerRef manager : holders) {
-		if (delivers(manager, runLoop) && manager->removalCallback != NULL) {
-			manager->removalCallback(manager->removalContext, kIOReturnSuccess, manager, device);
-			callbacks++;
-		}
-		auto found = std::find(manager->matchedDevices.begin(), manager->matchedDevices.end(), device);
-		if (found != manager->matchedDevices.end()) {
-			manager->matchedDevices.erase(found);
-			CFRelease(device);
-		}
-		CFRelease(manager);
+		callbacks += releaseFromManager(manager, device, runLoop);
 	}
 	for (auto entry = scriptedDevices.begin(); entry != scriptedDevices.end(); ++entry) {
 		if (entry->second == device) {
@@ -466,21 +596,12 @@ static int removeDevice(IOHIDDeviceRef device, CFRunLoopRef runLoop) {
 	return callbacks;
 }
 
-/* Delivers one value to the device's value callback when a manager on this run loop holds the device. */
-static int deliverValue(const PendingReport & report, CFRunLoopRef runLoop) {
-	IOHIDDeviceRef device = report.device;
-	bool heard = false;
-	__IOHIDValue * hidValue;
+/* A new value object of the element with the report's cookie. */
+static __IOHIDValue * createValue(const PendingReport & report) {
+	__IOHIDValue * hidValue = new __IOHIDValue();
 
-	for (IOHIDManagerRef manager : managers) {
-		heard = heard || (delivers(manager, runLoop) && holds(manager, device));
-	}
-	if (!heard || !device->present || device->valueCallback == NULL) {
-		return 0;
-	}
-	hidValue = new __IOHIDValue();
 	hidValue->element = NULL;
-	for (IOHIDElementRef candidate : device->elements) {
+	for (IOHIDElementRef candidate : report.device->elements) {
 		if (candidate->cookie == report.cookie) {
 			hidValue->element = candidate;
 			break;
@@ -491,9 +612,36 @@ static int deliverValue(const PendingReport & report, CFRunLoopRef runLoop) {
 	hidValue->length = (CFIndex) report.length;
 	hidValue->timestamp = report.timestamp;
 	standinRegister(hidValue, standinValueType, false);
-	device->valueCallback(device->valueContext, kIOReturnSuccess, device, hidValue);
+	return hidValue;
+}
+
+/* Delivers one value to every value callback registered on the device while
+   a manager on this run loop holds it, also while its removal is being
+   reported (until the manager has let it go). */
+static int deliverValue(const PendingReport & report, CFRunLoopRef runLoop) {
+	IOHIDDeviceRef device = report.device;
+	Registrations registrations = device->valueCallbacks;
+	bool heard = false;
+	__IOHIDValue * hidValue;
+	int callbacks = 0;
+
+	for (IOHIDManagerRef manager : managers) {
+		heard = heard || (delivers(manager, runLoop) && holds(manager, device));
+	}
+	if (!heard || registrations.empty()) {
+		return 0;
+	}
+	hidValue = createValue(report);
+	for (const auto & registration : registrations) {
+		auto current = findRegistration(device, registration.second);
+
+		if (current != device->valueCallbacks.end() && current->first == registration.first) {
+			registration.first(registration.second, kIOReturnSuccess, device, hidValue);
+			callbacks++;
+		}
+	}
 	CFRelease(hidValue);
-	return 1;
+	return callbacks;
 }
 
 /* Queues a report for the next run of the run loop. */
@@ -518,6 +666,7 @@ int HidStandin_runLoopRunOnce(void) {
 	std::vector<IOHIDDeviceRef> present = presentDevices;
 	int callbacks = 0;
 
+	callbacks += repeatStartupReports(runLoop);
 	/* A manager scheduled since the devices arrived is offered them first. */
 	for (IOHIDDeviceRef device : present) {
 		callbacks += offerDevice(device, runLoop);
@@ -553,8 +702,6 @@ int HidStandin_createDevice(uint32_t usagePage, uint32_t usage) {
 	device->handle = handle;
 	device->failElementList = false;
 	device->present = false;
-	device->valueCallback = NULL;
-	device->valueContext = NULL;
 	standinRegister(device, standinDeviceType, false);
 	scriptedDevices[handle] = device;
 	HidStandin_setNumberProperty(handle, kIOHIDDeviceUsagePageKey, usagePage);
@@ -599,6 +746,43 @@ void HidStandin_setUtf16Property(int device, const char * key, const uint16_t * 
 	setProperty(device, key, string);
 }
 
+/* A usage pair as IOKit lists it: a dictionary of the two numbers. */
+static CFDictionaryRef createUsagePair(int64_t usagePage, int64_t usage) {
+	CFNumberRef numbers[2] = {CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &usagePage),
+		CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &usage)};
+	const void * keys[2] = {standinCreateString(kIOHIDDeviceUsagePageKey), standinCreateString(kIOHIDDeviceUsageKey)};
+	const void * values[2] = {numbers[0], numbers[1]};
+	CFDictionaryRef pair = CFDictionaryCreate(kCFAllocatorDefault, keys, values, 2,
+		&kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+
+	for (int index = 0; index < 2; index++) {
+		CFRelease(keys[index]);
+		CFRelease(numbers[index]);
+	}
+	return pair;
+}
+
+/* See hid_standin.h. */
+void HidStandin_addUsagePair(int handle, uint32_t usagePage, uint32_t usage) {
+	__IOHIDDevice * device = scripted(handle, "HidStandin_addUsagePair");
+	std::vector<const void *> pairs;
+	CFTypeRef old;
+	CFDictionaryRef added;
+
+	if (device == NULL) {
+		return;
+	}
+	old = findProperty(device, kIOHIDDeviceUsagePairsKey);
+	if (old != NULL && CFGetTypeID(old) == standinArrayType) {
+		pairs = ((const __CFArray *) old)->values;
+	}
+	added = createUsagePair(usagePage, usage);
+	pairs.push_back(added);
+	setProperty(handle, kIOHIDDeviceUsagePairsKey,
+		CFArrayCreate(kCFAllocatorDefault, &pairs[0], (CFIndex) pairs.size(), &kCFTypeArrayCallBacks));
+	CFRelease(added);
+}
+
 /* See hid_standin.h. */
 void HidStandin_addElement(int handle, const HidStandin_element * description) {
 	__IOHIDDevice * device = scripted(handle, "HidStandin_addElement");
@@ -630,53 +814,76 @@ static bool parseNumber(const std::string & word, int64_t * number) {
 	return *end == '\0';
 }
 
-/* Reads one descriptor word into elements, cookies and axis usages counting on. */
-static bool parseWord(const std::string & word, uint32_t * cookie, uint32_t * axisUsage, std::vector<HidStandin_element> & elements) {
-	std::vector<std::string> parts;
-	std::stringstream stream(word);
-	std::string part;
-	HidStandin_element added = {0, 0, kHIDPage_GenericDesktop, 0, 0, 0, 0};
+/* The parts of one descriptor word, split at ':'. */
+typedef std::vector<std::string> WordParts;
+
+/* hat[:MIN:MAX[:null]]: a hat switch, 0..7 with a null state unless bounds are given. */
+static bool parseHat(const WordParts & parts, HidStandin_element * added, uint32_t *) {
+	added->usage = kHIDUsage_GD_Hatswitch;
+	added->logicalMax = 7;
+	added->hasNullState = 1;
+	if (parts.size() == 1) {
+		return true;
+	}
+	if (parts.size() == 2 || !parseNumber(parts[1], &added->logicalMin) || !parseNumber(parts[2], &added->logicalMax)) {
+		return false;
+	}
+	added->hasNullState = parts.size() == 4;
+	return parts.size() == 3 || parts[3] == "null";
+}
+
+/* axis:MIN:MAX and misc:MIN:MAX: plain axes with usages counting on. */
+static bool parseRange(const WordParts & parts, HidStandin_element * added, uint32_t * axisUsage) {
+	added->usage = (*axisUsage)++;
+	return parseNumber(parts[1], &added->logicalMin) && parseNumber(parts[2], &added->logicalMax);
+}
+
+/* buttons:N, the count going into logicalMin until the buttons are made. */
+static bool parseButtonCount(const WordParts & parts, HidStandin_element * added, uint32_t *) {
+	added->usagePage = kHIDPage_Button;
+	return parseNumber(parts[1], &added->logicalMin) && added->logicalMin >= 0 && added->logicalMin <= 100000;
+}
+
+/* Words without parameters. */
+static bool parseBare(const WordParts &, HidStandin_element *, uint32_t *) {
+	return true;
+}
+
+struct DescriptorWord {
+	const char * name;
+	size_t minParts;
+	size_t maxParts;
+	uint32_t type;
+	bool (* parse)(const WordParts & parts, HidStandin_element * added, uint32_t * axisUsage);
+};
+
+static const DescriptorWord descriptorWords[] = {
+	{"hat", 1, 4, kIOHIDElementTypeInput_Misc, parseHat},
+	{"axis", 3, 3, kIOHIDElementTypeInput_Axis, parseRange},
+	{"misc", 3, 3, kIOHIDElementTypeInput_Misc, parseRange},
+	{"buttons", 2, 2, kIOHIDElementTypeInput_Button, parseButtonCount},
+	{"output", 1, 1, kIOHIDElementTypeOutput, parseBare},
+	{"collection", 1, 1, kIOHIDElementTypeCollection, parseBare},
+};
+
+/* The table row of a word's name and part count, or null. */
+static const DescriptorWord * findDescriptorWord(const WordParts & parts) {
+	for (const DescriptorWord & word : descriptorWords) {
+		if (parts[0] == word.name && parts.size() >= word.minParts && parts.size() <= word.maxParts) {
+			return &word;
+		}
+	}
+	return NULL;
+}
+
+/* Appends the elements one parsed word stands for, cookies counting on; buttons get usages from 1. */
+static void appendWordElements(HidStandin_element added, uint32_t * cookie, std::vector<HidStandin_element> & elements) {
 	int64_t count = 1;
 
-	while (std::getline(stream, part, ':')) {
-		parts.push_back(part);
-	}
-	if (parts.empty()) {
-		return false;
-	}
-	if (parts[0] == "hat" && (parts.size() == 1 || parts.size() == 3 || parts.size() == 4)) {
-		added.type = kIOHIDElementTypeInput_Misc;
-		added.usage = kHIDUsage_GD_Hatswitch;
-		added.logicalMax = 7;
-		added.hasNullState = 1;
-		if (parts.size() > 1) {
-			if (!parseNumber(parts[1], &added.logicalMin) || !parseNumber(parts[2], &added.logicalMax)) {
-				return false;
-			}
-			added.hasNullState = parts.size() == 4 && parts[3] == "null";
-			if (parts.size() == 4 && !added.hasNullState) {
-				return false;
-			}
-		}
-	} else if ((parts[0] == "axis" || parts[0] == "misc") && parts.size() == 3) {
-		added.type = parts[0] == "axis" ? kIOHIDElementTypeInput_Axis : kIOHIDElementTypeInput_Misc;
-		added.usage = (*axisUsage)++;
-		if (!parseNumber(parts[1], &added.logicalMin) || !parseNumber(parts[2], &added.logicalMax)) {
-			return false;
-		}
-	} else if (parts[0] == "buttons" && parts.size() == 2) {
-		added.type = kIOHIDElementTypeInput_Button;
-		added.usagePage = kHIDPage_Button;
+	if (added.type == kIOHIDElementTypeInput_Button) {
+		count = added.logicalMin;
+		added.logicalMin = 0;
 		added.logicalMax = 1;
-		if (!parseNumber(parts[1], &count) || count < 0 || count > 100000) {
-			return false;
-		}
-	} else if (parts[0] == "output" && parts.size() == 1) {
-		added.type = kIOHIDElementTypeOutput;
-	} else if (parts[0] == "collection" && parts.size() == 1) {
-		added.type = kIOHIDElementTypeCollection;
-	} else {
-		return false;
 	}
 	for (int64_t index = 0; index < count; index++) {
 		added.cookie = (*cookie)++;
@@ -685,6 +892,28 @@ static bool parseWord(const std::string & word, uint32_t * cookie, uint32_t * ax
 		}
 		elements.push_back(added);
 	}
+}
+
+/* Reads one descriptor word into elements, cookies and axis usages counting on. */
+static bool parseWord(const std::string & word, uint32_t * cookie, uint32_t * axisUsage, std::vector<HidStandin_element> & elements) {
+	WordParts parts;
+	std::stringstream stream(word);
+	std::string part;
+	HidStandin_element added = {0, 0, kHIDPage_GenericDesktop, 0, 0, 0, 0};
+	const DescriptorWord * kind;
+
+	while (std::getline(stream, part, ':')) {
+		parts.push_back(part);
+	}
+	kind = parts.empty() ? NULL : findDescriptorWord(parts);
+	if (kind == NULL) {
+		return false;
+	}
+	added.type = kind->type;
+	if (!kind->parse(parts, &added, axisUsage)) {
+		return false;
+	}
+	appendWordElements(added, cookie, elements);
 	return true;
 }
 
@@ -796,7 +1025,7 @@ void HidStandin_failManagerCreate(int fail) {
 int HidStandin_valueCallbackRegistered(int handle) {
 	__IOHIDDevice * device = scripted(handle, "HidStandin_valueCallbackRegistered");
 
-	return device != NULL && device->valueCallback != NULL;
+	return device == NULL ? 0 : (int) device->valueCallbacks.size();
 }
 
 /* See hid_standin.h. */

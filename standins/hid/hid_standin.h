@@ -58,6 +58,13 @@ void HidStandin_setStringProperty(int device, const char * key, const char * utf
 /* A string property from raw UTF-16 units, so lone surrogates can be given. */
 void HidStandin_setUtf16Property(int device, const char * key, const uint16_t * units, size_t count);
 
+/* Adds a usage pair to the device's "DeviceUsagePairs" (an array of
+   dictionaries of "DeviceUsagePage" and "DeviceUsage"). Matching compares
+   every matching dictionary with the device's own usage and with each pair,
+   and the manager makes one matching notification per dictionary matched:
+   a pad that declares two of the asked usages is reported twice. */
+void HidStandin_addUsagePair(int device, uint32_t usagePage, uint32_t usage);
+
 void HidStandin_addElement(int device, const HidStandin_element * element);
 
 /* Adds elements from a compact descriptor of words separated by spaces, with
@@ -91,7 +98,12 @@ int HidStandin_reportValue(int device, uint32_t cookie, int64_t value, int64_t l
 
 /* Runs the current thread's run loop once in the default mode: arrivals,
    removals and values reported before this call are delivered in order.
-   Returns the number of callbacks made. */
+   Returns the number of callbacks made. As IOKit does: a removal callback is
+   made without the manager retained, and the manager is used again after it
+   returns; a departing device's values still reach its registrations until
+   its managers have let it go; a manager whose matching is set while its
+   matching callback is registered reports the present devices at once and
+   again at the next run. */
 int HidStandin_runLoopRunOnce(void);
 
 /* Time base handed out by mach_timebase_info (1/1 at first). */
@@ -100,7 +112,7 @@ void HidStandin_setTimebase(uint32_t numer, uint32_t denom);
 /* Makes IOHIDManagerCreate give null while set. */
 void HidStandin_failManagerCreate(int fail);
 
-/* 1 when the device has an input value callback registered. */
+/* Number of input value callbacks registered on the device (one per context). */
 int HidStandin_valueCallbackRegistered(int device);
 
 /* Number of HID managers alive. */

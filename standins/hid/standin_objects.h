@@ -73,8 +73,8 @@ struct __IOHIDDevice : StandinObject {
 	std::vector<IOHIDElementRef> elements;
 	bool failElementList;
 	bool present;
-	IOHIDValueCallback valueCallback;
-	void * valueContext;
+	/* {callback, context} registrations, at most one per context, in order. */
+	std::vector<std::pair<IOHIDValueCallback, void *> > valueCallbacks;
 };
 
 struct __IOHIDValue : StandinObject {
@@ -96,7 +96,11 @@ struct __IOHIDManager : StandinObject {
 	void * matchingContext;
 	IOHIDDeviceCallback removalCallback;
 	void * removalContext;
+	/* One entry (and one reference) per matching notification made. */
 	std::vector<IOHIDDeviceRef> matchedDevices;
+	/* Devices reported when the matching was set, to be reported again from
+	   the start-up set at the next run (references held). */
+	std::vector<IOHIDDeviceRef> startupRepeats;
 };
 
 /* Registers a new object with one reference (or none counted, when immortal). */

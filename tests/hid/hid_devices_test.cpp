@@ -3,13 +3,15 @@
 
 #include <string>
 
-using Events = std::vector<Event>;
+/* Its own suite, so that a run names the file a failure comes from. */
+class HidDevices : public HidTest {};
 
 /* One hat switch listed first, four axes and twelve buttons: six axes, the hat's two first. */
-TEST_F(HidTest, HatFirstDeviceHasSixAxesAndTwelveButtons) {
+TEST_F(HidDevices, HatFirstDeviceHasSixAxesAndTwelveButtons) {
 	Gamepad_init();
 	int pad = addPad("collection hat axis:0:255 axis:0:255 misc:0:255 axis:0:255 buttons:12 output", "Hat Pad", 0x2a1, 0x7e3);
 	runLoop();
+	announce();
 	ASSERT_EQ(1u, Gamepad_numDevices());
 	struct Gamepad_device * device = Gamepad_deviceAtIndex(0);
 	EXPECT_EQ(6u, device->numAxes);
@@ -24,16 +26,16 @@ TEST_F(HidTest, HatFirstDeviceHasSixAxesAndTwelveButtons) {
 	report(pad, 18, 1);    // the last button
 	runLoop();
 	Gamepad_processEvents();
-	EXPECT_EQ((Events{axisEvent(id, 0, 1, 0), axisEvent(id, 1, 1, 0), axisEvent(id, 5, 1, 0), downEvent(id, 11)}), Recorder::events);
+	EXPECT_EQ((Events{axisEvent(id, 0, 1, 0), axisEvent(id, 1, 1, 0), axisEvent(id, 5, 1, 0), downEvent(id, 11)}), recordedEvents);
 }
 
 /* Two devices matched in one run are listed and announced in matching order, with consecutive identifiers. */
-TEST_F(HidTest, AttachOrderAndConsecutiveIdentifiers) {
+TEST_F(HidDevices, AttachOrderAndConsecutiveIdentifiers) {
 	Gamepad_init();
 	addPad("buttons:2 axis:0:1", "first");
 	addPad("buttons:5", "second");
 	runLoop();
-	EXPECT_EQ(Events{}, Recorder::events) << "attachments wait for detection";
+	EXPECT_EQ(Events{}, recordedEvents) << "attachments wait for detection";
 	ASSERT_EQ(2u, Gamepad_numDevices());
 	uint32_t firstID = Gamepad_deviceAtIndex(0)->deviceID;
 	EXPECT_STREQ("first", Gamepad_deviceAtIndex(0)->description);
@@ -41,11 +43,11 @@ TEST_F(HidTest, AttachOrderAndConsecutiveIdentifiers) {
 	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(2));
 	Gamepad_detectDevices();
 	Gamepad_detectDevices();
-	EXPECT_EQ((Events{attachEvent(firstID, 2, 1), attachEvent(firstID + 1, 5, 0)}), Recorder::events);
+	EXPECT_EQ((Events{attachEvent(firstID, 2, 1), attachEvent(firstID + 1, 5, 0)}), recordedEvents);
 }
 
 /* Removing the first of two: one notification; the second moves to position 0; during the callback the device is still listed. */
-TEST_F(HidTest, RemovalOfTheFirstOfTwo) {
+TEST_F(HidDevices, RemovalOfTheFirstOfTwo) {
 	Gamepad_init();
 	int first = addPad("buttons:1", "first");
 	addPad("buttons:1", "second");
@@ -55,7 +57,7 @@ TEST_F(HidTest, RemovalOfTheFirstOfTwo) {
 	uint32_t firstID = removed->deviceID;
 	uint32_t countInside = 0;
 	struct Gamepad_device * atZeroInside = nullptr;
-	Recorder::onEvent = [&](const Event &) {
+	onRecordedEvent = [&](const RecordedEvent &, struct Gamepad_device *) {
 		countInside = Gamepad_numDevices();
 		atZeroInside = Gamepad_deviceAtIndex(0);
 	};
@@ -67,11 +69,11 @@ TEST_F(HidTest, RemovalOfTheFirstOfTwo) {
 	EXPECT_EQ(firstID + 1, Gamepad_deviceAtIndex(0)->deviceID);
 	EXPECT_STREQ("second", Gamepad_deviceAtIndex(0)->description);
 	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(1));
-	EXPECT_EQ((Events{attachEvent(firstID, 1, 0), attachEvent(firstID + 1, 1, 0), removeEvent(firstID)}), Recorder::events);
+	EXPECT_EQ((Events{attachEvent(firstID, 1, 0), attachEvent(firstID + 1, 1, 0), removeEvent(firstID)}), recordedEvents);
 }
 
 /* Shutdown frees every record without removal callbacks and drops their queued events; a new start finds the devices anew. */
-TEST_F(HidTest, ShutdownDropsRecordsAndQueuedEventsSilently) {
+TEST_F(HidDevices, ShutdownDropsRecordsAndQueuedEventsSilently) {
 	Gamepad_init();
 	int pad = addPad("buttons:1");
 	runLoop();
@@ -87,14 +89,14 @@ TEST_F(HidTest, ShutdownDropsRecordsAndQueuedEventsSilently) {
 	Gamepad_init();
 	Gamepad_detectDevices();
 	Gamepad_processEvents();
-	EXPECT_EQ(Events{}, Recorder::events);
+	EXPECT_EQ(Events{}, recordedEvents);
 	runLoop();
 	Gamepad_detectDevices();
-	EXPECT_EQ(Events{attachEvent(id + 1, 1, 0)}, Recorder::events) << "a new start gives a new identifier";
+	EXPECT_EQ(Events{attachEvent(id + 1, 1, 0)}, recordedEvents) << "a new start gives a new identifier";
 }
 
 /* A second init while started changes nothing; a stopped backend ignores every call. */
-TEST_F(HidTest, SecondInitAndCallsWhileStopped) {
+TEST_F(HidDevices, SecondInitAndCallsWhileStopped) {
 	Gamepad_detectDevices();
 	Gamepad_processEvents();
 	Gamepad_shutdown();
@@ -106,11 +108,11 @@ TEST_F(HidTest, SecondInitAndCallsWhileStopped) {
 	addPad("buttons:1");
 	runLoop();
 	Gamepad_detectDevices();
-	EXPECT_EQ(1u, Recorder::events.size());
+	EXPECT_EQ(1u, recordedEvents.size());
 }
 
 /* Only joysticks, game pads and multi-axis controllers of the Generic Desktop page are matched. */
-TEST_F(HidTest, MatchingUsages) {
+TEST_F(HidDevices, MatchingUsages) {
 	struct Case { uint32_t usagePage; uint32_t usage; bool matched; };
 	const Case cases[] = {{1, 4, true}, {1, 5, true}, {1, 8, true}, {1, 2, false}, {1, 6, false}, {12, 5, false}, {2, 4, false}};
 
@@ -125,7 +127,7 @@ TEST_F(HidTest, MatchingUsages) {
 }
 
 /* The description is the product name in UTF-8 with "?" for what cannot be converted, else "[Unknown]". */
-TEST_F(HidTest, Descriptions) {
+TEST_F(HidDevices, Descriptions) {
 	struct Case { std::u16string product; bool present; bool asNumber; const char * expected; };
 	const Case cases[] = {
 		{u"Pad One", true, false, "Pad One"},
@@ -155,7 +157,7 @@ TEST_F(HidTest, Descriptions) {
 }
 
 /* Vendor and product numbers that are missing or not numbers give 0. */
-TEST_F(HidTest, VendorAndProductNumbers) {
+TEST_F(HidDevices, VendorAndProductNumbers) {
 	enum Form { number, missing, text };
 	struct Case { Form vendor; Form product; int32_t expectedVendor; int32_t expectedProduct; };
 	const Case cases[] = {{number, number, 0x3b2, 0x1c4}, {missing, number, 0, 0x1c4}, {text, missing, 0, 0}, {number, text, 0x3b2, 0}};
@@ -184,7 +186,7 @@ TEST_F(HidTest, VendorAndProductNumbers) {
 }
 
 /* Without a HID manager the backend stays stopped; a later init can start it. */
-TEST_F(HidTest, ManagerThatCannotBeCreated) {
+TEST_F(HidDevices, ManagerThatCannotBeCreated) {
 	HidStandin_failManagerCreate(1);
 	Gamepad_init();
 	addPad("buttons:1");
@@ -193,7 +195,7 @@ TEST_F(HidTest, ManagerThatCannotBeCreated) {
 	Gamepad_processEvents();
 	Gamepad_shutdown();
 	EXPECT_EQ(0u, Gamepad_numDevices());
-	EXPECT_EQ(Events{}, Recorder::events);
+	EXPECT_EQ(Events{}, recordedEvents);
 	HidStandin_failManagerCreate(0);
 	Gamepad_init();
 	runLoop();
@@ -201,7 +203,7 @@ TEST_F(HidTest, ManagerThatCannotBeCreated) {
 }
 
 /* A device whose element list cannot be had is listed with no axes and no buttons. */
-TEST_F(HidTest, ElementListThatCannotBeHad) {
+TEST_F(HidDevices, ElementListThatCannotBeHad) {
 	Gamepad_init();
 	int device = HidStandin_createDevice(1, 5);
 	HidStandin_addElements(device, "buttons:3 axis:0:1");
@@ -214,5 +216,41 @@ TEST_F(HidTest, ElementListThatCannotBeHad) {
 	report(device, 1, 1);
 	runLoop();
 	Gamepad_processEvents();
-	EXPECT_EQ(Events{attachEvent(id, 0, 0)}, Recorder::events);
+	EXPECT_EQ(Events{attachEvent(id, 0, 0)}, recordedEvents);
+}
+
+/* A pad declaring two of the matched usages is reported twice by the system
+   (once per matching dictionary), yet becomes one record: one attachment,
+   each value once, one removal. */
+TEST_F(HidDevices, DeviceDeclaringTwoMatchedUsagesIsListedOnce) {
+	Gamepad_init();
+	int pad = HidStandin_createDevice(1, 5);
+	HidStandin_addUsagePair(pad, 1, 5);
+	HidStandin_addUsagePair(pad, 1, 4);
+	HidStandin_addElements(pad, "buttons:1");
+	HidStandin_plugIn(pad);
+	EXPECT_EQ(2, HidStandin_runLoopRunOnce()) << "the stand-in reports such a pad twice";
+	ASSERT_EQ(1u, Gamepad_numDevices());
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	Gamepad_detectDevices();
+	report(pad, 1, 1);
+	runLoop();
+	Gamepad_processEvents();
+	HidStandin_unplug(pad);
+	runLoop();
+	EXPECT_EQ(0u, Gamepad_numDevices());
+	EXPECT_EQ((Events{attachEvent(id, 1, 0), downEvent(id, 0), removeEvent(id)}), recordedEvents);
+}
+
+/* Devices plugged in before the start are matched once: the matching
+   callback is registered only after the matching is set. */
+TEST_F(HidDevices, DevicesPresentAtTheStartAreMatchedOnce) {
+	Gamepad_init();
+	addPad("buttons:1");
+	runLoop();
+	Gamepad_shutdown();
+	Gamepad_init();
+	runLoop();
+	runLoop();
+	EXPECT_EQ(1u, Gamepad_numDevices());
 }

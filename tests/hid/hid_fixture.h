@@ -1,49 +1,24 @@
 /*
- * Shared pieces of the HID backend tests: a recorder of every Gamepad API
- * callback, and a fixture that starts each test from a stopped backend and an
- * empty stand-in and, at the end, fails on leaked heap blocks and on CF
- * objects leaked, released too often or used after their release.
+ * Shared pieces of the HID backend tests: helpers that script the stand-in,
+ * and a fixture that starts each test from a stopped backend, an empty
+ * stand-in and the shared event recorder and, at the end, fails on leaked
+ * heap blocks, on CF objects leaked, released too often or used after their
+ * release, and on any axis value that was not finite.
  */
 #ifndef HID_FIXTURE_H
 #define HID_FIXTURE_H
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <ostream>
 #include <vector>
 
 #include "Gamepad.h"
 #include "Gamepad_private.h"
 #include "alloc_hooks.h"
+#include "event_recorder.h"
 #include "hid_standin.h"
 
-enum class Kind { attach, remove, down, up, axis };
-
-struct Event {
-	Kind kind;
-	uint32_t deviceID;
-	uint32_t number;   // button or axis; for attach the button count
-	float value;       // axis: new value; attach: the axis count
-	float lastValue;
-	double timestamp;
-};
-
-bool operator==(const Event & left, const Event & right);
-std::ostream & operator<<(std::ostream & out, const Event & event);
-
-Event attachEvent(uint32_t deviceID, uint32_t numButtons, uint32_t numAxes);
-Event removeEvent(uint32_t deviceID);
-Event downEvent(uint32_t deviceID, uint32_t buttonID);
-Event upEvent(uint32_t deviceID, uint32_t buttonID);
-Event axisEvent(uint32_t deviceID, uint32_t axisID, float value, float lastValue);
-
-/* Every callback lands in events; then onEvent (when set) runs inside the callback. */
-struct Recorder {
-	static std::vector<Event> events;
-	static std::function<void(const Event &)> onEvent;
-	static void install();
-};
+using Events = std::vector<RecordedEvent>;
 
 /* Runs the stand-in's run loop once. */
 void runLoop();
@@ -53,6 +28,13 @@ int addPad(const char * descriptor, const char * product = "Pad", int32_t vendor
 
 /* Reports a value of the element with this cookie, 4 bytes long by default. */
 void report(int device, uint32_t cookie, int64_t value, uint64_t timestamp = 0, int64_t length = 4);
+
+/* Delivers the queued attachments and forgets what they recorded, for tests
+   about later input: a device's input is queued only once it is announced. */
+void announce();
+
+/* Plugs in a pad, lets the run loop match it and announces it; returns its identifier. */
+uint32_t attachPad(int * device, const char * descriptor);
 
 /* Stops the backend and checks that neither heap blocks nor CF objects were
    leaked or misused since the last check; then clears both counters. */

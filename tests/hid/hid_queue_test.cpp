@@ -1,15 +1,17 @@
 /* The two HID queues: order, independence, draining and purging. */
 #include "hid_fixture.h"
 
-using Events = std::vector<Event>;
+/* Its own suite, so that a run names the file a failure comes from. */
+class HidQueue : public HidTest {};
 
 /* Values that arrive between two drains all come out of the next one, in arrival order, and only once. */
-TEST_F(HidTest, InputQueueDeliversInArrivalOrderOnce) {
+TEST_F(HidQueue, InputQueueDeliversInArrivalOrderOnce) {
 	Gamepad_init();
 	int pad = addPad("buttons:2 axis:0:255");
 	runLoop();
+	announce();
 	Gamepad_processEvents();
-	EXPECT_EQ(Events{}, Recorder::events) << "an empty drain makes no callbacks";
+	EXPECT_EQ(Events{}, recordedEvents) << "an empty drain makes no callbacks";
 
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
 	report(pad, 2, 1);
@@ -19,30 +21,49 @@ TEST_F(HidTest, InputQueueDeliversInArrivalOrderOnce) {
 	runLoop();
 	Gamepad_processEvents();
 	Gamepad_processEvents();
-	EXPECT_EQ((Events{downEvent(id, 1), axisEvent(id, 0, -1.0f, 0.0f), downEvent(id, 0), upEvent(id, 1)}), Recorder::events);
+	EXPECT_EQ((Events{downEvent(id, 1), axisEvent(id, 0, -1.0f, 0.0f), downEvent(id, 0), upEvent(id, 1)}), recordedEvents);
 }
 
-/* The queues are independent: input of a device not announced yet is delivered all the same. */
-TEST_F(HidTest, EventsOfUnannouncedDeviceAreDelivered) {
+/* No input of a device comes before its attachment: until then it only
+   changes the state, which is reported right after the attachment, buttons
+   held then axes away from 0, with the time of the newest value; a press and
+   release before the attachment are never reported. Later input is queued. */
+TEST_F(HidQueue, InputBeforeTheAttachmentIsReportedAsTheStateRightAfterIt) {
 	Gamepad_init();
-	int pad = addPad("buttons:1");
+	int pad = addPad("buttons:3 axis:0:255 hat axis:-10:10");
 	runLoop();
-	report(pad, 1, 1);
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	report(pad, 3, 1, 100);
+	report(pad, 2, 1, 200);
+	report(pad, 2, 0, 300);
+	report(pad, 4, 255, 400);
+	report(pad, 5, 2, 500);  // the hat: right
+	report(pad, 6, 0, 600);  // the middle of -10..10: at rest
 	runLoop();
 	Gamepad_processEvents();
-	ASSERT_EQ(1u, Gamepad_numDevices());
-	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
-	EXPECT_EQ(Events{downEvent(id, 0)}, Recorder::events);
+	EXPECT_EQ(Events{}, recordedEvents) << "input before the attachment";
 	Gamepad_detectDevices();
-	EXPECT_EQ((Events{downEvent(id, 0), attachEvent(id, 1, 0)}), Recorder::events);
+	Events expected{attachEvent(id, 3, 4), downEvent(id, 2), axisEvent(id, 0, 1, 0), axisEvent(id, 1, 1, 0)};
+	EXPECT_EQ(expected, recordedEvents);
+	for (size_t index = 1; index < recordedEvents.size(); index++) {
+		EXPECT_DOUBLE_EQ(600.0 * TEST_TIMEBASE_NUMER / TEST_TIMEBASE_DENOM * 1e-9, recordedEvents[index].timestamp);
+	}
+	report(pad, 3, 0);
+	report(pad, 5, 8);
+	runLoop();
+	Gamepad_detectDevices();
+	Gamepad_processEvents();
+	expected.insert(expected.end(), {upEvent(id, 2), axisEvent(id, 1, 0, 1)});
+	EXPECT_EQ(expected, recordedEvents);
 }
 
 /* Removing a device whose events sit at positions 0, 1 and 3 of five leaves the other two, in order. */
-TEST_F(HidTest, PurgeKeepsTheOrderOfTheRest) {
+TEST_F(HidQueue, PurgeKeepsTheOrderOfTheRest) {
 	Gamepad_init();
 	int first = addPad("buttons:3");
 	int second = addPad("buttons:3");
 	runLoop();
+	announce();
 	uint32_t firstID = Gamepad_deviceAtIndex(0)->deviceID;
 	uint32_t secondID = Gamepad_deviceAtIndex(1)->deviceID;
 	report(first, 1, 1);
@@ -54,11 +75,11 @@ TEST_F(HidTest, PurgeKeepsTheOrderOfTheRest) {
 	HidStandin_unplug(first);
 	runLoop();
 	Gamepad_processEvents();
-	EXPECT_EQ((Events{removeEvent(firstID), downEvent(secondID, 0), downEvent(secondID, 1)}), Recorder::events);
+	EXPECT_EQ((Events{removeEvent(firstID), downEvent(secondID, 0), downEvent(secondID, 1)}), recordedEvents);
 }
 
 /* A device matched and removed before detection: a removal notification and never an attachment. */
-TEST_F(HidTest, DeviceRemovedBeforeDetectionIsNeverAnnounced) {
+TEST_F(HidQueue, DeviceRemovedBeforeDetectionIsNeverAnnounced) {
 	Gamepad_init();
 	int pad = addPad("buttons:1");
 	runLoop();
@@ -66,28 +87,29 @@ TEST_F(HidTest, DeviceRemovedBeforeDetectionIsNeverAnnounced) {
 	HidStandin_unplug(pad);
 	runLoop();
 	Gamepad_detectDevices();
-	EXPECT_EQ(Events{removeEvent(id)}, Recorder::events);
+	EXPECT_EQ(Events{removeEvent(id)}, recordedEvents);
 	EXPECT_EQ(0u, Gamepad_numDevices());
 }
 
 /* A processEvents made from inside its own callback returns at once; the outer drain goes on. */
-TEST_F(HidTest, NestedProcessEventsReturnsAtOnce) {
+TEST_F(HidQueue, NestedProcessEventsReturnsAtOnce) {
 	Gamepad_init();
 	int pad = addPad("buttons:3");
 	runLoop();
+	announce();
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
 	for (uint32_t cookie = 1; cookie <= 3; cookie++) {
 		report(pad, cookie, 1);
 	}
 	runLoop();
 	size_t seenInside = 0;
-	Recorder::onEvent = [&](const Event & event) {
+	onRecordedEvent = [&](const RecordedEvent & event, struct Gamepad_device *) {
 		if (event.number == 0) {
 			Gamepad_processEvents();
-			seenInside = Recorder::events.size();
+			seenInside = recordedEvents.size();
 		}
 	};
 	Gamepad_processEvents();
 	EXPECT_EQ(1u, seenInside) << "the nested call delivered something";
-	EXPECT_EQ((Events{downEvent(id, 0), downEvent(id, 1), downEvent(id, 2)}), Recorder::events);
+	EXPECT_EQ((Events{downEvent(id, 0), downEvent(id, 1), downEvent(id, 2)}), recordedEvents);
 }

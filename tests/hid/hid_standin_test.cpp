@@ -46,3 +46,146 @@ TEST(HidStandin, RemovedDeviceIsReleasedAfterItsRemovalCallback) {
 	EXPECT_EQ(0, HidStandin_getReport().liveObjects);
 	HidStandin_clearReport();
 }
+
+/* Descriptor words: how many elements each adds, -1 for a malformed one (which adds nothing). */
+TEST(HidStandin, DescriptorWords) {
+	struct Case { const char * descriptor; int elements; };
+	const Case cases[] = {
+		{"hat", 1}, {"hat:1:8", 1}, {"hat:1:8:null", 1}, {"hat:1", -1}, {"hat:1:8:nil", -1},
+		{"axis:0:255", 1}, {"misc:-1:1", 1}, {"axis:0", -1}, {"axis:0:x", -1}, {"misc:0:1:2", -1},
+		{"buttons:3", 3}, {"buttons:0", 0}, {"buttons:-1", -1}, {"buttons", -1},
+		{"output", 1}, {"collection", 1}, {"output:1", -1}, {"knob", -1}, {"", 0},
+		{"hat axis:0:3 buttons:2 output", 5}, {"buttons:2 knob", -1},
+	};
+
+	HidStandin_reset();
+	for (const Case & item : cases) {
+		int device = HidStandin_createDevice(1, 5);
+		EXPECT_EQ(item.elements, HidStandin_addElements(device, item.descriptor)) << '"' << item.descriptor << '"';
+		EXPECT_EQ(item.elements > 0 ? 1 : 0, HidStandin_reportValue(device, 1, 0, 4, 0)) << '"' << item.descriptor << '"';
+	}
+	HidStandin_reset();
+	EXPECT_EQ(0, HidStandin_getReport().liveObjects);
+	HidStandin_clearReport();
+}
+
+/* A started manager over the stand-in with the given callbacks, matching every device. */
+static IOHIDManagerRef startManager(IOHIDDeviceCallback matched, IOHIDDeviceCallback removed, bool callbackFirst) {
+	IOHIDManagerRef manager = IOHIDManagerCreate(kCFAllocatorDefault, kIOHIDOptionsTypeNone);
+	IOHIDManagerScheduleWithRunLoop(manager, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode);
+	if (callbackFirst) {
+		IOHIDManagerRegisterDeviceMatchingCallback(manager, matched, NULL);
+	}
+	IOHIDManagerSetDeviceMatchingMultiple(manager, NULL);
+	if (!callbackFirst) {
+		IOHIDManagerRegisterDeviceMatchingCallback(manager, matched, NULL);
+	}
+	IOHIDManagerRegisterDeviceRemovalCallback(manager, removed, NULL);
+	return manager;
+}
+
+static int matchings;
+static IOHIDDeviceRef matchedDevice;
+static IOHIDManagerRef managerToRelease;
+
+static void countMatching(void *, IOReturn, void *, IOHIDDeviceRef device) {
+	matchings++;
+	matchedDevice = device;
+}
+
+static void releaseManager(void *, IOReturn, void *, IOHIDDeviceRef) {
+	CFRelease(managerToRelease);
+}
+
+/* A present device is reported twice when the matching callback was registered before the matching was set. */
+TEST(HidStandin, MatchingCallbackRegisteredFirstSeesPresentDevicesTwice) {
+	for (bool callbackFirst : {false, true}) {
+		HidStandin_reset();
+		HidStandin_clearReport();
+		IOHIDManagerRef early = startManager(countMatching, NULL, false);
+		HidStandin_addDevice(1, 2, "pad", "buttons:1");
+		HidStandin_runLoopRunOnce();
+		matchings = 0;
+		IOHIDManagerRef manager = startManager(countMatching, NULL, callbackFirst);
+		HidStandin_runLoopRunOnce();
+		HidStandin_runLoopRunOnce();
+		EXPECT_EQ(callbackFirst ? 2 : 1, matchings) << (callbackFirst ? "callback first" : "matching first");
+		CFRelease(manager);
+		CFRelease(early);
+		HidStandin_reset();
+		EXPECT_EQ(0, HidStandin_getReport().liveObjects + HidStandin_getReport().misuses) << HidStandin_lastProblem();
+		HidStandin_clearReport();
+	}
+}
+
+/* Value callbacks are kept per context: unregistering with another context removes nothing. */
+TEST(HidStandin, ValueCallbacksAreKeptPerContext) {
+	static int calls[2];
+	HidStandin_reset();
+	HidStandin_clearReport();
+	IOHIDManagerRef manager = startManager(countMatching, NULL, false);
+	int pad = HidStandin_addDevice(1, 2, "pad", "buttons:1");
+	HidStandin_runLoopRunOnce();
+	IOHIDValueCallback count = [](void * context, IOReturn, void *, IOHIDValueRef) { calls[(intptr_t) context]++; };
+	IOHIDDeviceRegisterInputValueCallback(matchedDevice, count, (void *) 0);
+	IOHIDDeviceRegisterInputValueCallback(matchedDevice, count, (void *) 1);
+	IOHIDDeviceRegisterInputValueCallback(matchedDevice, count, (void *) 1);
+	EXPECT_EQ(2, HidStandin_valueCallbackRegistered(pad));
+	HidStandin_reportValue(pad, 1, 1, 4, 0);
+	HidStandin_runLoopRunOnce();
+	EXPECT_EQ(1, calls[0]);
+	EXPECT_EQ(1, calls[1]);
+	IOHIDDeviceRegisterInputValueCallback(matchedDevice, NULL, (void *) 7);
+	EXPECT_EQ(2, HidStandin_valueCallbackRegistered(pad)) << "another context removes nothing";
+	IOHIDDeviceRegisterInputValueCallback(matchedDevice, NULL, (void *) 1);
+	EXPECT_EQ(1, HidStandin_valueCallbackRegistered(pad));
+	HidStandin_reportValue(pad, 1, 0, 4, 0);
+	HidStandin_runLoopRunOnce();
+	EXPECT_EQ(2, calls[0]);
+	EXPECT_EQ(1, calls[1]);
+	CFRelease(manager);
+	HidStandin_reset();
+	EXPECT_EQ(0, HidStandin_getReport().liveObjects + HidStandin_getReport().misuses) << HidStandin_lastProblem();
+	HidStandin_clearReport();
+}
+
+/* The manager is not retained across its removal callback and is used after it: a release inside is caught. */
+TEST(HidStandin, ManagerReleasedInsideItsRemovalCallbackIsCaught) {
+	HidStandin_reset();
+	HidStandin_clearReport();
+	managerToRelease = startManager(countMatching, releaseManager, false);
+	int pad = HidStandin_addDevice(1, 2, "pad", "buttons:1");
+	HidStandin_runLoopRunOnce();
+	HidStandin_unplug(pad);
+	HidStandin_runLoopRunOnce();
+	EXPECT_EQ(1, HidStandin_getReport().misuses) << "the release inside the callback went unnoticed";
+	HidStandin_reset();
+	HidStandin_clearReport();
+}
+
+/* Numbers that do not fit the asked type are clamped to its range, as CF does, and reported inexact. */
+TEST(HidStandin, NumbersThatDoNotFitAreClamped) {
+	struct Case { int64_t stored; int32_t expected; Boolean exact; };
+	const Case cases[] = {
+		{5, 5, 1}, {-5, -5, 1}, {INT32_MAX, INT32_MAX, 1}, {(int64_t) INT32_MAX + 1, INT32_MAX, 0},
+		{INT64_MAX, INT32_MAX, 0}, {(int64_t) INT32_MIN - 1, INT32_MIN, 0}, {INT64_MIN, INT32_MIN, 0},
+		{(int64_t) 1 << 32, INT32_MAX, 0},
+	};
+
+	HidStandin_reset();
+	HidStandin_clearReport();
+	for (const Case & item : cases) {
+		CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &item.stored);
+		SInt32 read = 0;
+		EXPECT_EQ(item.exact, CFNumberGetValue(number, kCFNumberSInt32Type, &read)) << item.stored;
+		EXPECT_EQ(item.expected, read) << item.stored;
+		CFRelease(number);
+	}
+	double real = 1e30;
+	CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberFloat64Type, &real);
+	SInt32 read = 0;
+	EXPECT_EQ(0, CFNumberGetValue(number, kCFNumberSInt32Type, &read));
+	EXPECT_EQ(INT32_MAX, read);
+	CFRelease(number);
+	HidStandin_clearReport();
+}

@@ -4,13 +4,15 @@
 #include <cmath>
 #include <limits>
 
-using Events = std::vector<Event>;
+/* Its own suite, so that a run names the file a failure comes from. */
+class HidValues : public HidTest {};
 
 /* An axis of 0..255 gives -1, ~0.0039 and 1; 300 widens the maximum (1.0), after which 255 gives ~0.7. */
-TEST_F(HidTest, AxisNormalisationWithRangeWidening) {
+TEST_F(HidValues, AxisNormalisationWithRangeWidening) {
 	Gamepad_init();
 	int pad = addPad("axis:0:255");
 	runLoop();
+	announce();
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
 	for (int64_t value : {0, 128, 255, 300, 255}) {
 		report(pad, 1, value);
@@ -19,11 +21,11 @@ TEST_F(HidTest, AxisNormalisationWithRangeWidening) {
 	EXPECT_FLOAT_EQ(0.7f, Gamepad_deviceAtIndex(0)->axisStates[0]) << "the state changes at report time";
 	Gamepad_processEvents();
 	const float expected[] = {-1.0f, 1.0f / 255.0f, 1.0f, 1.0f, 0.7f};
-	ASSERT_EQ(5u, Recorder::events.size());
+	ASSERT_EQ(5u, recordedEvents.size());
 	float previous = 0.0f;
 	for (size_t index = 0; index < 5; index++) {
-		const Event & event = Recorder::events[index];
-		EXPECT_EQ(Kind::axis, event.kind) << event;
+		const RecordedEvent & event = recordedEvents[index];
+		EXPECT_EQ(EventKind::axis, event.kind) << event;
 		EXPECT_EQ(id, event.deviceID);
 		EXPECT_NEAR(expected[index], event.value, 1e-6) << "report " << index;
 		EXPECT_EQ(previous, event.lastValue) << "report " << index;
@@ -32,10 +34,11 @@ TEST_F(HidTest, AxisNormalisationWithRangeWidening) {
 }
 
 /* Every report queues an event, also when it repeats the current value or state. */
-TEST_F(HidTest, RepeatedReportsAreAllQueued) {
+TEST_F(HidValues, RepeatedReportsAreAllQueued) {
 	Gamepad_init();
 	int pad = addPad("axis:-10:10 buttons:1");
 	runLoop();
+	announce();
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
 	report(pad, 1, 10);
 	report(pad, 1, 10);
@@ -46,26 +49,32 @@ TEST_F(HidTest, RepeatedReportsAreAllQueued) {
 	runLoop();
 	Gamepad_processEvents();
 	EXPECT_EQ((Events{axisEvent(id, 0, 1, 0), axisEvent(id, 0, 1, 1), downEvent(id, 0), downEvent(id, 0), upEvent(id, 0), downEvent(id, 0)}),
-		Recorder::events);
+		recordedEvents);
 	EXPECT_TRUE(Gamepad_deviceAtIndex(0)->buttonStates[0]);
 }
 
-/* Hat decoding: ranges, null states, the centre and the odd values. */
-TEST_F(HidTest, HatDecoding) {
+/* Hat decoding counts from the logical minimum; a hat with a null state is
+   centred by any value outside its range, one without below its minimum. */
+TEST_F(HidValues, HatDecoding) {
 	struct Case { const char * hat; int64_t value; float x; float y; };
 	const Case cases[] = {
-		// logical 0..7 with a null state: the eight directions and the centre
+		// logical 0..7 with a null state: the eight directions; out of range is centred
 		{"hat:0:7:null", 0, 0, -1}, {"hat:0:7:null", 1, 1, -1}, {"hat:0:7:null", 2, 1, 0}, {"hat:0:7:null", 3, 1, 1},
 		{"hat:0:7:null", 4, 0, 1}, {"hat:0:7:null", 5, -1, 1}, {"hat:0:7:null", 6, -1, 0}, {"hat:0:7:null", 7, -1, -1},
-		{"hat:0:7:null", 8, 0, 0}, {"hat:0:7:null", 15, -1, -1},
+		{"hat:0:7:null", 8, 0, 0}, {"hat:0:7:null", 15, 0, 0}, {"hat:0:7:null", -1, 0, 0},
 		// logical 1..8 without a null state: below the minimum and one past the range are centred
-		{"hat:1:8", 1, 0, -1}, {"hat:1:8", 3, 1, 0}, {"hat:1:8", 0, 0, 0}, {"hat:1:8", 9, 0, 0}, {"hat:1:8", 10, -1, -1},
-		// the minimum is never subtracted
-		{"hat:1:8:null", 8, 0, 0}, {"hat:1:8:null", 1, 1, -1}, {"hat:1:8:null", 0, 0, -1},
+		{"hat:1:8", 1, 0, -1}, {"hat:1:8", 3, 1, 0}, {"hat:1:8", 8, -1, -1}, {"hat:1:8", 0, 0, 0}, {"hat:1:8", 9, 0, 0},
+		{"hat:1:8", 10, -1, -1},
+		// logical 1..8 with a null state: 1 is up, 0 and 9 are centred
+		{"hat:1:8:null", 1, 0, -1}, {"hat:1:8:null", 2, 1, -1}, {"hat:1:8:null", 8, -1, -1}, {"hat:1:8:null", 0, 0, 0},
+		{"hat:1:8:null", 9, 0, 0},
 		// logical 0..7 without a null state
-		{"hat:0:7", 0, 0, -1}, {"hat:0:7", 1, 0, -1}, {"hat:0:7", 8, -1, -1}, {"hat:0:7", 9, 0, 0}, {"hat:0:7", -1, 0, 0},
+		{"hat:0:7", 0, 0, -1}, {"hat:0:7", 1, 1, -1}, {"hat:0:7", 8, 0, 0}, {"hat:0:7", -1, 0, 0},
 		// a four-way hat
-		{"hat:0:3:null", 0, 0, -1}, {"hat:0:3:null", 1, 1, 0}, {"hat:0:3:null", 2, 0, 1}, {"hat:0:3:null", 3, -1, 0}, {"hat:0:3:null", 4, 0, 0},
+		{"hat:0:3:null", 0, 0, -1}, {"hat:0:3:null", 1, 1, 0}, {"hat:0:3:null", 2, 0, 1}, {"hat:0:3:null", 3, -1, 0},
+		{"hat:0:3:null", 4, 0, 0},
+		// any minimum: 10..17 with a null state
+		{"hat:10:17:null", 10, 0, -1}, {"hat:10:17:null", 14, 0, 1}, {"hat:10:17:null", 9, 0, 0}, {"hat:10:17:null", 18, 0, 0},
 	};
 
 	Gamepad_init();
@@ -84,10 +93,11 @@ TEST_F(HidTest, HatDecoding) {
 }
 
 /* A hat queues only the halves that changed, horizontal first; its first report compares with 0. */
-TEST_F(HidTest, HatQueuesOnlyChangedHalves) {
+TEST_F(HidValues, HatQueuesOnlyChangedHalves) {
 	Gamepad_init();
 	int pad = addPad("hat:0:7:null");
 	runLoop();
+	announce();
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
 	report(pad, 1, 2);
 	report(pad, 1, 8);
@@ -95,14 +105,15 @@ TEST_F(HidTest, HatQueuesOnlyChangedHalves) {
 	report(pad, 1, 7);
 	runLoop();
 	Gamepad_processEvents();
-	EXPECT_EQ((Events{axisEvent(id, 0, 1, 0), axisEvent(id, 0, 0, 1), axisEvent(id, 0, -1, 0), axisEvent(id, 1, -1, 0)}), Recorder::events);
+	EXPECT_EQ((Events{axisEvent(id, 0, 1, 0), axisEvent(id, 0, 0, 1), axisEvent(id, 0, -1, 0), axisEvent(id, 1, -1, 0)}), recordedEvents);
 }
 
 /* Axis values longer than 4 bytes are ignored; buttons have no length test; other elements are ignored. */
-TEST_F(HidTest, ValueLengthsAndUnknownElements) {
+TEST_F(HidValues, ValueLengthsAndUnknownElements) {
 	Gamepad_init();
 	int pad = addPad("axis:0:255 hat buttons:1 output collection");
 	runLoop();
+	announce();
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
 	report(pad, 1, 255, 0, 5);
 	report(pad, 2, 4, 0, 8);
@@ -112,29 +123,30 @@ TEST_F(HidTest, ValueLengthsAndUnknownElements) {
 	report(pad, 1, 255, 0, 4);
 	runLoop();
 	Gamepad_processEvents();
-	EXPECT_EQ((Events{downEvent(id, 0), axisEvent(id, 0, 1, 0)}), Recorder::events);
+	EXPECT_EQ((Events{downEvent(id, 0), axisEvent(id, 0, 1, 0)}), recordedEvents);
 }
 
 /* Timestamps: (ticks x numer / denom) in unsigned 64-bit, low bits of the product kept, in seconds; one value's events share it. */
-TEST_F(HidTest, TimestampsUseTheTimeBase) {
+TEST_F(HidValues, TimestampsUseTheTimeBase) {
 	Gamepad_init();
 	int pad = addPad("hat buttons:1");
 	runLoop();
+	announce();
 	const uint64_t wrapping = (uint64_t) 1 << 62;
 	report(pad, 1, 3, 3000);
 	report(pad, 2, 1, wrapping);
 	runLoop();
 	Gamepad_processEvents();
-	ASSERT_EQ(3u, Recorder::events.size());
+	ASSERT_EQ(3u, recordedEvents.size());
 	const double first = 3000.0 * TEST_TIMEBASE_NUMER / TEST_TIMEBASE_DENOM * 1e-9;
 	const double second = (double) (wrapping * TEST_TIMEBASE_NUMER / TEST_TIMEBASE_DENOM) * 1e-9;
-	EXPECT_DOUBLE_EQ(first, Recorder::events[0].timestamp);
-	EXPECT_DOUBLE_EQ(first, Recorder::events[1].timestamp);
-	EXPECT_DOUBLE_EQ(second, Recorder::events[2].timestamp);
+	EXPECT_DOUBLE_EQ(first, recordedEvents[0].timestamp);
+	EXPECT_DOUBLE_EQ(first, recordedEvents[1].timestamp);
+	EXPECT_DOUBLE_EQ(second, recordedEvents[2].timestamp);
 }
 
 /* Equal and extreme logical ranges never give a non-finite value, nor overflow (UBSan watches under asan). */
-TEST_F(HidTest, DegenerateAndExtremeAxisRanges) {
+TEST_F(HidValues, DegenerateAndExtremeAxisRanges) {
 	const int64_t lowest = std::numeric_limits<int64_t>::min();
 	const int64_t highest = std::numeric_limits<int64_t>::max();
 	struct Case { int64_t minimum; int64_t maximum; int64_t value; float expected; };
@@ -160,6 +172,7 @@ TEST_F(HidTest, DegenerateAndExtremeAxisRanges) {
 		HidStandin_addElement(device, &axis);
 		HidStandin_plugIn(device);
 		runLoop();
+		announce();
 		report(device, 1, item.value);
 		runLoop();
 		ASSERT_EQ(index + 1, Gamepad_numDevices());
@@ -168,15 +181,40 @@ TEST_F(HidTest, DegenerateAndExtremeAxisRanges) {
 		index++;
 	}
 	Gamepad_processEvents();
-	EXPECT_EQ(sizeof(cases) / sizeof(cases[0]), Recorder::events.size());
+	EXPECT_EQ(sizeof(cases) / sizeof(cases[0]), recordedEvents.size());
 }
 
-/* Hats with extreme ranges decode to one of the nine directions without overflow. */
-TEST_F(HidTest, ExtremeHatRanges) {
+/* The hat decoding in plain 64-bit arithmetic; false where that would overflow. */
+static bool hatFormula(int64_t minimum, int64_t maximum, bool hasNullState, int64_t value, float * x, float * y) {
+	int64_t range;
+	int64_t position;
+	int64_t threeQuarters;
+
+	*x = 0;
+	*y = 0;
+	if (value < minimum || (hasNullState && value > maximum)) {
+		return true;
+	}
+	if (__builtin_sub_overflow(maximum, minimum, &range) || __builtin_add_overflow(range, 1, &range)
+		|| __builtin_sub_overflow(value, minimum, &position) || __builtin_mul_overflow(range / 4, 3, &threeQuarters)) {
+		return false;
+	}
+	if (position == range) {
+		return true;
+	}
+	*x = position > 0 && position < range / 2 ? 1 : position > range / 2 ? -1 : 0;
+	*y = position < range / 4 || position > threeQuarters ? -1 : position > range / 4 && position < threeQuarters ? 1 : 0;
+	return true;
+}
+
+/* Hats with extreme ranges decode as the formula says wherever 64 bits hold
+   it, and to one of the nine directions, without overflow, everywhere. */
+TEST_F(HidValues, ExtremeHatRanges) {
 	const int64_t lowest = std::numeric_limits<int64_t>::min();
 	const int64_t highest = std::numeric_limits<int64_t>::max();
-	const int64_t bounds[][2] = {{lowest, highest}, {highest, lowest}, {0, highest}, {lowest, 0}, {7, 0}};
-	const int64_t values[] = {lowest, lowest + 1, -1, 0, 1, highest - 1, highest};
+	const int64_t bounds[][2] = {{lowest, highest}, {highest, lowest}, {0, highest}, {lowest, 0}, {7, 0},
+		{lowest, lowest + 7}, {highest - 7, highest}, {-4, 3}, {lowest / 2, highest / 2}};
+	const int64_t values[] = {lowest, lowest + 1, lowest + 3, -4, -1, 0, 1, 3, highest / 4, highest - 3, highest - 1, highest};
 
 	Gamepad_init();
 	uint32_t index = 0;
@@ -191,6 +229,12 @@ TEST_F(HidTest, ExtremeHatRanges) {
 				report(device, 1, value);
 				runLoop();
 				const float * states = Gamepad_deviceAtIndex(index)->axisStates;
+				float x;
+				float y;
+				if (hatFormula(bound[0], bound[1], hasNullState != 0, value, &x, &y)) {
+					EXPECT_EQ(x, states[0]) << bound[0] << ".." << bound[1] << " reporting " << value;
+					EXPECT_EQ(y, states[1]) << bound[0] << ".." << bound[1] << " reporting " << value;
+				}
 				for (int half = 0; half < 2; half++) {
 					EXPECT_TRUE(states[half] == -1.0f || states[half] == 0.0f || states[half] == 1.0f)
 						<< bound[0] << ".." << bound[1] << " reporting " << value << " gave " << states[half];

@@ -40,6 +40,30 @@ for native in $(grep '^natives/.*[^/]$' "$listing"); do
     status=1
   fi
 done
+# The macOS library must be universal: an x86_64 and an arm64 Mach-O slice
+# (a class file also starts with cafebabe, so the slices are looked at).
+for native in $(grep '^natives/macos/.*[^/]$' "$listing"); do
+  file=$work/$native
+  count=0
+  if [ "$(od -A n -t x1 -N 4 "$file" | tr -d ' ')" = cafebabe ]; then
+    count=$(od -A n -t u1 -j 4 -N 4 "$file" | awk '{ printf "%.0f\n", $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
+  fi
+  cpus=""
+  index=0
+  while [ "$index" -lt "${count:-0}" ] && [ "$index" -lt 4 ]; do
+    entry=$((8 + 20 * index))
+    cpu=$(od -A n -t x1 -j "$entry" -N 4 "$file" | tr -d ' ')
+    offset=$(od -A n -t u1 -j $((entry + 8)) -N 4 "$file" | awk '{ printf "%.0f\n", $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
+    slice=$(od -A n -t x1 -j "$offset" -N 4 "$file" | tr -d ' ')
+    [ "$slice" = cffaedfe ] || cpu="$cpu(not-a-64-bit-Mach-O)"
+    cpus="$cpus $cpu"
+    index=$((index + 1))
+  done
+  case "$(echo $cpus | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ')" in
+    "01000007 0100000c ") echo "$native is universal: x86_64 and arm64 Mach-O slices" ;;
+    *) echo "$native is not a universal x86_64 and arm64 library (slices:${cpus:- none})"; status=1 ;;
+  esac
+done
 for entry in "$@"; do
   if ! grep -q -x -F "$entry" "$listing"; then
     echo "missing from stickwire.jar: $entry"

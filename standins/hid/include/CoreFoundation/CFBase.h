@@ -23,7 +23,16 @@ typedef struct {
 	CFIndex length;
 } CFRange;
 
-static inline CFRange CFRangeMake(CFIndex loc, CFIndex len) {
+/* Built for an Apple target, the forms of a Mac build: CFRangeMake is always
+ * inlined and CFSTR makes a constant string object in the image (which
+ * references ___CFConstantStringClassReference), so the objects match. */
+#if defined(__APPLE__)
+#define STANDIN_CF_INLINE static __inline__ __attribute__((always_inline))
+#else
+#define STANDIN_CF_INLINE static inline
+#endif
+
+STANDIN_CF_INLINE CFRange CFRangeMake(CFIndex loc, CFIndex len) {
 	CFRange range;
 	range.location = loc;
 	range.length = len;
@@ -36,9 +45,14 @@ CFTypeID CFGetTypeID(CFTypeRef cf);
 CFTypeRef CFRetain(CFTypeRef cf);
 void CFRelease(CFTypeRef cf);
 
-/* Constant strings: the form CFSTR takes where the compiler has no builtin for it. */
+/* Constant strings. The host build uses the form CFSTR takes where the
+ * compiler makes no constant string objects: a call at run time. */
 CFStringRef __CFStringMakeConstantString(const char * cStr);
+#if defined(__APPLE__)
+#define CFSTR(cStr) ((CFStringRef) __builtin___CFStringMakeConstantString("" cStr ""))
+#else
 #define CFSTR(cStr) __CFStringMakeConstantString("" cStr "")
+#endif
 
 #ifdef __cplusplus
 }

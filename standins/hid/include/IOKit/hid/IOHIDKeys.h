@@ -9,6 +9,7 @@
 #define kIOHIDProductKey "Product"
 #define kIOHIDDeviceUsagePageKey "DeviceUsagePage"
 #define kIOHIDDeviceUsageKey "DeviceUsage"
+#define kIOHIDDeviceUsagePairsKey "DeviceUsagePairs"
 
 typedef uint32_t IOHIDElementCookie;
 

@@ -1,12 +1,15 @@
 package com.corvanite.input.gamepad.hid;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.corvanite.input.gamepad.GamepadListener;
+import com.corvanite.input.gamepad.GamepadState;
+import com.corvanite.input.gamepad.Gamepads;
 import com.corvanite.input.gamepad.NativeGamepad;
 import com.corvanite.input.gamepad.testing.HidScript;
 import com.corvanite.input.gamepad.testing.TestLibrary;
@@ -151,5 +154,39 @@ class HidBackendTest {
         assertEquals(List.of("down " + id + " 0", "down " + id + " 1"), recorder.events);
         NativeGamepad.processEvents();
         assertEquals(List.of("down " + id + " 0", "down " + id + " 1", "down " + id + " 2", "down " + id + " 3"), recorder.events);
+    }
+
+    @Test
+    void stateHeldBeforeTheAttachShowsFromTheAttach() {
+        Gamepads gamepads = new Gamepads();
+        NativeGamepad.addListener(gamepads);
+        try {
+            int device = HidScript.addDevice(1, 2, "Pad", "buttons:2 axis:-128:127 hat");
+            HidScript.runLoopRunOnce();
+            assertTrue(HidScript.reportValue(device, 2, 1, 0));     // button 1 held
+            assertTrue(HidScript.reportValue(device, 3, 127, 0));   // the axis at its maximum
+            assertTrue(HidScript.reportValue(device, 4, 6, 0));     // the hat: left
+            HidScript.runLoopRunOnce();
+            NativeGamepad.processEvents();
+            assertEquals(List.of(), recorder.events, "input before the attachment");
+            NativeGamepad.detectDevices();
+            assertEquals(1, gamepads.devices().size());
+            GamepadState pad = gamepads.devices().get(0);
+            int id = pad.deviceID();
+            assertFalse(pad.isPressed(0));
+            assertTrue(pad.isPressed(1));
+            assertEquals(1.0f, pad.axis(0));
+            assertEquals(-1.0f, pad.axis(1));
+            assertEquals(0.0f, pad.axis(2));
+            assertEquals(List.of("attach " + id + " 2 3", "down " + id + " 1",
+                    "axis " + id + " 0 1.0 0.0", "axis " + id + " 1 -1.0 0.0"), recorder.events);
+            assertTrue(HidScript.reportValue(device, 2, 0, 0));
+            HidScript.runLoopRunOnce();
+            NativeGamepad.processEvents();
+            assertFalse(pad.isPressed(1));
+            assertEquals("up " + id + " 1", recorder.events.get(recorder.events.size() - 1));
+        } finally {
+            NativeGamepad.removeListener(gamepads);
+        }
     }
 }

@@ -4,6 +4,8 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 
 import com.corvanite.input.gamepad.GamepadListener;
+import com.corvanite.input.gamepad.GamepadState;
+import com.corvanite.input.gamepad.Gamepads;
 import com.corvanite.input.gamepad.NativeGamepad;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -101,8 +103,8 @@ class LinuxGamepadTest {
         EvdevScript.addGamepad(node, name, 0x045e, 0x028e,
             new int[] {EvdevScript.BTN_SOUTH, EvdevScript.BTN_EAST, EvdevScript.BTN_START},
             new int[] {
-                EvdevScript.ABS_X, 0, 255, 0,
-                EvdevScript.ABS_RZ, -32768, 32767, 0,
+                EvdevScript.ABS_X, -127, 127, 0,
+                EvdevScript.ABS_RZ, -32767, 32767, 0,
                 EvdevScript.ABS_HAT0X, -1, 1, 0,
             });
     }
@@ -132,15 +134,14 @@ class LinuxGamepadTest {
         recorder.take();
 
         EvdevScript.key(0, EvdevScript.BTN_START, true);
-        EvdevScript.axis(0, EvdevScript.ABS_X, 255);
-        EvdevScript.axis(0, EvdevScript.ABS_RZ, -32768);
+        EvdevScript.axis(0, EvdevScript.ABS_X, 127);
+        EvdevScript.axis(0, EvdevScript.ABS_RZ, -32767);
         EvdevScript.axis(0, EvdevScript.ABS_HAT0X, -1);
         EvdevScript.key(0, EvdevScript.BTN_START, false);
         NativeGamepad.processEvents();
 
         assertEquals(Arrays.asList("down d0 b2", "axis d0 a0", "axis d0 a1", "axis d0 a2", "up d0 b2"), recorder.take());
-        float rzCentre = (float) (32768.0 * 2.0 / 65535.0 - 1.0);
-        float[][] expected = {{1.0f, -1.0f}, {-1.0f, rzCentre}, {-1.0f, 0.0f}};
+        float[][] expected = {{1.0f, 0.0f}, {-1.0f, 0.0f}, {-1.0f, 0.0f}};
         for (int index = 0; index < expected.length; index++) {
             assertEquals(expected[index][0], recorder.axisValues.get(index)[0], "value of axis event " + index);
             assertEquals(expected[index][1], recorder.axisValues.get(index)[1], "previous value of axis event " + index);
@@ -246,6 +247,33 @@ class LinuxGamepadTest {
         NativeGamepad.processEvents();
         assertEquals(Arrays.asList(), recorder.take());
         NativeGamepad.init();
-        assertEquals(Arrays.asList("attach d2 b3 a3", "attach d3 b3 a3"), recorder.take(), "both announced again");
+        assertEquals(Arrays.asList("attach d2 b3 a3", "down d2 b0", "down d2 b1", "attach d3 b3 a3", "down d3 b0"),
+            recorder.take(), "both announced again, with the buttons still held");
+    }
+
+    @Test
+    void stateHeldAtAttachIsInGamepadStateFromTheStartAndItsReleaseMatches() {
+        EvdevScript.addGamepad(0, "Held", 0x054c, 0x09cc,
+            new int[] {EvdevScript.BTN_SOUTH, EvdevScript.BTN_EAST},
+            new int[] {EvdevScript.ABS_X, -127, 127, 0, EvdevScript.ABS_Z, 0, 255, 0});
+        EvdevScript.setState(0, EvdevScript.EV_KEY, EvdevScript.BTN_EAST, 1);
+        Gamepads gamepads = Gamepads.register();
+        try {
+            NativeGamepad.init();
+
+            assertEquals(Arrays.asList("attach d0 b2 a2", "down d0 b1", "axis d0 a1"), recorder.take());
+            GamepadState pad = gamepads.devices().get(0);
+            assertEquals(false, pad.isPressed(0));
+            assertEquals(true, pad.isPressed(1), "held while plugged in");
+            assertEquals(0.0f, pad.axis(0));
+            assertEquals(-1.0f, pad.axis(1), "a trigger rests at -1");
+
+            EvdevScript.key(0, EvdevScript.BTN_EAST, false);
+            NativeGamepad.processEvents();
+            assertEquals(Arrays.asList("up d0 b1"), recorder.take());
+            assertEquals(false, pad.isPressed(1));
+        } finally {
+            NativeGamepad.removeListener(gamepads);
+        }
     }
 }

@@ -1,5 +1,6 @@
-/* Polling on Linux: changes with the events' timestamps, autorepeat, resynchronisation, read errors. */
-#include "linux_test_support.h"
+/* Polling on Linux: changes with the events' timestamps, autorepeat, resynchronisation, read
+   errors. */
+#include "linux_fixture.h"
 
 #include <errno.h>
 
@@ -26,7 +27,8 @@ TEST_F(LinuxPollingTest, ButtonsAndAxesAreReportedInEventOrderWithTheirTimestamp
 
 	Gamepad_processEvents();
 
-	EXPECT_EQ((Lines{"down d0 b2", axisLine(0, 0, 1, -1), "down d0 b0", "up d0 b2", axisLine(0, 3, 1, 0)}), events);
+	EXPECT_EQ((Lines{"down d0 b2", axisLine(0, 0, 1, 0), "down d0 b0", "up d0 b2",
+		axisLine(0, 3, 1, 0)}), events);
 	const double expectedTimes[] = {10.5, 10.5, 10.75, 11.00025, 11.00025};
 	ASSERT_EQ(5u, timestamps.size());
 	for (size_t index = 0; index < 5; index++) {
@@ -64,7 +66,9 @@ TEST_F(LinuxPollingTest, NothingPendingMeansNoCallbacksAndTheDeviceStays) {
 }
 
 TEST_F(LinuxPollingTest, EverythingPendingIsReadInOneCall) {
-	// Far more than one read returns, so the node is read until EAGAIN.
+	// Far more than one read returns, so the node is read until EAGAIN; a
+	// device with many controls gets a kernel buffer that large.
+	fakeKernel_setBufferSize(0, 512);
 	for (int round = 0; round < 150; round++) {
 		send(0, EV_KEY, BTN_EAST, 1);
 		send(0, EV_KEY, BTN_EAST, 0);
@@ -84,29 +88,67 @@ TEST_F(LinuxPollingTest, DroppedEventsAreResynchronisedFromTheFullState) {
 	Gamepad_processEvents();
 	takeEvents();
 
-	// The kernel lost events: SOUTH was released, WEST pressed, X moved, with nothing queued for them.
+	// The kernel lost events: SOUTH was released, WEST pressed, X moved, nothing queued for them.
 	send(0, EV_SYN, SYN_DROPPED, 0, 6, 0);
-	send(0, EV_KEY, BTN_NORTH, 1, 6, 0);  // part of the broken report: discarded, though the state keeps it
+	// Part of the broken report: discarded, though the state keeps it.
+	send(0, EV_KEY, BTN_NORTH, 1, 6, 0);
 	fakeKernel_setState(0, EV_KEY, BTN_SOUTH, 0);
 	fakeKernel_setState(0, EV_KEY, BTN_WEST, 1);
 	fakeKernel_setState(0, EV_ABS, ABS_X, 255);
 	Gamepad_processEvents();
 	EXPECT_EQ(Lines{}, takeEvents()) << "nothing before the report that ends the drop";
 
-	// Events after the report that ends the drop are handled as usual again.
+	// What follows that report is older than the state read after it: only the state counts.
 	sync(0, 7, 0);
+	send(0, EV_ABS, ABS_Y, 255, 7, 5);
+	send(0, EV_ABS, ABS_Y, 0, 7, 5);
+	sync(0, 7, 5);
+	Gamepad_processEvents();
+	EXPECT_EQ((Lines{"up d0 b0", "down d0 b2", "down d0 b3", axisLine(0, 0, 1, 0)}), events);
+	for (double timestamp : timestamps) {
+		EXPECT_EQ(7.0, timestamp) << "the time of the report that ended the drop";
+	}
+	takeEvents();
+
+	// Events after the resynchronisation are handled as usual again.
 	send(0, EV_ABS, ABS_Y, 255, 8, 0);
-	send(0, EV_ABS, ABS_Y, 0, 8, 0);
 	sync(0, 8, 0);
 	Gamepad_processEvents();
+	EXPECT_EQ((Lines{axisLine(0, 1, 1, 0)}), events);
+	ASSERT_EQ(1u, timestamps.size());
+	EXPECT_EQ(8.0, timestamps[0]);
+}
 
-	EXPECT_EQ((Lines{"up d0 b0", "down d0 b2", "down d0 b3", axisLine(0, 0, 1, -1),
-		axisLine(0, 1, 1, -1), axisLine(0, 1, -1, 1)}), events);
-	const double expectedTimes[] = {7, 7, 7, 7, 8, 8};
-	ASSERT_EQ(6u, timestamps.size());
-	for (size_t index = 0; index < 6; index++) {
-		EXPECT_EQ(expectedTimes[index], timestamps[index]) << "event " << index;
+TEST_F(LinuxPollingTest, OverflowEndsInTheKernelsStateAndLaterEventsStillCount) {
+	// A large buffer, so that the first read takes a press and leaves its release in the kernel.
+	fakeKernel_setBufferSize(0, 512);
+	for (int value = 0; value < 600; value++) {
+		send(0, EV_ABS, ABS_X, value % 256, 2, 0);
 	}
+	sync(0, 2, 0);
+	for (int value = 0; value < 30; value++) {
+		send(0, EV_ABS, ABS_Y, value, 3, 0);
+		sync(0, 3, 0);
+	}
+	send(0, EV_KEY, BTN_SOUTH, 1, 4, 0);
+	sync(0, 4, 0);
+	send(0, EV_KEY, BTN_SOUTH, 0, 4, 1);
+	sync(0, 4, 1);
+	// Sent while the differences are reported: newer than the state read, so it counts.
+	afterEvent = [](const std::string & line) {
+		if (line.compare(0, 11, "axis d0 a0 ") == 0) {
+			send(0, EV_KEY, BTN_EAST, 1, 5, 0);
+			sync(0, 5, 0);
+		}
+	};
+
+	Gamepad_processEvents();
+
+	float x = (float) ((599 % 256 + 127) * 2.0 / 254.0 - 1.0);
+	float y = (float) ((29 + 127) * 2.0 / 254.0 - 1.0);
+	EXPECT_EQ((Lines{axisLine(0, 0, x, 0), axisLine(0, 1, y, 0), "down d0 b1"}),
+		takeEvents()) << "the press and release read before the query are not replayed";
+	EXPECT_FALSE(device(0)->buttonStates[0]) << "SOUTH is released in the kernel";
 }
 
 TEST_F(LinuxPollingTest, ReadErrorsRemoveTheDeviceExceptInterruptions) {
@@ -131,6 +173,7 @@ TEST_F(LinuxPollingTest, ReadErrorsRemoveTheDeviceExceptInterruptions) {
 		int descriptorsBefore = fakeKernel_openDescriptors();
 
 		send(0, EV_KEY, BTN_SOUTH, 1);
+		sync(0);
 		fakeKernel_failNextRead(0, row.error);
 		Gamepad_processEvents();
 
@@ -153,19 +196,23 @@ TEST_F(LinuxPollingTest, UnpluggedDeviceIsRemovedOnceInsideProcessEvents) {
 	takeEvents();
 
 	send(0, EV_KEY, BTN_SOUTH, 1);
+	sync(0);
 	send(2, EV_KEY, BTN_EAST, 1);
+	sync(2);
 	fakeKernel_removeNode(1);
 	bool listedDuringRemoval = false;
 	afterEvent = [&](const std::string & line) {
 		if (line == "remove d1") {
-			listedDuringRemoval = Gamepad_numDevices() == 3 && Gamepad_deviceAtIndex(1) != nullptr &&
+			listedDuringRemoval = Gamepad_numDevices() == 3 &&
+				Gamepad_deviceAtIndex(1) != nullptr &&
 				relative(Gamepad_deviceAtIndex(1)->deviceID) == 1;
 		}
 	};
 	Gamepad_processEvents();
 
 	EXPECT_EQ((Lines{"down d0 b0", "remove d1", "down d2 b1"}), takeEvents());
-	EXPECT_TRUE(listedDuringRemoval) << "the record is complete and listed during its removal callback";
+	EXPECT_TRUE(listedDuringRemoval)
+		<< "the record is complete and listed during its removal callback";
 	EXPECT_EQ((Lines{"Pad", "Third"}), listedNames());
 
 	Gamepad_detectDevices();
@@ -179,9 +226,10 @@ TEST_F(LinuxPollingTest, NoAllocationWhilePolling) {
 	Gamepad_detectDevices();
 	takeEvents();
 	// Changes, a resynchronisation and a removal: none of them may allocate.
+	fakeKernel_setBufferSize(0, 256);
 	for (int round = 0; round < 40; round++) {
 		send(0, EV_KEY, BTN_SOUTH, round % 2);
-		send(0, EV_ABS, ABS_X, round * 6);
+		send(0, EV_ABS, ABS_X, round * 3);
 		sync(0);
 	}
 	send(1, EV_SYN, SYN_DROPPED, 0);
@@ -202,6 +250,7 @@ TEST_F(LinuxPollingTest, NoAllocationWhilePolling) {
 TEST_F(LinuxPollingTest, NestedProcessEventsReturnsAtOnce) {
 	send(0, EV_KEY, BTN_SOUTH, 1);
 	send(0, EV_KEY, BTN_EAST, 1);
+	sync(0);
 	afterEvent = [](const std::string &) { Gamepad_processEvents(); };
 
 	Gamepad_processEvents();

@@ -1,5 +1,5 @@
 /* Detection on Linux: which nodes are controllers, order, identifiers, hot-plug and removal. */
-#include "linux_test_support.h"
+#include "linux_fixture.h"
 
 #include <errno.h>
 
@@ -18,10 +18,12 @@ const std::vector<NodeKind> & nodeKinds() {
 			LinuxBackendTest::addStandardPad(n, name);
 		}},
 		{"joystick with trigger and thumb", true, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {BTN_TRIGGER, BTN_THUMB}, {{ABS_X, -512, 511, 0}, {ABS_Y, -512, 511, 0}});
+			LinuxBackendTest::addGamepad(n, name, {BTN_TRIGGER, BTN_THUMB},
+				{{ABS_X, -512, 511, 0}, {ABS_Y, -512, 511, 0}});
 		}},
 		{"axes only (pedals)", true, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_X, 0, 1023, 0}, {ABS_Y, 0, 1023, 0}, {ABS_Z, 0, 1023, 0}});
+			LinuxBackendTest::addGamepad(n, name, {},
+				{{ABS_X, 0, 1023, 0}, {ABS_Y, 0, 1023, 0}, {ABS_Z, 0, 1023, 0}});
 		}},
 		{"trigger-happy buttons only", true, [](unsigned int n, const char * name) {
 			LinuxBackendTest::addGamepad(n, name, {BTN_TRIGGER_HAPPY1, BTN_TRIGGER_HAPPY2}, {});
@@ -38,10 +40,12 @@ const std::vector<NodeKind> & nodeKinds() {
 			fakeKernel_addRel(n, REL_Y);
 		}},
 		{"absolute mouse", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {BTN_LEFT, BTN_RIGHT}, {{ABS_X, 0, 32767, 0}, {ABS_Y, 0, 32767, 0}});
+			LinuxBackendTest::addGamepad(n, name, {BTN_LEFT, BTN_RIGHT},
+				{{ABS_X, 0, 32767, 0}, {ABS_Y, 0, 32767, 0}});
 		}},
 		{"touchpad", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {BTN_TOUCH, BTN_TOOL_FINGER}, {{ABS_X, 0, 1000, 0}, {ABS_Y, 0, 700, 0}});
+			LinuxBackendTest::addGamepad(n, name, {BTN_TOUCH, BTN_TOOL_FINGER},
+				{{ABS_X, 0, 1000, 0}, {ABS_Y, 0, 700, 0}});
 			fakeKernel_addProperty(n, INPUT_PROP_POINTER);
 		}},
 		{"absolute pointer", false, [](unsigned int n, const char * name) {
@@ -53,17 +57,37 @@ const std::vector<NodeKind> & nodeKinds() {
 			fakeKernel_addProperty(n, INPUT_PROP_DIRECT);
 		}},
 		{"pen tablet", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {BTN_TOOL_PEN, BTN_STYLUS}, {{ABS_X, 0, 20000, 0}, {ABS_Y, 0, 12000, 0}});
+			LinuxBackendTest::addGamepad(n, name, {BTN_TOOL_PEN, BTN_STYLUS},
+				{{ABS_X, 0, 20000, 0}, {ABS_Y, 0, 12000, 0}});
+		}},
+		{"tablet button pad", false, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name,
+				{BTN_0, BTN_1, BTN_A, BTN_B, BTN_BASE, BTN_STYLUS},
+				{{ABS_X, 0, 1, 0}, {ABS_Y, 0, 1, 0}});
 		}},
 		{"controller motion sensors", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_X, -32768, 32767, 0}, {ABS_Y, -32768, 32767, 0}, {ABS_Z, -32768, 32767, 0}});
+			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_X, -32768, 32767, 0},
+				{ABS_Y, -32768, 32767, 0}, {ABS_Z, -32768, 32767, 0}});
 			fakeKernel_addProperty(n, INPUT_PROP_ACCELEROMETER);
 		}},
 		{"power button", false, [](unsigned int n, const char * name) {
 			LinuxBackendTest::addGamepad(n, name, {KEY_POWER}, {});
 		}},
-		{"only a Y axis", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_Y, 0, 255, 0}});
+		{"pedals on Rx, Ry, Rz", true, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {},
+				{{ABS_RX, 0, 1023, 0}, {ABS_RY, 0, 1023, 0}, {ABS_RZ, 0, 1023, 0}});
+		}},
+		{"handbrake on X alone", true, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_X, 0, 4095, 0}});
+		}},
+		{"volume knob with keyboard keys", false, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {KEY_VOLUMEUP, KEY_VOLUMEDOWN},
+				{{ABS_VOLUME, 0, 100, 0}});
+		}},
+		{"multi-touch codes only", false, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {},
+				{{ABS_MT_SLOT, 0, 9, 0}, {ABS_MT_POSITION_X, 0, 1000, 0},
+				 {ABS_MT_POSITION_Y, 0, 1000, 0}});
 		}},
 	};
 	return kinds;
@@ -85,7 +109,11 @@ TEST_F(LinuxBackendTest, ListsOnlyControllerNodesInNodeOrder) {
 	Gamepad_init();
 
 	EXPECT_EQ(expected, listedNames());
-	EXPECT_EQ(expected.size(), events.size()) << "one attach per controller";
+	size_t attaches = 0;
+	for (const std::string & line : events) {
+		attaches += line.compare(0, 7, "attach ") == 0;
+	}
+	EXPECT_EQ(expected.size(), attaches) << "one attach per controller";
 	// Only the controllers stay open (plus the inotify descriptor).
 	EXPECT_EQ((int) expected.size() + 1, fakeKernel_openDescriptors());
 }
@@ -97,7 +125,10 @@ TEST_F(LinuxBackendTest, AttachAnnouncesIdentityInNodeOrderWithConsecutiveIdenti
 
 	Gamepad_init();
 
-	EXPECT_EQ((Lines{"attach d0 \"Two\" b2 a0", "attach d1 \"[Unknown]\" b1 a2", "attach d2 \"Seven\" b1 a1"}), takeEvents());
+	// Axes resting at their minimum are reported right after their attach.
+	EXPECT_EQ((Lines{"attach d0 \"Two\" b2 a0", "attach d1 \"[Unknown]\" b1 a2",
+		axisLine(1, 0, -1, 0), axisLine(1, 1, -1, 0), "attach d2 \"Seven\" b1 a1",
+		axisLine(2, 0, -1, 0)}), takeEvents());
 	ASSERT_EQ(3u, Gamepad_numDevices());
 	EXPECT_EQ(0x045e, device(0)->vendorID);
 	EXPECT_EQ(0x02ea, device(0)->productID);
@@ -146,7 +177,8 @@ TEST_F(LinuxBackendTest, HotPlugIsSeenThroughInotifyAndQuietDetectionsDoNotScan)
 
 	Gamepad_detectDevices();
 	Gamepad_detectDevices();
-	EXPECT_EQ(opensAfterInit, fakeKernel_opens()) << "a detection without inotify activity must not scan";
+	EXPECT_EQ(opensAfterInit, fakeKernel_opens())
+		<< "a detection without inotify activity must not scan";
 
 	addStandardPad(5, "Second");
 	Gamepad_detectDevices();
@@ -157,10 +189,49 @@ TEST_F(LinuxBackendTest, HotPlugIsSeenThroughInotifyAndQuietDetectionsDoNotScan)
 	Gamepad_detectDevices();
 	EXPECT_EQ((Lines{"remove d0"}), takeEvents());
 	EXPECT_EQ((Lines{"Second"}), listedNames());
-	EXPECT_EQ(descriptorsWithTwo - 1, fakeKernel_openDescriptors()) << "the removed device's descriptor is closed";
+	EXPECT_EQ(descriptorsWithTwo - 1, fakeKernel_openDescriptors())
+		<< "the removed device's descriptor is closed";
 
 	Gamepad_detectDevices();
 	EXPECT_EQ(Lines{}, takeEvents());
+}
+
+TEST_F(LinuxBackendTest, HotPlugSurvivesTheInputFolderGoingAwayAndComingBack) {
+	addStandardPad(0, "Before");
+	Gamepad_init();
+	takeEvents();
+
+	fakeKernel_removeInputDirectory();
+	Gamepad_detectDevices();
+	EXPECT_EQ((Lines{"remove d0"}), takeEvents());
+	Gamepad_detectDevices();
+
+	fakeKernel_restoreInputDirectory();
+	addStandardPad(0, "Back");
+	Gamepad_detectDevices();
+	EXPECT_EQ((Lines{"attach d1 \"Back\" b4 a4"}), takeEvents()) << "the folder is watched again";
+
+	int opens = fakeKernel_opens();
+	Gamepad_detectDevices();
+	EXPECT_EQ(opens, fakeKernel_opens()) << "quiet again: the watch is back, no scan";
+	addStandardPad(3, "Later");
+	Gamepad_detectDevices();
+	EXPECT_EQ((Lines{"attach d2 \"Later\" b4 a4"}), takeEvents());
+}
+
+TEST_F(LinuxBackendTest, InotifyQueueOverflowMeansAScan) {
+	Gamepad_init();
+	fakeKernel_setInotifyLimit(1);
+	addStandardPad(4, "A");
+	addStandardPad(2, "B");
+	addStandardPad(6, "C");
+
+	Gamepad_detectDevices();
+
+	EXPECT_EQ((Lines{"B", "A", "C"}), listedNames());
+	addStandardPad(7, "D");
+	Gamepad_detectDevices();
+	EXPECT_EQ(4u, Gamepad_numDevices()) << "still watching";
 }
 
 TEST_F(LinuxBackendTest, WithoutInotifyEveryDetectionScans) {
@@ -169,7 +240,8 @@ TEST_F(LinuxBackendTest, WithoutInotifyEveryDetectionScans) {
 		bool available;
 		bool watchable;
 	};
-	for (const Case & row : {Case{"no inotify", false, true}, Case{"no watch on /dev/input", true, false}}) {
+	for (const Case & row :
+	     {Case{"no inotify", false, true}, Case{"no watch on /dev/input", true, false}}) {
 		SCOPED_TRACE(row.what);
 		fakeKernel_reset();
 		fakeKernel_setInotify(row.available, row.watchable);
@@ -199,7 +271,8 @@ TEST_F(LinuxBackendTest, NodeNumberReusedByAnotherDeviceGivesRemovalAndNewIdenti
 	addStandardPad(3, "New");
 	Gamepad_detectDevices();
 
-	EXPECT_EQ((Lines{"attach d0 \"Old\" b4 a4", "remove d0", "attach d1 \"New\" b4 a4"}), takeEvents());
+	EXPECT_EQ((Lines{"attach d0 \"Old\" b4 a4", "remove d0", "attach d1 \"New\" b4 a4"}),
+		takeEvents());
 	EXPECT_EQ((Lines{"New"}), listedNames());
 }
 
@@ -214,7 +287,8 @@ TEST_F(LinuxBackendTest, LifecycleInitTwiceShutdownAndRestart) {
 
 	Gamepad_init();
 	Gamepad_init();
-	EXPECT_EQ((Lines{"attach d0 \"A\" b4 a4", "attach d1 \"B\" b4 a4"}), takeEvents()) << "a second init changes nothing";
+	EXPECT_EQ((Lines{"attach d0 \"A\" b4 a4", "attach d1 \"B\" b4 a4"}), takeEvents())
+		<< "a second init changes nothing";
 
 	Gamepad_shutdown();
 	EXPECT_EQ(0u, Gamepad_numDevices());
@@ -223,7 +297,8 @@ TEST_F(LinuxBackendTest, LifecycleInitTwiceShutdownAndRestart) {
 	EXPECT_EQ(Lines{}, takeEvents()) << "shutdown makes no removal callbacks";
 
 	Gamepad_init();
-	EXPECT_EQ((Lines{"attach d2 \"A\" b4 a4", "attach d3 \"B\" b4 a4"}), takeEvents()) << "identifiers are never reused";
+	EXPECT_EQ((Lines{"attach d2 \"A\" b4 a4", "attach d3 \"B\" b4 a4"}), takeEvents())
+		<< "identifiers are never reused";
 }
 
 }  // namespace

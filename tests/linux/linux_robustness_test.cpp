@@ -1,11 +1,12 @@
 /* Robustness on Linux: halted delivery, operations called from callbacks, running out of memory. */
-#include "linux_test_support.h"
+#include "linux_fixture.h"
 
 #include <errno.h>
 
 namespace {
 
-// Sets the halt flag after the notification whose line is given, as the bridge does when Java throws.
+// Sets the halt flag after the notification whose line is given, as the bridge does when Java
+// throws.
 std::function<void(const std::string &)> haltAfter(const std::string & which) {
 	return [which](const std::string & line) {
 		if (line == which) {
@@ -27,7 +28,9 @@ TEST_F(LinuxBackendTest, HaltedPollingKeepsTheRestForTheNextCall) {
 	send(0, EV_KEY, BTN_SOUTH, 1, 3, 0);
 	send(0, EV_KEY, BTN_EAST, 1, 3, 10);
 	send(0, EV_ABS, ABS_X, 255, 3, 20);
+	sync(0, 3, 20);
 	send(1, EV_KEY, BTN_WEST, 1, 3, 30);
+	sync(1, 3, 30);
 
 	afterEvent = haltAfter("down d0 b0");
 	Gamepad_processEvents();
@@ -39,7 +42,7 @@ TEST_F(LinuxBackendTest, HaltedPollingKeepsTheRestForTheNextCall) {
 	resume();
 	afterEvent = nullptr;
 	Gamepad_processEvents();
-	EXPECT_EQ((Lines{"down d0 b1", axisLine(0, 0, 1, -1), "down d1 b3"}), events);
+	EXPECT_EQ((Lines{"down d0 b1", axisLine(0, 0, 1, 0), "down d1 b3"}), events);
 	ASSERT_EQ(3u, timestamps.size());
 	EXPECT_DOUBLE_EQ(3.00001, timestamps[0]) << "kept events keep their own timestamps";
 }
@@ -61,7 +64,7 @@ TEST_F(LinuxBackendTest, HaltedResynchronisationReportsTheRestLater) {
 	resume();
 	afterEvent = nullptr;
 	Gamepad_processEvents();
-	EXPECT_EQ((Lines{"down d0 b3", axisLine(0, 1, 1, -1)}), events);
+	EXPECT_EQ((Lines{"down d0 b3", axisLine(0, 1, 1, 0)}), events);
 	ASSERT_EQ(2u, timestamps.size());
 	EXPECT_EQ(9.0, timestamps[1]);
 }
@@ -82,7 +85,8 @@ TEST_F(LinuxBackendTest, HaltedDetectionLeavesTheRestToTheNextDetection) {
 	fakeKernel_removeNode(0);
 	fakeKernel_removeNode(1);
 	Gamepad_detectDevices();
-	EXPECT_EQ((Lines{"remove d0"}), takeEvents()) << "the halt stops the scan after the first removal";
+	EXPECT_EQ((Lines{"remove d0"}), takeEvents())
+		<< "the halt stops the scan after the first removal";
 
 	resume();
 	Gamepad_detectDevices();
@@ -103,9 +107,11 @@ TEST_F(LinuxBackendTest, ShutdownFromAnyCallbackIsSafe) {
 			send(0, EV_KEY, BTN_SOUTH, 1);
 			send(0, EV_KEY, BTN_EAST, 1);
 			send(1, EV_KEY, BTN_EAST, 1);
+			sync(0);
+			sync(1);
 			Gamepad_processEvents();
 		}},
-		{"axis move during resynchronisation", "axis d0 a0 1 <- -1", [] {
+		{"axis move during resynchronisation", "axis d0 a0 1 <- 0", [] {
 			Gamepad_init();
 			send(0, EV_SYN, SYN_DROPPED, 0);
 			fakeKernel_setState(0, EV_ABS, ABS_X, 255);
@@ -175,6 +181,8 @@ TEST_F(LinuxBackendTest, DetectionFromAButtonCallbackThatChangesTheList) {
 		send(0, EV_KEY, BTN_SOUTH, 1);
 		send(0, EV_KEY, BTN_EAST, 1);
 		send(1, EV_KEY, BTN_NORTH, 1);
+		sync(0);
+		sync(1);
 		std::function<void()> plug = row.plug;
 		afterEvent = [plug](const std::string & line) {
 			if (line == "down d0 b0") {
@@ -200,7 +208,8 @@ TEST_F(LinuxBackendTest, DetectionFromDetectionCallbacksAnnouncesEachChangeOnce)
 		Lines listed;
 	};
 	const Case table[] = {
-		{"from attach callbacks", false, "attach", {"attach d0 \"A\" b4 a4", "attach d1 \"B\" b4 a4"}, {"A", "B"}},
+		{"from attach callbacks", false, "attach",
+			{"attach d0 \"A\" b4 a4", "attach d1 \"B\" b4 a4"}, {"A", "B"}},
 		{"from a removal callback", true, "remove", {"remove d0"}, {"B"}},
 	};
 	for (const Case & row : table) {
@@ -246,7 +255,7 @@ TEST_F(LinuxBackendTest, AllocationFailureSkipsTheDeviceWithoutLeaksAndItIsFound
 		haveFirstID = false;
 		takeEvents();
 		addStandardPad(0, "A");
-		addGamepad(1, "B", {BTN_TRIGGER, BTN_THUMB}, {{ABS_X, 0, 255, 0}});
+		addGamepad(1, "B", {BTN_TRIGGER, BTN_THUMB}, {{ABS_X, -255, 255, 0}});
 
 		allocHooks_reset();
 		allocHooks_failNth(n);
@@ -254,10 +263,12 @@ TEST_F(LinuxBackendTest, AllocationFailureSkipsTheDeviceWithoutLeaksAndItIsFound
 		fired = allocHooks_failureFired() != 0;
 		allocHooks_failNth(0);
 
-		EXPECT_EQ(fired ? 1u : 2u, Gamepad_numDevices()) << "only the device that met the failure is skipped";
+		EXPECT_EQ(fired ? 1u : 2u, Gamepad_numDevices())
+			<< "only the device that met the failure is skipped";
 		Gamepad_detectDevices();
 		EXPECT_EQ(2u, Gamepad_numDevices()) << "the skipped device is found at the next detection";
 		send(0, EV_KEY, BTN_SOUTH, 1);
+		sync(0);
 		Gamepad_processEvents();
 		EXPECT_EQ(3u, events.size());
 

@@ -36,12 +36,17 @@ struct Node {
 	std::set<int> properties;
 	std::set<int> pressed;
 	std::map<int, struct input_absinfo> absInfo;
+	// Events each open file of the node can hold, as the kernel sizes it.
+	size_t bufferSize = 64;
 };
 
 struct File {
 	bool inotify = false;
 	size_t node = 0;  // index into nodes
 	std::deque<struct input_event> queue;
+	// Events at the front of the queue that a read may return: those up to
+	// the last SYN_REPORT, as the kernel hands out whole packets only.
+	size_t readable = 0;
 	std::deque<std::vector<char>> inotifyRecords;
 	int failNextRead = 0;
 };
@@ -54,8 +59,11 @@ std::map<int, File> files;
 int nextFd = 1000;
 bool inotifyAvailable = true;
 bool inotifyWatchable = true;
+bool directoryPresent = true;
 int watchFd = -1;
+int watchNumber = 0;  // the watch descriptor; a new watch gets the next one
 uint32_t watchMask = 0;
+size_t inotifyLimit = 16384;
 int badCalls = 0;
 int openCount = 0;
 
@@ -77,21 +85,39 @@ Node & requireNode(unsigned int number) {
 	return *node;
 }
 
+// Appends a record: the header, then the name padded to a multiple of 16 bytes.
+void queueInotifyRecordUnbounded(std::deque<std::vector<char>> & queue, int wd, uint32_t mask,
+	const char * name) {
+	size_t nameLength = name[0] == '\0' ? 0 : (strlen(name) + 1 + 15) / 16 * 16;
+	std::vector<char> record(sizeof(struct inotify_event) + nameLength, 0);
+	struct inotify_event header = {};
+	header.wd = wd;
+	header.mask = mask;
+	header.len = (uint32_t) nameLength;
+	memcpy(record.data(), &header, sizeof(header));
+	memcpy(record.data() + sizeof(header), name, strlen(name));
+	queue.push_back(record);
+}
+
+// Queues one inotify record, or the overflow record once the queue is full.
+void queueInotifyRecord(int wd, uint32_t mask, const char * name) {
+	std::deque<std::vector<char>> & queue = files[watchFd].inotifyRecords;
+	if (queue.size() >= inotifyLimit) {
+		if (queue.size() == inotifyLimit) {
+			queueInotifyRecordUnbounded(queue, -1, IN_Q_OVERFLOW, "");
+		}
+		return;
+	}
+	queueInotifyRecordUnbounded(queue, wd, mask, name);
+}
+
 void notifyWatch(uint32_t mask, unsigned int number) {
 	if (watchFd < 0 || (watchMask & mask) == 0) {
 		return;
 	}
 	char name[32];
 	snprintf(name, sizeof(name), "event%u", number);
-	size_t nameLength = (strlen(name) + 1 + 15) / 16 * 16;
-	std::vector<char> record(sizeof(struct inotify_event) + nameLength, 0);
-	struct inotify_event header = {};
-	header.wd = 1;
-	header.mask = mask;
-	header.len = (uint32_t) nameLength;
-	memcpy(record.data(), &header, sizeof(header));
-	memcpy(record.data() + sizeof(header), name, strlen(name));
-	files[watchFd].inotifyRecords.push_back(record);
+	queueInotifyRecord(watchNumber, mask, name);
 }
 
 // Copies a set of bit numbers as a kernel bitmap of longs; returns the bytes copied.
@@ -104,6 +130,53 @@ int copyBits(const std::set<int> & bits, int count, void * argument, size_t size
 	size_t length = std::min(size, map.size() * sizeof(unsigned long));
 	memcpy(argument, map.data(), length);
 	return (int) length;
+}
+
+bool isReport(const struct input_event & event) {
+	return event.type == EV_SYN && event.code == SYN_REPORT;
+}
+
+// Queues an event on one open file with the kernel's overflow rule: when the
+// buffer is full, everything unread is dropped and SYN_DROPPED (with the time
+// of the newest event) is left in front of the newest event; both become
+// readable with the next SYN_REPORT.
+void queueEvent(File & file, size_t bufferSize, const struct input_event & event) {
+	file.queue.push_back(event);
+	if (file.queue.size() >= bufferSize) {
+		struct input_event dropped = {};
+		dropped.input_event_sec = event.input_event_sec;
+		dropped.input_event_usec = event.input_event_usec;
+		dropped.type = EV_SYN;
+		dropped.code = SYN_DROPPED;
+		file.queue.clear();
+		file.queue.push_back(dropped);
+		file.queue.push_back(event);
+		file.readable = 0;
+	}
+	if (isReport(event)) {
+		file.readable = file.queue.size();
+	}
+}
+
+// What reading a type's state does to the reader's queue: its events of that
+// type are taken out, and so are the SYN_REPORTs of packets left empty (a
+// leading one stays).
+void flushQueue(File & file, int type) {
+	std::deque<struct input_event> kept;
+	bool packetEmpty = false;
+	file.readable = 0;
+	for (const struct input_event & event : file.queue) {
+		bool report = isReport(event);
+		if (event.type == type || (report && packetEmpty)) {
+			continue;
+		}
+		kept.push_back(event);
+		packetEmpty = report;
+		if (report) {
+			file.readable = kept.size();
+		}
+	}
+	file.queue.swap(kept);
 }
 
 File * findFile(int fd) {
@@ -124,13 +197,20 @@ void fakeKernel_reset(void) {
 	nextFd = 1000;
 	inotifyAvailable = true;
 	inotifyWatchable = true;
+	directoryPresent = true;
 	watchFd = -1;
+	watchNumber = 0;
 	watchMask = 0;
+	inotifyLimit = 16384;
 	badCalls = 0;
 	openCount = 0;
 }
 
 void fakeKernel_addNode(unsigned int number, const char * name, uint16_t vendor, uint16_t product) {
+	if (!directoryPresent) {
+		fprintf(stderr, "fake kernel: event%u made while /dev/input is gone\n", number);
+		abort();
+	}
 	if (currentNode(number) != nullptr) {
 		fprintf(stderr, "fake kernel: event%u exists already\n", number);
 		abort();
@@ -154,7 +234,8 @@ void fakeKernel_addKey(unsigned int number, int code) {
 	node.keys.insert(code);
 }
 
-void fakeKernel_addAbs(unsigned int number, int code, int32_t minimum, int32_t maximum, int32_t value) {
+void fakeKernel_addAbs(unsigned int number, int code, int32_t minimum, int32_t maximum,
+	int32_t value) {
 	Node & node = requireNode(number);
 	node.types.insert(EV_ABS);
 	node.abs.insert(code);
@@ -197,7 +278,8 @@ void fakeKernel_setState(unsigned int number, int type, int code, int32_t value)
 	}
 }
 
-void fakeKernel_event(unsigned int number, int type, int code, int32_t value, long seconds, long microseconds) {
+void fakeKernel_event(unsigned int number, int type, int code, int32_t value, long seconds,
+	long microseconds) {
 	Node & node = requireNode(number);
 	size_t index = (size_t) (&node - nodes.data());
 	fakeKernel_setState(number, type, code, value);
@@ -209,9 +291,38 @@ void fakeKernel_event(unsigned int number, int type, int code, int32_t value, lo
 	event.value = value;
 	for (auto & entry : files) {
 		if (!entry.second.inotify && entry.second.node == index) {
-			entry.second.queue.push_back(event);
+			queueEvent(entry.second, node.bufferSize, event);
 		}
 	}
+}
+
+void fakeKernel_setBufferSize(unsigned int number, size_t events) {
+	requireNode(number).bufferSize = events;
+}
+
+void fakeKernel_removeInputDirectory(void) {
+	std::vector<unsigned int> present = listing;
+	for (unsigned int number : present) {
+		fakeKernel_removeNode(number);
+	}
+	directoryPresent = false;
+	if (watchFd >= 0) {
+		// The watch goes with the folder it watched, whatever its mask.
+		if (watchMask & IN_DELETE_SELF) {
+			queueInotifyRecord(watchNumber, IN_DELETE_SELF, "");
+		}
+		queueInotifyRecord(watchNumber, IN_IGNORED, "");
+		watchMask = 0;
+		watchFd = -1;
+	}
+}
+
+void fakeKernel_restoreInputDirectory(void) {
+	directoryPresent = true;
+}
+
+void fakeKernel_setInotifyLimit(size_t records) {
+	inotifyLimit = records;
 }
 
 void fakeKernel_failNextRead(unsigned int number, int error) {
@@ -319,6 +430,7 @@ int evdev_ioctl(int fd, unsigned long request, void * argument) {
 		return copyBits(node.properties, INPUT_PROP_CNT, argument, size);
 	}
 	if (nr == 0x18) {
+		flushQueue(*file, EV_KEY);
 		return copyBits(node.pressed, KEY_CNT, argument, size);
 	}
 	if (nr == 0x20) {
@@ -354,9 +466,11 @@ ssize_t evdev_read(int fd, void * buffer, size_t size) {
 	}
 	if (file->inotify) {
 		size_t used = 0;
-		while (!file->inotifyRecords.empty() && used + file->inotifyRecords.front().size() <= size) {
-			memcpy((char *) buffer + used, file->inotifyRecords.front().data(), file->inotifyRecords.front().size());
-			used += file->inotifyRecords.front().size();
+		while (!file->inotifyRecords.empty() &&
+		       used + file->inotifyRecords.front().size() <= size) {
+			const std::vector<char> & record = file->inotifyRecords.front();
+			memcpy((char *) buffer + used, record.data(), record.size());
+			used += record.size();
 			file->inotifyRecords.pop_front();
 		}
 		if (used == 0 && !file->inotifyRecords.empty()) {
@@ -382,15 +496,16 @@ ssize_t evdev_read(int fd, void * buffer, size_t size) {
 		errno = EINVAL;
 		return -1;
 	}
-	if (file->queue.empty()) {
+	if (file->readable == 0) {
 		errno = EAGAIN;
 		return -1;
 	}
 	size_t count = 0;
 	struct input_event * events = (struct input_event *) buffer;
-	while (!file->queue.empty() && (count + 1) * sizeof(struct input_event) <= size) {
+	while (file->readable > 0 && (count + 1) * sizeof(struct input_event) <= size) {
 		events[count++] = file->queue.front();
 		file->queue.pop_front();
+		file->readable--;
 	}
 	return (ssize_t) (count * sizeof(struct input_event));
 }
@@ -438,13 +553,16 @@ int evdev_inotifyAddWatch(int fd, const char * path, uint32_t mask) {
 		errno = EBADF;
 		return -1;
 	}
-	if (!inotifyWatchable || strcmp(path, "/dev/input") != 0) {
+	if (!inotifyWatchable || !directoryPresent || strcmp(path, "/dev/input") != 0) {
 		errno = ENOENT;
 		return -1;
 	}
+	if (watchFd != fd) {
+		watchNumber++;
+	}
 	watchFd = fd;
 	watchMask = mask;
-	return 1;
+	return watchNumber;
 }
 
 }

@@ -19,6 +19,7 @@ public final class EvdevScript {
 
     public static final int ABS_X = 0x00;
     public static final int ABS_Y = 0x01;
+    public static final int ABS_Z = 0x02;
     public static final int ABS_RZ = 0x05;
     public static final int ABS_HAT0X = 0x10;
     public static final int ABS_HAT0Y = 0x11;
@@ -40,6 +41,9 @@ public final class EvdevScript {
 
     /** The device on {@code node} sends one event. */
     public static native void event(int node, int type, int code, int value, long seconds, int microseconds);
+
+    /** The device's state changes without an event, as before the library opens it. */
+    public static native void setState(int node, int type, int code, int value);
 
     /** Descriptors the library holds open now. */
     public static native int openDescriptors();

@@ -4,10 +4,19 @@
  * a node gets its own event queue, as the kernel gives each open file one.
  * Opens must pass O_RDONLY|O_NONBLOCK|O_CLOEXEC and inotify_init1
  * IN_NONBLOCK|IN_CLOEXEC, otherwise they fail with EINVAL.
+ *
+ * Strict where the backend relies on the kernel: a queue is bounded (64
+ * events unless set otherwise) and overflows as the kernel's does, keeping
+ * only SYN_DROPPED and the newest event; EVIOCGKEY takes the reader's queued
+ * key events out, as it does in the kernel; reads return whole events, and
+ * only those of complete packets (up to the last SYN_REPORT);
+ * the inotify queue is bounded and ends in IN_Q_OVERFLOW, and a watch whose
+ * folder goes away ends with IN_IGNORED.
  */
 #ifndef FAKE_KERNEL_H
 #define FAKE_KERNEL_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 /* Forgets every node, descriptor, watch and counter; inotify works again. */
@@ -18,7 +27,8 @@ void fakeKernel_addNode(unsigned int number, const char * name, uint16_t vendor,
 
 /* Capabilities of a node; each also sets its event type bit. */
 void fakeKernel_addKey(unsigned int number, int code);
-void fakeKernel_addAbs(unsigned int number, int code, int32_t minimum, int32_t maximum, int32_t value);
+void fakeKernel_addAbs(unsigned int number, int code, int32_t minimum, int32_t maximum,
+	int32_t value);
 void fakeKernel_addRel(unsigned int number, int code);
 void fakeKernel_addProperty(unsigned int number, int property);
 
@@ -30,7 +40,21 @@ void fakeKernel_removeNode(unsigned int number);
 
 /* The device sends an event: queued on every open descriptor of the node, and
    EV_KEY / EV_ABS also change the state that EVIOCGKEY / EVIOCGABS report. */
-void fakeKernel_event(unsigned int number, int type, int code, int32_t value, long seconds, long microseconds);
+void fakeKernel_event(unsigned int number, int type, int code, int32_t value, long seconds,
+	long microseconds);
+
+/* Events each descriptor of the node holds before it overflows (a power of
+   two in the kernel, sized from the device; 64 by default). */
+void fakeKernel_setBufferSize(unsigned int number, size_t events);
+
+/* /dev/input goes away with every node in it (the watch reports IN_IGNORED
+   and is gone; new watches fail with ENOENT), and comes back empty. */
+void fakeKernel_removeInputDirectory(void);
+void fakeKernel_restoreInputDirectory(void);
+
+/* Records the inotify queue holds before it ends in IN_Q_OVERFLOW and drops
+   the rest until it is read. */
+void fakeKernel_setInotifyLimit(size_t records);
 
 /* Changes the device state without queuing anything: events the kernel dropped. */
 void fakeKernel_setState(unsigned int number, int type, int code, int32_t value);
@@ -38,7 +62,8 @@ void fakeKernel_setState(unsigned int number, int type, int code, int32_t value)
 /* The next read of every descriptor open on the node fails with this errno. */
 void fakeKernel_failNextRead(unsigned int number, int error);
 
-/* inotify_init1 fails (EMFILE) when not available; inotify_add_watch fails (ENOENT) when not watchable. */
+/* inotify_init1 fails (EMFILE) when not available; inotify_add_watch fails (ENOENT) when not
+   watchable. */
 void fakeKernel_setInotify(bool available, bool watchable);
 
 /* Descriptors open now, event nodes and inotify together. */

@@ -1,0 +1,144 @@
+package com.corvanite.input.gamepad;
+
+import java.util.Arrays;
+
+/**
+ * How one device's raw buttons and axes make the standard ones: a list of
+ * bindings, each from one raw control to one standard control, worked out
+ * once at attachment and read on every event.
+ *
+ * <p>A raw axis first goes through {@code scale * value + offset} (to bring
+ * it to the convention of the numbering a mapping line was written in), then
+ * its input range [inFrom, inTo] is stretched onto [0, 1] (clamped), which
+ * selects a half, inverts, or turns a trigger's [-1, 1] into [0, 1]. A raw
+ * button gives 1 when pressed, 0 when released. That fraction then drives the
+ * target: a standard button is pressed above one half; a standard axis gets
+ * {@code outFrom + fraction * (outTo - outFrom)}, except that a released
+ * button gives 0. Several bindings of one standard axis add up (two halves of
+ * a stick from two hat directions), and a standard button is pressed while
+ * any of its bindings is.
+ */
+final class Mapping {
+    final String description;
+    final int count;
+    final boolean[] fromAxis;
+    final int[] source;
+    final float[] scale, offset, inFrom, inTo;
+    final boolean[] toAxis;
+    final int[] target;
+    final float[] outFrom, outTo;
+    /** Binding numbers by raw button, by raw axis, by standard button and by standard axis. */
+    final int[][] ofRawButton, ofRawAxis, ofButton, ofAxis;
+
+    private Mapping(Builder b, String description) {
+        this.description = description;
+        count = b.count;
+        fromAxis = Arrays.copyOf(b.fromAxis, count);
+        source = Arrays.copyOf(b.source, count);
+        scale = Arrays.copyOf(b.scale, count);
+        offset = Arrays.copyOf(b.offset, count);
+        inFrom = Arrays.copyOf(b.inFrom, count);
+        inTo = Arrays.copyOf(b.inTo, count);
+        toAxis = Arrays.copyOf(b.toAxis, count);
+        target = Arrays.copyOf(b.target, count);
+        outFrom = Arrays.copyOf(b.outFrom, count);
+        outTo = Arrays.copyOf(b.outTo, count);
+        ofRawButton = index(b.numButtons, false, true);
+        ofRawAxis = index(b.numAxes, true, true);
+        ofButton = index(StandardButton.ALL.length, false, false);
+        ofAxis = index(StandardAxis.ALL.length, true, false);
+    }
+
+    private int[][] index(int size, boolean axes, boolean bySource) {
+        int[][] lists = new int[size][];
+        int[] found = new int[count];
+        for (int key = 0; key < size; key++) {
+            int n = 0;
+            for (int i = 0; i < count; i++) {
+                boolean kind = bySource ? fromAxis[i] : toAxis[i];
+                int of = bySource ? source[i] : target[i];
+                if (kind == axes && of == key) {
+                    found[n++] = i;
+                }
+            }
+            lists[key] = Arrays.copyOf(found, n);
+        }
+        return lists;
+    }
+
+    /** True when no standard control has a binding. */
+    boolean isEmpty() {
+        return count == 0;
+    }
+
+    static final class Builder {
+        final int numButtons, numAxes;
+        private int count;
+        private boolean[] fromAxis = new boolean[8];
+        private int[] source = new int[8];
+        private float[] scale = new float[8], offset = new float[8], inFrom = new float[8], inTo = new float[8];
+        private boolean[] toAxis = new boolean[8];
+        private int[] target = new int[8];
+        private float[] outFrom = new float[8], outTo = new float[8];
+
+        Builder(int numButtons, int numAxes) {
+            this.numButtons = numButtons;
+            this.numAxes = numAxes;
+        }
+
+        Builder buttonToButton(int rawButton, StandardButton button) {
+            return add(false, rawButton, 1, 0, 0, 1, false, button.ordinal(), 0, 1);
+        }
+
+        /** A pressed button gives {@code pressedValue} (1 for a trigger, ±1 for a stick half). */
+        Builder buttonToAxis(int rawButton, StandardAxis axis, float pressedValue) {
+            return add(false, rawButton, 1, 0, 0, 1, true, axis.ordinal(), 0, pressedValue);
+        }
+
+        /** The button is pressed while the axis is past the middle of [from, to]. */
+        Builder axisToButton(int rawAxis, float scale, float offset, float from, float to, StandardButton button) {
+            return add(true, rawAxis, scale, offset, from, to, false, button.ordinal(), 0, 1);
+        }
+
+        Builder axisToAxis(int rawAxis, float scale, float offset, float from, float to,
+                StandardAxis axis, float outFrom, float outTo) {
+            return add(true, rawAxis, scale, offset, from, to, true, axis.ordinal(), outFrom, outTo);
+        }
+
+        private Builder add(boolean isAxis, int raw, float s, float o, float from, float to,
+                boolean targetIsAxis, int targetIndex, float oFrom, float oTo) {
+            if (raw < 0 || raw >= (isAxis ? numAxes : numButtons)) {
+                return this; // the device lacks it; nothing to bind
+            }
+            if (count == source.length) {
+                int n = count * 2;
+                fromAxis = Arrays.copyOf(fromAxis, n);
+                source = Arrays.copyOf(source, n);
+                scale = Arrays.copyOf(scale, n);
+                offset = Arrays.copyOf(offset, n);
+                inFrom = Arrays.copyOf(inFrom, n);
+                inTo = Arrays.copyOf(inTo, n);
+                toAxis = Arrays.copyOf(toAxis, n);
+                target = Arrays.copyOf(target, n);
+                outFrom = Arrays.copyOf(outFrom, n);
+                outTo = Arrays.copyOf(outTo, n);
+            }
+            fromAxis[count] = isAxis;
+            source[count] = raw;
+            scale[count] = s;
+            offset[count] = o;
+            inFrom[count] = from;
+            inTo[count] = to;
+            toAxis[count] = targetIsAxis;
+            target[count] = targetIndex;
+            outFrom[count] = oFrom;
+            outTo[count] = oTo;
+            count++;
+            return this;
+        }
+
+        Mapping build(String description) {
+            return new Mapping(this, description);
+        }
+    }
+}

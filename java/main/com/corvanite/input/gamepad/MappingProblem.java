@@ -1,0 +1,42 @@
+package com.corvanite.input.gamepad;
+
+/**
+ * Something that could not be used while reading mapping lines or while
+ * mapping a device. It is collected, never thrown: the line, element or
+ * device concerned is skipped and everything else keeps working.
+ */
+public final class MappingProblem {
+    /** What went wrong. */
+    public enum Kind {
+        /** A line that does not follow the mapping format; it is skipped as a whole. */
+        MALFORMED_LINE,
+        /** A line for a device that an earlier line already mapped differently; the later line is used. */
+        CONFLICT,
+        /** A device that no built-in layout and no mapping line covers; it stays raw. */
+        UNKNOWN_DEVICE,
+        /** An element of a mapping line names a control the device does not have; that element is skipped. */
+        MISSING_CONTROL
+    }
+
+    private final Kind kind;
+    private final String message;
+
+    MappingProblem(Kind kind, String message) {
+        this.kind = kind;
+        this.message = message;
+    }
+
+    public Kind kind() {
+        return kind;
+    }
+
+    /** A sentence for a person: where (source and line, or device), and what. */
+    public String message() {
+        return message;
+    }
+
+    @Override
+    public String toString() {
+        return kind + ": " + message;
+    }
+}

@@ -1,0 +1,27 @@
+package com.corvanite.input.gamepad;
+
+/**
+ * Hears a controller in the standard layout, once registered with
+ * {@link StandardGamepads#addListener}. Called like a {@link GamepadListener},
+ * on the thread that drives {@link NativeGamepad}, inside its native calls.
+ * All methods do nothing by default.
+ *
+ * <p>Every attached controller is announced, mapped or not; button and axis
+ * events come only for the mapped ones ({@link StandardGamepad#isMapped()}),
+ * and only when a standard control changes. The pad passed is the same object
+ * from attachment to removal and already shows the change.
+ */
+public interface StandardGamepadListener {
+    /** A controller was attached; see {@link StandardGamepad#isMapped()} for whether it has the standard layout. */
+    default void deviceAttached(StandardGamepad pad) {}
+
+    /** A controller was removed. */
+    default void deviceRemoved(StandardGamepad pad) {}
+
+    default void buttonDown(StandardGamepad pad, StandardButton button) {}
+
+    default void buttonUp(StandardGamepad pad, StandardButton button) {}
+
+    /** A standard axis changed from {@code lastValue} to {@code value}. */
+    default void axisMoved(StandardGamepad pad, StandardAxis axis, float value, float lastValue) {}
+}

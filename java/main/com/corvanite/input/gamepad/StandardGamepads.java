@@ -1,0 +1,233 @@
+package com.corvanite.input.gamepad;
+
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.Collections;
+import java.util.List;
+
+/**
+ * The standard layout for every attached controller: a raw
+ * {@link GamepadListener} that keeps a {@link StandardGamepad} per device and
+ * tells {@link StandardGamepadListener}s about standard events.
+ *
+ * <pre>{@code
+ * MappingDatabase mappings = new MappingDatabase();
+ * mappings.load(Paths.get("mappings.txt"));          // optional: pads without a built-in layout
+ * StandardGamepads pads = StandardGamepads.register(mappings); // before init, like Gamepads
+ * NativeGamepad.init();
+ * // every frame, on the same thread:
+ * NativeGamepad.processEvents();
+ * for (StandardGamepad pad : pads.devices()) {
+ *     float x = pad.axis(StandardAxis.LEFT_X);
+ *     if (pad.pressedThisFrame(StandardButton.SOUTH)) { ... }
+ * }
+ * pads.endFrame();
+ * }</pre>
+ *
+ * <p>Where a device's layout comes from, in this order: a line of the
+ * database for its GUID; XInput's fixed layout on Windows; on Linux the codes
+ * of drivers that follow the kernel's gamepad layout. Anything else stays
+ * raw, reported in {@link #problems()}.
+ *
+ * <p>It costs nothing unless registered. Registered, a notification finds its
+ * device by a short linear search and walks arrays made at attachment:
+ * nothing is allocated per event.
+ *
+ * <p>Thread: like {@link Gamepads}, one thread only; nothing is synchronised
+ * except adding and removing listeners.
+ */
+public final class StandardGamepads implements GamepadListener {
+    private static final StandardGamepadListener[] NO_LISTENERS = new StandardGamepadListener[0];
+
+    private final MappingDatabase database;
+    private final DeviceInfo info;
+    private final ArrayList<StandardGamepad> attached = new ArrayList<>();
+    private final List<StandardGamepad> view = Collections.unmodifiableList(attached);
+    private final ArrayList<MappingProblem> problems = new ArrayList<>();
+    private final List<MappingProblem> problemView = Collections.unmodifiableList(problems);
+    private final Mapper mapper;
+    private volatile StandardGamepadListener[] listeners = NO_LISTENERS;
+
+    /**
+     * A registry that maps devices with {@code database} (null for none: only
+     * the built-in layouts); add it with {@link NativeGamepad#addListener}.
+     */
+    public StandardGamepads(MappingDatabase database) {
+        this(database, DeviceInfo.platform());
+    }
+
+    StandardGamepads(MappingDatabase database, DeviceInfo info) {
+        this.database = database;
+        this.info = info;
+        this.mapper = new Mapper(info, database, problems);
+    }
+
+    /** Creates a registry and adds it as a listener of {@link NativeGamepad}. */
+    public static StandardGamepads register(MappingDatabase database) {
+        StandardGamepads pads = new StandardGamepads(database);
+        NativeGamepad.addListener(pads);
+        return pads;
+    }
+
+    /** The database devices are mapped with; null when there is none. */
+    public MappingDatabase database() {
+        return database;
+    }
+
+    /** The attached device with this identifier, or null. */
+    public StandardGamepad get(int deviceID) {
+        for (int i = 0, n = attached.size(); i < n; i++) {
+            StandardGamepad pad = attached.get(i);
+            if (pad.deviceID() == deviceID) {
+                return pad;
+            }
+        }
+        return null;
+    }
+
+    /** The attached devices in the order they arrived: a read-only view that follows later changes. */
+    public List<StandardGamepad> devices() {
+        return view;
+    }
+
+    /** Ends the frame of every attached pad; see {@link StandardGamepad} for the per-frame answers. */
+    public void endFrame() {
+        for (int i = 0, n = attached.size(); i < n; i++) {
+            attached.get(i).endFrame();
+        }
+    }
+
+    /**
+     * Devices that could not be mapped, and mapping-line elements naming
+     * controls a device lacks, oldest first: a read-only view that follows
+     * later ones. The database's own list has the problems of its lines.
+     */
+    public List<MappingProblem> problems() {
+        return problemView;
+    }
+
+    public void clearProblems() {
+        problems.clear();
+    }
+
+    /** Adds a listener after those already added; may be called from any thread. */
+    public synchronized void addListener(StandardGamepadListener listener) {
+        if (listener == null) {
+            throw new NullPointerException("listener");
+        }
+        StandardGamepadListener[] current = listeners;
+        StandardGamepadListener[] changed = Arrays.copyOf(current, current.length + 1);
+        changed[current.length] = listener;
+        listeners = changed;
+    }
+
+    /** Removes the first registration of {@code listener}; does nothing when it is not registered. */
+    public synchronized void removeListener(StandardGamepadListener listener) {
+        StandardGamepadListener[] current = listeners;
+        for (int i = 0; i < current.length; i++) {
+            if (current[i] == listener) {
+                StandardGamepadListener[] changed = new StandardGamepadListener[current.length - 1];
+                System.arraycopy(current, 0, changed, 0, i);
+                System.arraycopy(current, i + 1, changed, i, current.length - i - 1);
+                listeners = changed;
+                return;
+            }
+        }
+    }
+
+    @Override
+    public void deviceAttached(int deviceID, int numButtons, int numAxes) {
+        deviceRemoved(deviceID); // identifiers are never reused: a repeat replaces the stale entry
+        String name = info.name(deviceID);
+        if (name == null) {
+            name = "";
+        }
+        String guid = GamepadGuid.of(info.bus(deviceID), info.vendor(deviceID), info.product(deviceID),
+                info.version(deviceID), name);
+        Mapping mapping;
+        try {
+            mapping = mapper.map(deviceID, Math.max(numButtons, 0), Math.max(numAxes, 0), guid, name);
+        } catch (RuntimeException e) {
+            // A device must never stop the delivery; it stays raw instead.
+            problems.add(new MappingProblem(MappingProblem.Kind.UNKNOWN_DEVICE, "device " + deviceID + " \"" + name
+                    + "\" (" + guid + "): mapping it failed (" + e + "); it stays raw"));
+            mapping = null;
+        }
+        StandardGamepad pad = new StandardGamepad(deviceID, name, new GamepadIdentity(guid, freeIndex(guid)),
+                mapping, this);
+        attached.add(pad);
+        for (StandardGamepadListener listener : listeners) {
+            listener.deviceAttached(pad);
+        }
+    }
+
+    @Override
+    public void deviceRemoved(int deviceID) {
+        for (int i = 0, n = attached.size(); i < n; i++) {
+            StandardGamepad pad = attached.get(i);
+            if (pad.deviceID() == deviceID) {
+                attached.remove(i);
+                pad.detach();
+                for (StandardGamepadListener listener : listeners) {
+                    listener.deviceRemoved(pad);
+                }
+                return;
+            }
+        }
+    }
+
+    @Override
+    public void buttonDown(int deviceID, int buttonID) {
+        StandardGamepad pad = get(deviceID);
+        if (pad != null) {
+            pad.rawButton(buttonID, true);
+        }
+    }
+
+    @Override
+    public void buttonUp(int deviceID, int buttonID) {
+        StandardGamepad pad = get(deviceID);
+        if (pad != null) {
+            pad.rawButton(buttonID, false);
+        }
+    }
+
+    @Override
+    public void axisMoved(int deviceID, int axisID, float value, float lastValue) {
+        StandardGamepad pad = get(deviceID);
+        if (pad != null) {
+            pad.rawAxis(axisID, value);
+        }
+    }
+
+    // The lowest position no attached pad of this GUID holds, so that a
+    // re-plugged pad gets back the place it left.
+    private int freeIndex(String guid) {
+        for (int index = 0; ; index++) {
+            boolean taken = false;
+            for (int i = 0, n = attached.size(); i < n && !taken; i++) {
+                GamepadIdentity other = attached.get(i).identity();
+                taken = other.index() == index && other.guid().equals(guid);
+            }
+            if (!taken) {
+                return index;
+            }
+        }
+    }
+
+    void buttonChanged(StandardGamepad pad, StandardButton button, boolean down) {
+        for (StandardGamepadListener listener : listeners) {
+            if (down) {
+                listener.buttonDown(pad, button);
+            } else {
+                listener.buttonUp(pad, button);
+            }
+        }
+    }
+
+    void axisChanged(StandardGamepad pad, StandardAxis axis, float value, float lastValue) {
+        for (StandardGamepadListener listener : listeners) {
+            listener.axisMoved(pad, axis, value, lastValue);
+        }
+    }
+}

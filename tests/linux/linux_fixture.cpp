@@ -1,0 +1,107 @@
+/* The Linux fixture: recorded events as lines, node builders. */
+#include "linux_fixture.h"
+
+#include <stdio.h>
+
+std::string axisLine(int device, int axis, float value, float lastValue) {
+	char text[96];
+
+	snprintf(text, sizeof(text), "axis d%d a%d %.9g <- %.9g", device, axis, (double) value,
+		(double) lastValue);
+	return text;
+}
+
+void LinuxBackendTest::SetUp() {
+	fakeKernel_reset();
+	Gamepad_deliveryHalted = false;
+	installEventRecorder();
+	onRecordedEvent = [this](const RecordedEvent & event, struct Gamepad_device * device) {
+		record(event, device);
+	};
+}
+
+void LinuxBackendTest::TearDown() {
+	afterEvent = nullptr;
+	Gamepad_shutdown();
+	EXPECT_EQ(0, fakeKernel_openDescriptors()) << "descriptors left open after shutdown";
+	EXPECT_EQ(0, fakeKernel_badDescriptorCalls()) << "calls on descriptors that were not open";
+	Gamepad_deliveryHalted = false;
+	removeEventRecorder();
+}
+
+int LinuxBackendTest::relative(uint32_t deviceID) {
+	if (!haveFirstID) {
+		firstID = deviceID;
+		haveFirstID = true;
+	}
+	return (int) (deviceID - firstID);
+}
+
+Lines LinuxBackendTest::takeEvents() {
+	Lines taken;
+
+	taken.swap(events);
+	timestamps.clear();
+	recordedEvents.clear();
+	return taken;
+}
+
+Lines LinuxBackendTest::listedNames() {
+	Lines names;
+
+	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
+		names.push_back(Gamepad_deviceAtIndex(index)->description);
+	}
+	return names;
+}
+
+void LinuxBackendTest::addGamepad(unsigned int number, const char * name,
+	std::initializer_list<int> keys, std::initializer_list<AbsAxis> axes, uint16_t vendor,
+	uint16_t product) {
+	fakeKernel_addNode(number, name, vendor, product);
+	for (int key : keys) {
+		fakeKernel_addKey(number, key);
+	}
+	for (const AbsAxis & axis : axes) {
+		fakeKernel_addAbs(number, axis.code, axis.minimum, axis.maximum, axis.value);
+	}
+}
+
+void LinuxBackendTest::addStandardPad(unsigned int number, const char * name) {
+	addGamepad(number, name, {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST},
+		{{ABS_X, -127, 127, 0}, {ABS_Y, -127, 127, 0}, {ABS_HAT0X, -1, 1, 0},
+		 {ABS_HAT0Y, -1, 1, 0}});
+}
+
+void LinuxBackendTest::send(unsigned int number, int type, int code, int32_t value, long seconds,
+	long microseconds) {
+	fakeKernel_event(number, type, code, value, seconds, microseconds);
+}
+
+void LinuxBackendTest::sync(unsigned int number, long seconds, long microseconds) {
+	fakeKernel_event(number, EV_SYN, SYN_REPORT, 0, seconds, microseconds);
+}
+
+/* The line of one notification; an attach also names the device. */
+void LinuxBackendTest::record(const RecordedEvent & event, struct Gamepad_device * device) {
+	std::string line;
+	std::string who = "d" + std::to_string(relative(event.deviceID));
+
+	switch (event.kind) {
+	case EventKind::attach:
+		line = "attach " + who + " \"" + device->description + "\" b" +
+			std::to_string(device->numButtons) + " a" + std::to_string(device->numAxes);
+		break;
+	case EventKind::remove: line = "remove " + who; break;
+	case EventKind::down: line = "down " + who + " b" + std::to_string(event.number); break;
+	case EventKind::up: line = "up " + who + " b" + std::to_string(event.number); break;
+	case EventKind::axis:
+		line = axisLine(relative(event.deviceID), (int) event.number, event.value, event.lastValue);
+		break;
+	}
+	events.push_back(line);
+	timestamps.push_back(event.timestamp);
+	if (afterEvent) {
+		afterEvent(line);
+	}
+}

@@ -1,0 +1,73 @@
+/*
+ * Shared fixture of the Linux backend tests: a clean fake kernel, the shared
+ * recorder of the five callbacks with each notification also kept as a
+ * readable line, and a few node builders.
+ *
+ * Identifiers never reset in a process, so lines name devices relative to
+ * the first identifier handed out in the test ("d0", "d1", ...).
+ */
+#ifndef LINUX_FIXTURE_H
+#define LINUX_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <linux/input.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "Gamepad.h"
+#include "Gamepad_private.h"
+#include "alloc_hooks.h"
+#include "event_recorder.h"
+#include "fake_kernel.h"
+
+struct AbsAxis {
+	int code;
+	int32_t minimum;
+	int32_t maximum;
+	int32_t value;
+};
+
+typedef std::vector<std::string> Lines;
+
+/* The line of a recorded axis event, for building expected lines. */
+std::string axisLine(int device, int axis, float value, float lastValue);
+
+class LinuxBackendTest : public ::testing::Test {
+protected:
+	Lines events;
+	std::vector<double> timestamps;
+	/* Runs after each recorded notification, with its line. */
+	std::function<void(const std::string &)> afterEvent;
+	uint32_t firstID = 0;
+	bool haveFirstID = false;
+
+	void SetUp() override;
+	void TearDown() override;
+
+	/* Device number relative to the first identifier seen in this test. */
+	int relative(uint32_t deviceID);
+	Lines takeEvents();
+	/* The descriptions of the listed devices, in list order. */
+	static Lines listedNames();
+	static struct Gamepad_device * device(uint32_t index) { return Gamepad_deviceAtIndex(index); }
+
+public:
+	/* A node with the given keys and axes. */
+	static void addGamepad(unsigned int number, const char * name, std::initializer_list<int> keys,
+		std::initializer_list<AbsAxis> axes, uint16_t vendor = 0x045e, uint16_t product = 0x028e);
+	/* A typical pad resting at 0: buttons 0..3 = SOUTH, EAST, NORTH, WEST;
+	   axes 0, 1 = X, Y (-127..127); 2, 3 = HAT0X, HAT0Y. */
+	static void addStandardPad(unsigned int number, const char * name = "Pad");
+	static void send(unsigned int number, int type, int code, int32_t value, long seconds = 1,
+		long microseconds = 0);
+	static void sync(unsigned int number, long seconds = 1, long microseconds = 0);
+
+private:
+	void record(const RecordedEvent & event, struct Gamepad_device * device);
+};
+
+#endif

@@ -1,0 +1,283 @@
+package com.corvanite.input.gamepad;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.corvanite.input.gamepad.ScriptedPads.Control;
+import com.corvanite.input.gamepad.ScriptedPads.Pad;
+import java.io.IOException;
+import java.io.StringReader;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
+
+/** Reading mapping lines, and applying them to devices through the other library's numbering. */
+class MappingDatabaseTest {
+    private static final String GUID = "03000000aa0b0000cc0d000001000000";
+    private static final int HAT = DeviceInfo.HAT;
+
+    /**
+     * A Linux pad whose driver does not follow the kernel's gamepad layout. Our
+     * numbering starts with a key code below BTN_JOYSTICK, which the lines'
+     * numbering puts last, and its axes are not in code order.
+     */
+    private static FakeDevices.Device generic() {
+        int[] buttons = {0x9e, 0x120, 0x121, 0x122, 0x123, 0x124, 0x125};
+        int[] axes = {0x05, 0x00, 0x10 | HAT, 0x11 | HAT, 0x01, 0x02};
+        return new FakeDevices.Device("Generic Pad", 3, 0x0baa, 0x0dcc, 1, buttons, axes);
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @CsvSource(delimiter = '|', value = {
+        // elements of the line | raw actions (k: key code, a: ABS code) | standard reading after them
+        "a:b6                  | k9e+                 | SOUTH",
+        "a:b0                  | k120+                | SOUTH",
+        "leftx:a3              | a05=0.5              | LEFT_X=0.5",
+        "leftx:a0              | a00=-0.5             | LEFT_X=-0.5",
+        "lefty:a1~             | a01=0.5              | LEFT_Y=-0.5",
+        "lefttrigger:a2        | a02=0                | LEFT_TRIGGER=0.5",
+        "righttrigger:+a2      | a02=0.5              | RIGHT_TRIGGER=0.5",
+        "righttrigger:+a2      | a02=0.5 a02=-1       | ''",
+        "righttrigger:-a2~     | a02=-0.25            | RIGHT_TRIGGER=0.75",
+        "dpup:-a1              | a01=-1               | DPAD_UP",
+        "dpup:-a1              | a01=-0.25            | ''",
+        "dpdown:+a1            | a01=0.75             | DPAD_DOWN",
+        "b:a2                  | a02=0.25             | EAST",
+        "b:a2                  | a02=-0.25            | ''",
+        "righttrigger:b2       | k122+                | RIGHT_TRIGGER=1.0",
+        "+rightx:b3,-rightx:b4 | k123+                | RIGHT_X=1.0",
+        "+rightx:b3,-rightx:b4 | k124+                | RIGHT_X=-1.0",
+        "+rightx:b3,-rightx:b4 | k123+ k124+ k123-    | RIGHT_X=-1.0",
+        "-leftx:h0.8,+leftx:h0.2 | a10=-1             | LEFT_X=-1.0",
+        "-leftx:h0.8,+leftx:h0.2 | a10=1 a10=0        | ''",
+        "dpleft:h0.8,dpup:h0.1 | a10=-1 a11=-1        | DPAD_UP DPAD_LEFT",
+        "dpdown:h0.4,a:b0,x:b0 | a11=1 k120+          | SOUTH WEST DPAD_DOWN",
+    })
+    void sourcesFollowTheLinesNumberingAndForms(String elements, String actions, String expected) {
+        FakeDevices devices = new FakeDevices(DeviceInfo.EVDEV);
+        MappingDatabase database = new MappingDatabase();
+        assertEquals(1, database.add(GUID + ",Generic Pad," + elements + ",platform:Linux,"));
+        StandardGamepads pads = new StandardGamepads(database, devices);
+        devices.attach(pads, 1, generic());
+        assertEquals("[] []", database.problems() + " " + pads.problems());
+
+        FakeDevices.Device device = devices.device(1);
+        for (String action : actions.split(" ")) {
+            int code = Integer.parseInt(action.substring(1).split("[+=-]", 2)[0], 16);
+            if (action.charAt(0) == 'k') {
+                FakeDevices.press(pads, 1, device.button(code), action.endsWith("+"));
+            } else {
+                int axis = 0;
+                while ((device.axes[axis] & 0xFFFF) != code) {
+                    axis++;
+                }
+                devices.move(pads, 1, axis, Float.parseFloat(action.substring(action.indexOf('=') + 1)));
+            }
+        }
+        assertEquals(expected, reading(pads.get(1)));
+    }
+
+    @Test
+    void malformedLinesAreReportedAndSkippedWhileTheOthersAreRead() throws IOException {
+        String[][] cases = {
+            {"0300000,Short GUID,a:b0,platform:Linux,", "the GUID \"0300000\" is not 32 hex digits"},
+            {"0300000000000000000000000000000g,Bad Digit,a:b0,platform:Linux,", "is not 32 hex digits"},
+            {GUID + ",,a:b0,platform:Linux,", "the name is empty"},
+            {GUID, "expected GUID,name,mappings"},
+            {GUID + ",No Platform,a:b0,", "no platform: element"},
+            {GUID + ",Bare Key,a,platform:Linux,", "\"a\" is not key:value"},
+            {GUID + ",Bad Source,a:q0,platform:Linux,", "\"a:q0\": expected bN"},
+            {GUID + ",Inverted Button,a:b0~,platform:Linux,", "\"a:b0~\": expected bN"},
+            {GUID + ",Half Button,a:+b0,platform:Linux,", "\"a:+b0\": expected bN"},
+            {GUID + ",No Index,a:b,platform:Linux,", "\"a:b\": expected bN"},
+            {GUID + ",Hat Mask,dpup:h0.3,platform:Linux,", "a hat mask is 1, 2, 4 or 8"},
+            {GUID + ",Twice,a:b0,a:b1,platform:Linux,", "\"a\" appears twice"},
+            {GUID + ",Half Trigger,+lefttrigger:a2,platform:Linux,", "only a stick axis has halves"},
+        };
+        StringBuilder text = new StringBuilder();
+        for (String[] c : cases) {
+            text.append(c[0]).append('\n').append("03000000aa0b0000cc0d000002000000,Good,a:b0,platform:Linux,\n");
+        }
+        MappingDatabase database = new MappingDatabase();
+        assertEquals(cases.length, database.load(new StringReader(text.toString()), "pads.txt"));
+
+        assertEquals(cases.length, database.problems().size());
+        for (int i = 0; i < cases.length; i++) {
+            MappingProblem problem = database.problems().get(i);
+            assertEquals(MappingProblem.Kind.MALFORMED_LINE, problem.kind(), cases[i][0]);
+            String message = problem.message();
+            assertTrue(message.startsWith("pads.txt:" + (2 * i + 1) + ": "), message);
+            assertTrue(message.contains(cases[i][1]) && message.endsWith("; line skipped"), message);
+        }
+        assertEquals(1, database.size()); // the good lines are all one
+        database.clearProblems();
+        assertTrue(database.problems().isEmpty());
+    }
+
+    @Test
+    void linesWithNothingForUsAreSkippedSilently() {
+        MappingDatabase database = new MappingDatabase();
+        int taken = database.add(String.join("\n",
+                "",
+                "   ",
+                "# a comment, with commas, platform:Linux",
+                GUID + ",Phone Pad,a:b0,platform:Android,",
+                GUID + ",Extras,a:b0,misc1:b1,paddle1:b2,touchpad:b3,hint:!SOME_HINT:=1,crc:1234,sdk>=:1,newkey:b4,"
+                        + "platform:Linux,"));
+        assertEquals(1, taken);
+        assertEquals("[]", database.problems().toString());
+    }
+
+    @Test
+    void laterLinesWinAndADifferentReplacementIsReportedAsAConflict() throws IOException {
+        MappingDatabase database = new MappingDatabase();
+        database.load(new StringReader("# community file\n" + GUID + ",Generic Pad,a:b0,b:b1,platform:Linux,\n"),
+                "community.txt");
+        database.add(GUID + ",Generic Pad,a:b0,b:b1,platform:Linux,"); // the same again: nothing to say
+        database.add(GUID.toUpperCase() + ",My Pad,a:b1,b:b0,platform:Linux,"); // the user's correction
+        database.add(GUID + ",Generic Pad,a:b5,platform:Mac OS X,"); // another platform: no conflict
+
+        assertEquals(1, database.problems().size(), database.problems().toString());
+        MappingProblem conflict = database.problems().get(0);
+        assertEquals(MappingProblem.Kind.CONFLICT, conflict.kind());
+        assertEquals("added line 2: \"My Pad\" (" + GUID + ", Linux) maps differently from community.txt:2"
+                + " (\"Generic Pad\"); the later line is used", conflict.message());
+
+        FakeDevices devices = new FakeDevices(DeviceInfo.EVDEV);
+        StandardGamepads pads = new StandardGamepads(database, devices);
+        devices.attach(pads, 1, generic());
+        FakeDevices.press(pads, 1, 2, true); // 0x121, the lines' b1
+        assertEquals("SOUTH", reading(pads.get(1)));
+        assertEquals("mapping line added line 2 (\"My Pad\")", pads.get(1).mappingSource());
+    }
+
+    @Test
+    void anExactGuidWinsOverTheVersionZeroedFallbackAndTheChecksumIsIgnored() {
+        MappingDatabase database = new MappingDatabase();
+        // A checksum in bytes 2-3 and version 0: matches every version of vendor 0baa product 0dcc.
+        database.add("03001a2baa0b0000cc0d000000000000,Any Version,a:b0,platform:Linux,");
+        database.add("03000000aa0b0000cc0d000007000000,Version 7,a:b1,platform:Linux,");
+        // Made from a name: bytes 12-13 are not a version, so no fallback.
+        database.add("03000000506164000000000000000000,Pad,a:b0,platform:Linux,");
+        FakeDevices devices = new FakeDevices(DeviceInfo.EVDEV);
+        StandardGamepads pads = new StandardGamepads(database, devices);
+        FakeDevices.Device any = generic();
+        devices.attach(pads, 1, any);
+        devices.attach(pads, 2, new FakeDevices.Device("Generic Pad", 3, 0x0baa, 0x0dcc, 7, any.buttons, any.axes));
+        devices.attach(pads, 3, new FakeDevices.Device("Pad", 3, 0, 0, 0, any.buttons, any.axes));
+        devices.attach(pads, 4, new FakeDevices.Device("Pad", 3, 0, 0, 5, any.buttons, any.axes));
+
+        assertEquals("mapping line added line 1 (\"Any Version\")", pads.get(1).mappingSource());
+        assertEquals("mapping line added line 2 (\"Version 7\")", pads.get(2).mappingSource());
+        assertEquals("mapping line added line 3 (\"Pad\")", pads.get(3).mappingSource());
+        // Without a vendor the version is not in the GUID at all, so it matches too.
+        assertEquals("mapping line added line 3 (\"Pad\")", pads.get(4).mappingSource());
+        assertEquals("[] []", database.problems() + " " + pads.problems());
+    }
+
+    @Test
+    void aFileOfLinesMapsAHidPad(@TempDir Path folder) throws IOException {
+        Pad pad = ScriptedPads.hid();
+        Path file = folder.resolve("mappings.txt");
+        Files.write(file, Arrays.asList("# my pads", pad.lines, "not a line"), StandardCharsets.UTF_8);
+        MappingDatabase database = new MappingDatabase();
+        assertEquals(1, database.load(file));
+        assertEquals("[MALFORMED_LINE: mappings.txt:3: expected GUID,name,mappings...; line skipped]",
+                database.problems().toString());
+
+        StandardGamepads pads = new StandardGamepads(database, pad.devices);
+        pad.attach(pads, 1);
+        pad.press(pads, 1, Control.START, true);
+        pad.press(pads, 1, Control.DOWN, true);
+        pad.move(pads, 1, Control.RY, -0.5f);
+        pad.move(pads, 1, Control.RT, 1f);
+        assertEquals("START DPAD_DOWN RIGHT_Y=-0.5 RIGHT_TRIGGER=1.0", reading(pads.get(1)));
+        assertEquals("mapping line mappings.txt:2 (\"Scripted HID Pad\")", pads.get(1).mappingSource());
+    }
+
+    @Test
+    void anXinputLineReplacesTheFixedLayoutInTheLinesXinputNumbering() {
+        Pad pad = ScriptedPads.xinput();
+        MappingDatabase database = new MappingDatabase();
+        database.add("xinput,Swapped Pad,a:b1,b:b0,guide:b10,lefty:a1,lefttrigger:a2,righty:a4,dpup:h0.1,"
+                + "dpright:h0.2,platform:Windows,");
+        StandardGamepads pads = new StandardGamepads(database, pad.devices);
+        pad.attach(pads, 1);
+        pad.press(pads, 1, Control.A, true);
+        pad.press(pads, 1, Control.RIGHT, true);
+        pad.move(pads, 1, Control.LY, 0.5f);
+        pad.move(pads, 1, Control.RY, -0.25f);
+        pad.move(pads, 1, Control.LT, 0.75f);
+        assertEquals("EAST DPAD_RIGHT LEFT_Y=0.5 RIGHT_Y=-0.25 LEFT_TRIGGER=0.75", reading(pads.get(1)));
+        // XInput has no guide button: the element that asks for one is reported and skipped.
+        assertEquals(1, pads.problems().size(), pads.problems().toString());
+        MappingProblem missing = pads.problems().get(0);
+        assertEquals(MappingProblem.Kind.MISSING_CONTROL, missing.kind());
+        assertEquals("device 1 \"XInput Pad\" (0000000058496e707574205061640000): guide:b10 of added line 1"
+                + " names a control the device does not have; skipped", missing.message());
+    }
+
+    @Test
+    void devicesNothingCoversAreReportedAndStayRaw() {
+        List<String> messages = new ArrayList<>();
+        FakeDevices evdev = new FakeDevices(DeviceInfo.EVDEV);
+        StandardGamepads linux = new StandardGamepads(new MappingDatabase(), evdev);
+        evdev.attach(linux, 1, generic());
+        FakeDevices hid = new FakeDevices(DeviceInfo.IOKIT_HID);
+        StandardGamepads mac = new StandardGamepads(null, hid);
+        hid.attach(mac, 2, ScriptedPads.hid().device);
+        StandardGamepads none = new StandardGamepads(null, DeviceInfo.NONE);
+        none.deviceAttached(3, 4, 2);
+        none.buttonDown(3, 0);
+        none.axisMoved(3, 1, 1f, 0f);
+        FakeDevices failing = new FakeDevices(DeviceInfo.EVDEV) {
+            @Override
+            public int axisCode(int deviceID, int axisID) {
+                throw new IllegalStateException("no codes today");
+            }
+        };
+        StandardGamepads broken = new StandardGamepads(null, failing);
+        failing.attach(broken, 4, generic());
+        for (StandardGamepads pads : new StandardGamepads[] {linux, mac, none, broken}) {
+            assertFalse(pads.devices().get(0).isMapped());
+            assertEquals("", reading(pads.devices().get(0)));
+            for (MappingProblem problem : pads.problems()) {
+                assertEquals(MappingProblem.Kind.UNKNOWN_DEVICE, problem.kind());
+                messages.add(problem.message());
+            }
+        }
+        assertEquals(Arrays.asList(
+                "device 1 \"Generic Pad\" (03000000aa0b0000cc0d000001000000) on Linux:"
+                        + " no mapping line for its GUID and no built-in layout fits; it stays raw",
+                "device 2 \"Scripted HID Pad\" (03000000341200007856000000000000) on Mac OS X:"
+                        + " no mapping line for its GUID and no built-in layout fits; it stays raw",
+                "device 3 \"\" (00000000000000000000000000000000):"
+                        + " the native library does not describe its controls; it stays raw",
+                "device 4 \"Generic Pad\" (03000000aa0b0000cc0d000001000000): mapping it failed"
+                        + " (java.lang.IllegalStateException: no codes today); it stays raw"), messages);
+    }
+
+    /** Pressed buttons, then the axes away from rest, in layout order. */
+    static String reading(StandardGamepad pad) {
+        List<String> parts = new ArrayList<>();
+        for (StandardButton button : StandardButton.values()) {
+            if (pad.isPressed(button)) {
+                parts.add(button.toString());
+            }
+        }
+        for (StandardAxis axis : StandardAxis.values()) {
+            if (pad.axis(axis) != 0f) {
+                parts.add(axis + "=" + pad.axis(axis));
+            }
+        }
+        return String.join(" ", parts);
+    }
+}
