@@ -46,8 +46,14 @@
  * and a later release always matches a press it saw.
  *
  * Polling. Every record keeps a small buffer of events read from its node.
- * Gamepad_processEvents drains each node until EAGAIN and reports changes in
- * event order with the events' own timestamps (seconds of the monotonic
+ * Gamepad_processEvents first asks the kernel once, with poll(2) over every
+ * listed node, which nodes have anything to read or an error, so that an
+ * idle call costs one system call whatever the number of controllers. It
+ * reads only those nodes, the records that still hold buffered events or
+ * owe a state query, and records made since the last check; when the check
+ * itself fails, every node is read. It drains each node it reads until
+ * EAGAIN and reports changes in event order with the events' own
+ * timestamps (seconds of the monotonic
  * clock, which every node is switched to at attach). After SYN_DROPPED the
  * events up to the next SYN_REPORT are discarded, then everything else
  * pending is read and discarded too (to EAGAIN: it is older than the state
@@ -78,6 +84,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <time.h>
 
@@ -119,6 +126,7 @@ struct EvdevDeviceData {
 	struct input_event readBuffer[READ_BUFFER_EVENTS];
 	unsigned int readPosition;                  /* next event to handle */
 	unsigned int readCount;                     /* events in the buffer */
+	bool mayHaveInput;                          /* not found idle by the last readiness check */
 };
 
 /* What a node says it can report, as kernel bitmaps. */
@@ -136,6 +144,9 @@ static bool inProcessEvents = false;
 static int inotifyFd = -1;
 static bool watching = false;   /* the watch on /dev/input is in place */
 static bool scanNeeded = false;
+/* The readiness check's descriptors, one per listed record in list order;
+   a node number is below MAX_EVENT_NODES, so a record per node fits. */
+static struct pollfd readiness[MAX_EVENT_NODES];
 
 /* ---- Bits, values and names ------------------------------------------- */
 
@@ -373,6 +384,7 @@ static struct Gamepad_device * makeDevice(int fd, unsigned int nodeNumber,
 	}
 	data->fd = fd;
 	data->nodeNumber = nodeNumber;
+	data->mayHaveInput = true;
 	device->privateData = data;
 	numButtons = layoutButtons(data, caps->keyBits);
 	numAxes = layoutAxes(data, caps->absBits);
@@ -684,6 +696,32 @@ static bool resynchronise(struct Gamepad_device * device) {
 	return true;
 }
 
+/* Asks the kernel once which listed nodes have input or an error, and
+   marks the records; when the check fails, every record may have input. */
+static void checkReadiness(void) {
+	nfds_t count = numDevices < MAX_EVENT_NODES ? numDevices : MAX_EVENT_NODES;
+	nfds_t index;
+	int result;
+
+	for (index = 0; index < count; index++) {
+		readiness[index].fd = ((struct EvdevDeviceData *) devices[index]->privateData)->fd;
+		readiness[index].events = POLLIN;
+		readiness[index].revents = 0;
+	}
+	result = count > 0 ? evdev_poll(readiness, count, 0) : 0;
+	for (index = 0; index < count; index++) {
+		((struct EvdevDeviceData *) devices[index]->privateData)->mayHaveInput =
+			result < 0 || readiness[index].revents != 0;
+	}
+}
+
+/* Whether a poll of the record can find anything: input or an error on its
+   node, buffered events, or a state query it owes. */
+static bool needsPoll(const struct EvdevDeviceData * data) {
+	return data->mayHaveInput || data->readPosition < data->readCount ||
+		data->syncState == SYNC_QUERY_DUE;
+}
+
 /* Reports everything one device has pending, buffered events first, until
    its node has nothing more, delivery halts or the record leaves the list. */
 static void pollDevice(struct Gamepad_device * device) {
@@ -984,6 +1022,7 @@ void Gamepad_detectDevices(void) {
    identifier order; removes controllers whose node has gone. */
 void Gamepad_processEvents(void) {
 	struct Gamepad_device * device;
+	struct EvdevDeviceData * data;
 	uint32_t position = 0;
 	uint32_t deviceID;
 
@@ -991,10 +1030,12 @@ void Gamepad_processEvents(void) {
 		return;
 	}
 	inProcessEvents = true;
+	checkReadiness();
 	while (inited && !Gamepad_deliveryHalted && position < numDevices) {
 		device = devices[position];
 		deviceID = device->deviceID;
-		if (!((struct EvdevDeviceData *) device->privateData)->removing) {
+		data = (struct EvdevDeviceData *) device->privateData;
+		if (!data->removing && needsPoll(data)) {
 			pollDevice(device);
 		}
 		position = positionAfter(deviceID);
