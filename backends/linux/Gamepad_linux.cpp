@@ -51,10 +51,11 @@
  * idle call costs one system call whatever the number of controllers. It
  * reads only those nodes, the records that still hold buffered events or
  * owe a state query, and records made since the last check; when the check
- * itself fails, every node is read. It drains each node it reads until
- * EAGAIN and reports changes in event order with the events' own
- * timestamps (seconds of the monotonic
- * clock, which every node is switched to at attach). After SYN_DROPPED the
+ * itself fails, every node is read. It drains each node it reads, up to a
+ * read that leaves room in the buffer (the kernel's queue was empty then;
+ * what comes later is for the next call), and reports changes in event
+ * order with the events' own timestamps (seconds of the monotonic clock,
+ * which every node is switched to at attach). After SYN_DROPPED the
  * events up to the next SYN_REPORT are discarded, then everything else
  * pending is read and discarded too (to EAGAIN: it is older than the state
  * about to be read, and reading the key state makes the kernel drop this
@@ -96,7 +97,9 @@
 #define INPUT_DIRECTORY "/dev/input"
 #define MAX_EVENT_NODES 1024
 #define NUM_AXIS_CODES ABS_MT_SLOT
-#define READ_BUFFER_EVENTS 64
+/* As many as the kernel queues for a typical pad's reader (128), so that
+   one read takes what a frame brought. */
+#define READ_BUFFER_EVENTS 128
 #define NAME_BUFFER_SIZE 256
 #define BITS_PER_LONG (sizeof(unsigned long) * 8)
 #define BIT_LONGS(count) (((count) + BITS_PER_LONG - 1) / BITS_PER_LONG)
@@ -127,6 +130,7 @@ struct EvdevDeviceData {
 	unsigned int readPosition;                  /* next event to handle */
 	unsigned int readCount;                     /* events in the buffer */
 	bool mayHaveInput;                          /* not found idle by the last readiness check */
+	bool lastReadShort;                         /* the last read left room: the queue was empty */
 };
 
 /* What a node says it can report, as kernel bitmaps. */
@@ -538,6 +542,7 @@ static bool fillReadBuffer(struct Gamepad_device * device) {
 		}
 		data->readPosition = 0;
 		data->readCount = (unsigned int) ((size_t) count / sizeof(struct input_event));
+		data->lastReadShort = data->readCount < READ_BUFFER_EVENTS;
 		return true;
 	}
 }
@@ -728,16 +733,26 @@ static void pollDevice(struct Gamepad_device * device) {
 	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
 	uint32_t deviceID = device->deviceID;
 	struct input_event event;
+	/* A read of this call that left room in the buffer found the kernel's
+	   queue empty: what came after it is for the next readiness check, and
+	   the read that would only answer EAGAIN is saved. */
+	bool emptied = false;
 
 	for (;;) {
-		if (data->syncState == SYNC_QUERY_DUE && !resynchronise(device)) {
-			return;
+		if (data->syncState == SYNC_QUERY_DUE) {
+			if (!resynchronise(device)) {
+				return;
+			}
+			emptied = false;
 		}
 		if (Gamepad_deliveryHalted) {
 			return;
 		}
-		if (data->readPosition == data->readCount && !fillReadBuffer(device)) {
-			return;
+		if (data->readPosition == data->readCount) {
+			if (emptied || !fillReadBuffer(device)) {
+				return;
+			}
+			emptied = data->lastReadShort;
 		}
 		event = data->readBuffer[data->readPosition++];
 		handleEvent(device, &event);

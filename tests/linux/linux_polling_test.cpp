@@ -276,7 +276,8 @@ TEST_F(LinuxPollingTest, OnlyNodesWithInputAreRead) {
 	Gamepad_processEvents();
 
 	EXPECT_EQ((Lines{"down d1 b1"}), takeEvents());
-	EXPECT_EQ(readsBefore + 2, fakeKernel_eventNodeReads()) << "the packet, then EAGAIN";
+	EXPECT_EQ(readsBefore + 1, fakeKernel_eventNodeReads())
+		<< "a read that leaves room in the buffer emptied the queue: no read for EAGAIN";
 }
 
 TEST_F(LinuxPollingTest, AFailedReadinessCheckReadsEveryNode) {
