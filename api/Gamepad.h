@@ -11,6 +11,9 @@
 #define GAMEPAD_H
 
 #include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h> /* buttonStates is bool for C callers too (C99) */
+#endif
 
 #ifdef __cplusplus
 extern "C" {

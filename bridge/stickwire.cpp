@@ -3,7 +3,9 @@
  * and the adapters that turn Gamepad API notifications into static Java calls.
  *
  * Thread: the Java thread that calls init makes every later native call, and
- * all callbacks into Java are made on it.
+ * all callbacks into Java are made on it. A call from any other thread while
+ * the library is started throws IllegalStateException and changes nothing:
+ * the backends keep no locks, and a second thread would race the first.
  */
 #include <jni.h>
 #include <stdarg.h>
@@ -21,6 +23,26 @@ static jmethodID jdeviceRemoved = NULL;
 static jmethodID jbuttonDown = NULL;
 static jmethodID jbuttonUp = NULL;
 static jmethodID jaxisMove = NULL;
+
+/* The library is started from init until shutdown, and owned by the thread
+   that called init. That thread is marked in its own storage rather than
+   remembered by its JNIEnv address or thread id: either may be handed to a
+   thread created after the owner ended, and that thread must still be
+   refused. The owner's calls cost one thread-local read; only the others
+   look at the shared flag, which init claims atomically so that two threads
+   starting at once cannot both own the library. The compiler's atomic
+   built-ins (GCC and Clang, every deliverable's compiler) rather than
+   std::atomic, whose out-of-line helpers an unoptimised build exports. */
+static bool started = false;
+static thread_local bool onOwnerThread = false;
+
+/* The owner's calls of init, detectDevices and processEvents under way. A
+   shutdown from a callback inside one gives the library up only when the
+   outermost returns: until then the owner is still running backend code. */
+static unsigned ownerCallsUnderWay = 0;
+static bool givenUpOnReturn = false;
+
+#define THREAD_RULE "all NativeGamepad calls must come from the thread that called init"
 
 /* The current thread's environment, or null when it is not attached; never attaches. */
 static JNIEnv * getThreadEnv(void) {
@@ -77,7 +99,8 @@ static void invokeJavaCallbackChecked(jmethodID methodID, ...) {
 
 static void deviceAttachCallback(struct Gamepad_device * device, void * context) {
 	(void) context;
-	invokeJavaCallback(jdeviceAttached, (jint) device->deviceID, (jint) device->numButtons, (jint) device->numAxes);
+	invokeJavaCallback(jdeviceAttached, (jint) device->deviceID,
+		(jint) device->numButtons, (jint) device->numAxes);
 }
 
 /* On HID a removal is reported straight from the run loop. */
@@ -86,13 +109,15 @@ static void deviceRemoveCallback(struct Gamepad_device * device, void * context)
 	invokeJavaCallbackChecked(jdeviceRemoved, (jint) device->deviceID);
 }
 
-static void buttonDownCallback(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
+static void buttonDownCallback(struct Gamepad_device * device, uint32_t buttonID,
+		double timestamp, void * context) {
 	(void) timestamp;
 	(void) context;
 	invokeJavaCallback(jbuttonDown, (jint) device->deviceID, (jint) buttonID);
 }
 
-static void buttonUpCallback(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
+static void buttonUpCallback(struct Gamepad_device * device, uint32_t buttonID,
+		double timestamp, void * context) {
 	(void) timestamp;
 	(void) context;
 	invokeJavaCallback(jbuttonUp, (jint) device->deviceID, (jint) buttonID);
@@ -100,10 +125,12 @@ static void buttonUpCallback(struct Gamepad_device * device, uint32_t buttonID, 
 
 /* Floats travel through the variable argument list promoted to double, as
    the ...V call functions expect for float parameters. */
-static void axisMoveCallback(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue, double timestamp, void * context) {
+static void axisMoveCallback(struct Gamepad_device * device, uint32_t axisID,
+		float value, float lastValue, double timestamp, void * context) {
 	(void) timestamp;
 	(void) context;
-	invokeJavaCallback(jaxisMove, (jint) device->deviceID, (jint) axisID, (double) value, (double) lastValue);
+	invokeJavaCallback(jaxisMove, (jint) device->deviceID, (jint) axisID,
+		(double) value, (double) lastValue);
 }
 
 /* Takes a global reference to NativeGamepad; false with a Java exception pending on failure. */
@@ -127,15 +154,18 @@ static void releaseClassReference(JNIEnv * env) {
 
 /* Looks up the five callbacks; false with NoSuchMethodError pending when one is missing. */
 static bool lookUpCallbacks(JNIEnv * env) {
-	jdeviceAttached = env->GetStaticMethodID(nativeGamepadClass, "deviceAttachCallback", "(III)V");
+	jdeviceAttached = env->GetStaticMethodID(nativeGamepadClass,
+		"deviceAttachCallback", "(III)V");
 	if (jdeviceAttached == NULL) {
 		return false;
 	}
-	jdeviceRemoved = env->GetStaticMethodID(nativeGamepadClass, "deviceRemoveCallback", "(I)V");
+	jdeviceRemoved = env->GetStaticMethodID(nativeGamepadClass,
+		"deviceRemoveCallback", "(I)V");
 	if (jdeviceRemoved == NULL) {
 		return false;
 	}
-	jbuttonDown = env->GetStaticMethodID(nativeGamepadClass, "buttonDownCallback", "(II)V");
+	jbuttonDown = env->GetStaticMethodID(nativeGamepadClass,
+		"buttonDownCallback", "(II)V");
 	if (jbuttonDown == NULL) {
 		return false;
 	}
@@ -143,8 +173,77 @@ static bool lookUpCallbacks(JNIEnv * env) {
 	if (jbuttonUp == NULL) {
 		return false;
 	}
-	jaxisMove = env->GetStaticMethodID(nativeGamepadClass, "axisMovedCallback", "(IIFF)V");
+	jaxisMove = env->GetStaticMethodID(nativeGamepadClass,
+		"axisMovedCallback", "(IIFF)V");
 	return jaxisMove != NULL;
+}
+
+/* Rare path: the class is looked up only when a call is refused. */
+static void throwWrongThread(JNIEnv * env, const char * message) {
+	jclass exceptionClass = env->FindClass("java/lang/IllegalStateException");
+
+	if (exceptionClass == NULL) {
+		return;
+	}
+	env->ThrowNew(exceptionClass, message);
+	env->DeleteLocalRef(exceptionClass);
+}
+
+/* True when the caller owns the library. Any other call does nothing:
+   before init (and after shutdown) quietly, while another thread owns the
+   library with IllegalStateException. */
+static bool fromOwner(JNIEnv * env, const char * message) {
+	if (onOwnerThread) {
+		return true;
+	}
+	if (__atomic_load_n(&started, __ATOMIC_ACQUIRE)) {
+		throwWrongThread(env, message);
+	}
+	return false;
+}
+
+/* The owner calling init again keeps it; otherwise init claims the library
+   for its thread, and fails with IllegalStateException when another thread
+   holds it. */
+static bool claimOwnership(JNIEnv * env, const char * message) {
+	bool expected = false;
+
+	if (onOwnerThread) {
+		return true;
+	}
+	if (!__atomic_compare_exchange_n(&started, &expected, true, false,
+			__ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+		throwWrongThread(env, message);
+		return false;
+	}
+	onOwnerThread = true;
+	return true;
+}
+
+static void giveUpOwnership(void) {
+	onOwnerThread = false;
+	__atomic_store_n(&started, false, __ATOMIC_RELEASE);
+}
+
+static void enterOwnerCall(void) {
+	ownerCallsUnderWay++;
+}
+
+static void leaveOwnerCall(void) {
+	ownerCallsUnderWay--;
+	if (ownerCallsUnderWay == 0 && givenUpOnReturn) {
+		givenUpOnReturn = false;
+		giveUpOwnership();
+	}
+}
+
+/* After a stop of the backend: at once, or when the owner's outermost call returns. */
+static void giveUpOwnershipAfterStop(void) {
+	if (ownerCallsUnderWay == 0) {
+		giveUpOwnership();
+	} else {
+		givenUpOnReturn = true;
+	}
 }
 
 extern "C" {
@@ -171,10 +270,16 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM * vm, void * reserved) {
 }
 
 /* After a shutdown the class reference is taken again, so init works anew. */
-JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_init(JNIEnv * env, jobject unused) {
+JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_init(
+		JNIEnv * env, jobject unused) {
 	(void) unused;
+	if (!claimOwnership(env, "NativeGamepad.init from another thread: " THREAD_RULE)) {
+		return;
+	}
+	givenUpOnReturn = false;
 	Gamepad_deliveryHalted = false;
 	if (nativeGamepadClass == NULL && !takeClassReference(env)) {
+		giveUpOwnershipAfterStop();
 		return;
 	}
 	Gamepad_deviceAttachFunc(deviceAttachCallback, NULL);
@@ -182,33 +287,55 @@ JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_init(JNIEn
 	Gamepad_buttonDownFunc(buttonDownCallback, NULL);
 	Gamepad_buttonUpFunc(buttonUpCallback, NULL);
 	Gamepad_axisMoveFunc(axisMoveCallback, NULL);
+	enterOwnerCall();
 	Gamepad_init();
+	leaveOwnerCall();
 }
 
-JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_shutdown(JNIEnv * env, jobject unused) {
+/* Before init, or a second time, it does nothing: the class reference taken
+   at load stays for the coming init. */
+JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_shutdown(
+		JNIEnv * env, jobject unused) {
 	(void) unused;
+	if (!fromOwner(env, "NativeGamepad.shutdown from another thread: " THREAD_RULE)) {
+		return;
+	}
 	Gamepad_shutdown();
 	releaseClassReference(env);
+	giveUpOwnershipAfterStop();
 }
 
-JNIEXPORT jint JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_numDevices(JNIEnv * env, jobject unused) {
-	(void) env;
+JNIEXPORT jint JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_numDevices(
+		JNIEnv * env, jobject unused) {
 	(void) unused;
+	if (!fromOwner(env, "NativeGamepad.numDevices from another thread: " THREAD_RULE)) {
+		return 0;
+	}
 	return (jint) Gamepad_numDevices();
 }
 
-JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_detectDevices(JNIEnv * env, jobject unused) {
-	(void) env;
+JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_detectDevices(
+		JNIEnv * env, jobject unused) {
 	(void) unused;
+	if (!fromOwner(env, "NativeGamepad.detectDevices from another thread: " THREAD_RULE)) {
+		return;
+	}
 	Gamepad_deliveryHalted = false;
+	enterOwnerCall();
 	Gamepad_detectDevices();
+	leaveOwnerCall();
 }
 
-JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_processEvents(JNIEnv * env, jobject unused) {
-	(void) env;
+JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_processEvents(
+		JNIEnv * env, jobject unused) {
 	(void) unused;
+	if (!fromOwner(env, "NativeGamepad.processEvents from another thread: " THREAD_RULE)) {
+		return;
+	}
 	Gamepad_deliveryHalted = false;
+	enterOwnerCall();
 	Gamepad_processEvents();
+	leaveOwnerCall();
 }
 
 }

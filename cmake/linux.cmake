@@ -37,6 +37,7 @@ set(STICKWIRE_AREAS
   tests/xinput
   tests/hid
   tests/linux
+  tests/vm
   tests/java
   tests/standard
   demo

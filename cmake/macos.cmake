@@ -14,20 +14,9 @@ if(NOT CMAKE_OSX_DEPLOYMENT_TARGET VERSION_EQUAL STICKWIRE_MACOS_DEPLOYMENT_TARG
 endif()
 
 if(CMAKE_CROSSCOMPILING)
-  # No macOS JDK here: jni.h is the same on every platform, so the host JDK's
-  # copy is used, with our own darwin jni_md.h in front of it.
-  if(DEFINED ENV{JAVA_HOME} AND EXISTS "$ENV{JAVA_HOME}/include/jni.h")
-    set(stickwire_default_jni_include "$ENV{JAVA_HOME}/include")
-  else()
-    set(stickwire_default_jni_include "/usr/lib/jvm/java-17-openjdk-amd64/include")
-  endif()
-  set(STICKWIRE_JNI_INCLUDE_DIR "${stickwire_default_jni_include}" CACHE PATH
-    "Directory holding the JDK's jni.h (a host JDK's include directory)")
-  if(NOT EXISTS "${STICKWIRE_JNI_INCLUDE_DIR}/jni.h")
-    message(FATAL_ERROR "No jni.h in STICKWIRE_JNI_INCLUDE_DIR (${STICKWIRE_JNI_INCLUDE_DIR}); "
-      "install openjdk-17-jdk-headless (scripts/setup.sh) or pass -DSTICKWIRE_JNI_INCLUDE_DIR=<jdk>/include")
-  endif()
-  set(STICKWIRE_JNI_INCLUDE_DIRS ${CMAKE_SOURCE_DIR}/cmake/darwin-jni ${STICKWIRE_JNI_INCLUDE_DIR})
+  # No macOS JDK here: the host JDK's jni.h with our own darwin jni_md.h.
+  include(${CMAKE_CURRENT_LIST_DIR}/host-jni.cmake)
+  stickwire_host_jni_headers(${CMAKE_SOURCE_DIR}/cmake/darwin-jni)
 else()
   # Only the headers: the library is loaded by a JVM and links neither
   # libjvm nor libjawt. FindJNI searches libraries only for the components

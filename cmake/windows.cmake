@@ -2,20 +2,9 @@
 # cross-built with mingw-w64 (cmake/toolchain-mingw64.cmake); with
 # BUILD_TESTING also its checks: the export and import tables, runs under wine.
 
-# The build machine has no Windows JDK: jni.h is the same on every platform,
-# so the host JDK's copy is used, with our own Win64 jni_md.h in front of it.
-if(DEFINED ENV{JAVA_HOME} AND EXISTS "$ENV{JAVA_HOME}/include/jni.h")
-  set(stickwire_default_jni_include "$ENV{JAVA_HOME}/include")
-else()
-  set(stickwire_default_jni_include "/usr/lib/jvm/java-17-openjdk-amd64/include")
-endif()
-set(STICKWIRE_JNI_INCLUDE_DIR "${stickwire_default_jni_include}" CACHE PATH
-  "Directory holding the JDK's jni.h (a host JDK's include directory)")
-if(NOT EXISTS "${STICKWIRE_JNI_INCLUDE_DIR}/jni.h")
-  message(FATAL_ERROR "No jni.h in STICKWIRE_JNI_INCLUDE_DIR (${STICKWIRE_JNI_INCLUDE_DIR}); "
-    "install openjdk-17-jdk-headless (scripts/setup.sh) or pass -DSTICKWIRE_JNI_INCLUDE_DIR=<jdk>/include")
-endif()
-set(STICKWIRE_JNI_INCLUDE_DIRS ${CMAKE_SOURCE_DIR}/cmake/win64-jni ${STICKWIRE_JNI_INCLUDE_DIR})
+# No Windows JDK here: the host JDK's jni.h with our own Win64 jni_md.h.
+include(${CMAKE_CURRENT_LIST_DIR}/host-jni.cmake)
+stickwire_host_jni_headers(${CMAKE_SOURCE_DIR}/cmake/win64-jni)
 
 # Both the C++ runtime and winpthread (which the posix libstdc++ needs) are
 # linked in, so the DLL imports only Windows system DLLs and XInput.

@@ -6,7 +6,7 @@
  * the callbacks delivered with the records.
  *
  * Each target is a single source file, so the state below is its own; it
- * defines the four handlers declared here.
+ * defines the four handlers and the two operations declared here.
  */
 #ifndef FUZZ_CALLBACKS_H
 #define FUZZ_CALLBACKS_H
@@ -88,6 +88,35 @@ inline void checkCallbackEntry(Kind kind, const struct Gamepad_device * device, 
 	FUZZ_CHECK(context == currentContext[kind], "callback %d got another context", kind);
 	FUZZ_CHECK(device != NULL, "callback %d without a record", kind);
 	FUZZ_CHECK(listed(device), "callback %d about device %u, which is not listed", kind, device->deviceID);
+}
+
+/* The reactions every target knows, numbered alike in all three; a target's
+   own reactions follow, from REACT_COMMON_COUNT on. */
+enum CommonReaction {
+	REACT_NONE,
+	REACT_HALT,
+	REACT_SHUTDOWN,
+	REACT_INIT,
+	REACT_DETECT,
+	REACT_PROCESS,
+	REACT_COMMON_COUNT
+};
+
+/* Defined by each target: start and stop the backend, keeping its model. */
+void doInit();
+void doShutdown();
+
+/* Runs a common reaction; false when the action is one of the target's own. */
+inline bool runCommonReaction(unsigned action) {
+	switch (action) {
+	case REACT_NONE: return true;
+	case REACT_HALT: Gamepad_deliveryHalted = true; return true;
+	case REACT_SHUTDOWN: doShutdown(); return true;
+	case REACT_INIT: doInit(); return true;
+	case REACT_DETECT: Gamepad_detectDevices(); return true;
+	case REACT_PROCESS: Gamepad_processEvents(); return true;
+	default: return false;
+	}
 }
 
 /* A reaction the program scripted: what a callback does once its checks have

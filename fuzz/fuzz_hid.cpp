@@ -55,14 +55,9 @@ enum Op {
 	OP_COUNT
 };
 
+/* After the common ones of fuzz_callbacks.h. */
 enum Reaction {
-	REACT_NONE,
-	REACT_HALT,
-	REACT_SHUTDOWN,
-	REACT_INIT,
-	REACT_DETECT,
-	REACT_PROCESS,
-	REACT_RUN_LOOP,
+	REACT_RUN_LOOP = REACT_COMMON_COUNT,
 	REACT_RESTART,
 	REACT_UNPLUG,
 	REACT_REPORT,
@@ -745,6 +740,10 @@ void checkDrained() {
 
 /* ---- Operations shared by the program and the reactions ---- */
 
+void doInit() {
+	Gamepad_init();
+}
+
 void doShutdown() {
 	/* Records go without notifications; their identifiers never come back. */
 	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
@@ -756,15 +755,12 @@ void doShutdown() {
 }
 
 void runReaction(const PendingReaction<uint64_t> & reaction) {
+	if (runCommonReaction(reaction.action % REACT_COUNT)) {
+		return;
+	}
 	switch (reaction.action % REACT_COUNT) {
-	case REACT_NONE: break;
-	case REACT_HALT: Gamepad_deliveryHalted = true; break;
-	case REACT_SHUTDOWN: doShutdown(); break;
-	case REACT_INIT: Gamepad_init(); break;
-	case REACT_DETECT: Gamepad_detectDevices(); break;
-	case REACT_PROCESS: Gamepad_processEvents(); break;
 	case REACT_RUN_LOOP: HidStandin_runLoopRunOnce(); break;
-	case REACT_RESTART: doShutdown(); Gamepad_init(); HidStandin_runLoopRunOnce(); break;
+	case REACT_RESTART: doShutdown(); doInit(); HidStandin_runLoopRunOnce(); break;
 	case REACT_UNPLUG: unplug(pickDevice(reaction.target)); break;
 	case REACT_REPORT:
 		report(pickDevice(reaction.target), (unsigned) (reaction.argument >> 56), (int64_t) reaction.argument, (uint8_t) (reaction.argument >> 48), reaction.argument);
@@ -878,7 +874,7 @@ void applicationCall(int op, bool keepHalt) {
 
 	deliveriesInOp = 0;
 	switch (op) {
-	case OP_INIT: Gamepad_init(); break;
+	case OP_INIT: doInit(); break;
 	case OP_DETECT: Gamepad_detectDevices(); break;
 	case OP_PROCESS: Gamepad_processEvents(); break;
 	default: doShutdown(); break;

@@ -53,14 +53,9 @@ enum Op {
 	OP_COUNT
 };
 
+/* After the common ones of fuzz_callbacks.h. */
 enum Reaction {
-	REACT_NONE,
-	REACT_HALT,
-	REACT_SHUTDOWN,
-	REACT_INIT,
-	REACT_DETECT,
-	REACT_PROCESS,
-	REACT_RESTART,
+	REACT_RESTART = REACT_COMMON_COUNT,
 	REACT_REMOVE_NODE,
 	REACT_ADD_PAD,
 	REACT_EVENT,
@@ -427,13 +422,10 @@ void runReaction(const PendingReaction<uint32_t> & reaction) {
 	unsigned int number = NODE_NUMBERS[reaction.target % NUM_NODE_NUMBERS];
 
 	reactionFired = true;
+	if (runCommonReaction(reaction.action % REACT_COUNT)) {
+		return;
+	}
 	switch (reaction.action % REACT_COUNT) {
-	case REACT_NONE: break;
-	case REACT_HALT: Gamepad_deliveryHalted = true; break;
-	case REACT_SHUTDOWN: doShutdown(); break;
-	case REACT_INIT: doInit(); break;
-	case REACT_DETECT: Gamepad_detectDevices(); break;
-	case REACT_PROCESS: Gamepad_processEvents(); break;
 	case REACT_RESTART: doShutdown(); doInit(); break;
 	case REACT_REMOVE_NODE: removeNode(number); break;
 	case REACT_ADD_PAD: addPad(number); break;

@@ -50,14 +50,9 @@ enum Op {
 };
 
 /* What a callback does once its checks have passed. */
+/* After the common ones of fuzz_callbacks.h. */
 enum Reaction {
-	REACT_NONE,
-	REACT_HALT,
-	REACT_SHUTDOWN,
-	REACT_INIT,
-	REACT_DETECT,
-	REACT_PROCESS,
-	REACT_RESTART,
+	REACT_RESTART = REACT_COMMON_COUNT,
 	REACT_DISCONNECT,
 	REACT_CONNECT,
 	REACT_STATE_RESULT,
@@ -210,13 +205,10 @@ void runReaction(const PendingReaction<uint16_t> & reaction) {
 	DWORD userIndex = reaction.target % XUSER_MAX_COUNT;
 
 	reactionFired = true;
+	if (runCommonReaction(reaction.action % REACT_COUNT)) {
+		return;
+	}
 	switch (reaction.action % REACT_COUNT) {
-	case REACT_NONE: break;
-	case REACT_HALT: Gamepad_deliveryHalted = true; break;
-	case REACT_SHUTDOWN: doShutdown(); break;
-	case REACT_INIT: doInit(); break;
-	case REACT_DETECT: Gamepad_detectDevices(); break;
-	case REACT_PROCESS: Gamepad_processEvents(); break;
 	case REACT_RESTART: doShutdown(); doInit(); break;
 	case REACT_DISCONNECT:
 		setStateResult(userIndex, NOT_CONNECTED);

@@ -1,23 +1,17 @@
 /*
- * The Java bridge over the XInput backend and its stand-in, driven through a
- * fake JavaVM and JNIEnv. The fake fills only the table slots the bridge may
- * use; every other slot records an unexpected call. It also behaves like a
- * strict VM: a failed FindClass or GetStaticMethodID leaves an exception
- * pending, and any call other than the ones JNI allows while one is pending
- * is recorded as a violation, as is a use of a deleted or unknown reference.
+ * The Java bridge over the XInput backend and its stand-in, driven through
+ * the strict fake JavaVM and JNIEnv of the test support (fake_jvm.h), which
+ * records every upcall and every breach of a JNI rule.
  */
 #include <gtest/gtest.h>
 #include <jni.h>
 
-#include <stdarg.h>
-#include <stddef.h>
-#include <stdint.h>
-#include <string.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +19,7 @@
 #include "Gamepad.h"
 #include "Gamepad_private.h"
 #include "alloc_hooks.h"
+#include "fake_jvm.h"
 #include "xinput_standin.h"
 
 extern "C" {
@@ -36,309 +31,10 @@ void Java_com_corvanite_input_gamepad_NativeGamepad_detectDevices(JNIEnv * env, 
 void Java_com_corvanite_input_gamepad_NativeGamepad_processEvents(JNIEnv * env, jobject unused);
 }
 
+/* Lets GoogleTest print an upcall in a failure message. */
+void PrintTo(const Upcall & call, std::ostream * out) { *out << describeUpcall(call); }
+
 namespace {
-
-const char * const kClassName = "com/corvanite/input/gamepad/NativeGamepad";
-
-/* One static Java call as the VM received it: F arguments are read as double. */
-struct Upcall {
-	std::string method;
-	std::vector<jint> ints;
-	std::vector<double> floats;
-
-	bool operator==(const Upcall & other) const {
-		return method == other.method && ints == other.ints && floats == other.floats;
-	}
-};
-
-void PrintTo(const Upcall & call, std::ostream * out) {
-	const char * separator = "";
-
-	*out << call.method << "(";
-	for (jint value : call.ints) {
-		*out << separator << value;
-		separator = ", ";
-	}
-	out->precision(17);
-	for (double value : call.floats) {
-		*out << separator << value;
-		separator = ", ";
-	}
-	*out << ")";
-}
-
-Upcall attachCall(jint id, jint buttons, jint axes) { return Upcall{ "deviceAttachCallback", { id, buttons, axes }, {} }; }
-Upcall removeCall(jint id) { return Upcall{ "deviceRemoveCallback", { id }, {} }; }
-Upcall downCall(jint id, jint button) { return Upcall{ "buttonDownCallback", { id, button }, {} }; }
-Upcall upCall(jint id, jint button) { return Upcall{ "buttonUpCallback", { id, button }, {} }; }
-Upcall axisCall(jint id, jint axis, float value, float lastValue) {
-	return Upcall{ "axisMovedCallback", { id, axis }, { (double) value, (double) lastValue } };
-}
-
-typedef std::vector<Upcall> Upcalls;
-
-struct Lookup {
-	std::string name;
-	std::string signature;
-	jclass clazz;
-	jmethodID id;
-};
-
-class FakeJvm;
-FakeJvm * fake = nullptr;
-
-/* Handles and method identifiers are unique in the process, so that one kept
-   from an earlier fake is never mistaken for one of the current fake. */
-uintptr_t nextHandle = 0x1000;
-
-void * newHandle() {
-	nextHandle += 0x10;
-	return reinterpret_cast<void *>(nextHandle);
-}
-
-std::string slotName(bool vmTable, size_t slot);
-
-class FakeJvm {
-public:
-	/* Switches. */
-	bool detached = false;        /* GetEnv answers JNI_EDETACHED */
-	bool findClassFails = false;  /* FindClass returns null, NoClassDefFoundError pending */
-	size_t failLookupAt = 0;      /* the n-th GetStaticMethodID (1-based) returns null, NoSuchMethodError pending */
-	size_t throwAtUpcall = 0;     /* the Java method of the k-th upcall (1-based) throws */
-	/* Java code run inside every upcall, before a throw. */
-	std::function<void(const Upcall &)> onUpcall;
-
-	/* Records. */
-	Upcalls upcalls;
-	std::vector<Lookup> lookups;
-	std::vector<std::string> findClassNames;
-	std::vector<jint> versionsAsked;
-	std::vector<std::string> violations;
-	int newGlobalRefs = 0;
-	int deleteGlobalRefs = 0;
-	int deleteLocalRefs = 0;
-	bool pending = false;
-	std::set<void *> liveLocals;
-	std::set<void *> liveGlobals;
-
-	FakeJvm();
-
-	JavaVM * vm() { return &vm_; }
-	JNIEnv * env() { return &env_; }
-
-	/* The Java caller of the native catches whatever it left pending. */
-	void returnToJava() { pending = false; }
-
-	/* The one global reference held, or null (with a failure) when there is not exactly one. */
-	jclass heldGlobal() {
-		EXPECT_EQ(1u, liveGlobals.size()) << "global references held";
-		return liveGlobals.size() == 1 ? static_cast<jclass>(*liveGlobals.begin()) : nullptr;
-	}
-
-	void violation(const std::string & what) { violations.push_back(what); }
-
-	/* JNI allows only a few calls while an exception is pending; the bridge uses none but these. */
-	void checkNotPending(const char * function) {
-		if (pending) {
-			violation(std::string(function) + " called with an exception pending");
-		}
-	}
-
-	bool isLive(void * handle) { return liveLocals.count(handle) != 0 || liveGlobals.count(handle) != 0; }
-
-	const Lookup * methodFor(jmethodID id) {
-		for (const Lookup & lookup : lookups) {
-			if (lookup.id == id && id != nullptr) {
-				return &lookup;
-			}
-		}
-		return nullptr;
-	}
-
-private:
-	JNINativeInterface_ nativeTable_;
-	JNIInvokeInterface_ invokeTable_;
-	JavaVM vm_;
-	JNIEnv env_;
-};
-
-/* ---- Filled slots ---------------------------------------------------- */
-
-jint JNICALL fakeGetEnv(JavaVM *, void ** penv, jint version) {
-	fake->versionsAsked.push_back(version);
-	if (fake->detached) {
-		*penv = nullptr;
-		return JNI_EDETACHED;
-	}
-	*penv = fake->env();
-	return JNI_OK;
-}
-
-jclass JNICALL fakeFindClass(JNIEnv *, const char * name) {
-	fake->checkNotPending("FindClass");
-	fake->findClassNames.push_back(name);
-	if (fake->findClassFails || strcmp(name, kClassName) != 0) {
-		fake->pending = true;
-		return nullptr;
-	}
-	void * handle = newHandle();
-	fake->liveLocals.insert(handle);
-	return static_cast<jclass>(handle);
-}
-
-jobject JNICALL fakeNewGlobalRef(JNIEnv *, jobject object) {
-	fake->checkNotPending("NewGlobalRef");
-	fake->newGlobalRefs++;
-	if (!fake->isLive(object)) {
-		fake->violation("NewGlobalRef of a reference that is not live");
-		return nullptr;
-	}
-	void * handle = newHandle();
-	fake->liveGlobals.insert(handle);
-	return static_cast<jobject>(handle);
-}
-
-void JNICALL fakeDeleteGlobalRef(JNIEnv *, jobject object) {
-	fake->deleteGlobalRefs++;
-	if (fake->liveGlobals.erase(object) == 0) {
-		fake->violation("DeleteGlobalRef of a reference that is not a live global one");
-	}
-}
-
-void JNICALL fakeDeleteLocalRef(JNIEnv *, jobject object) {
-	fake->deleteLocalRefs++;
-	if (fake->liveLocals.erase(object) == 0) {
-		fake->violation("DeleteLocalRef of a reference that is not a live local one");
-	}
-}
-
-jmethodID JNICALL fakeGetStaticMethodID(JNIEnv *, jclass clazz, const char * name, const char * signature) {
-	fake->checkNotPending("GetStaticMethodID");
-	if (!fake->isLive(clazz)) {
-		fake->violation(std::string("GetStaticMethodID on a reference that is not live: ") + name);
-	}
-	Lookup lookup{ name, signature, clazz, nullptr };
-	if (fake->lookups.size() + 1 == fake->failLookupAt) {
-		fake->pending = true;
-	} else {
-		lookup.id = static_cast<jmethodID>(newHandle());
-	}
-	fake->lookups.push_back(lookup);
-	return lookup.id;
-}
-
-void JNICALL fakeCallStaticVoidMethodV(JNIEnv *, jclass clazz, jmethodID id, va_list args) {
-	fake->checkNotPending("CallStaticVoidMethodV");
-	if (fake->liveGlobals.count(clazz) == 0) {
-		fake->violation("upcall on a class reference that is not a live global one");
-	}
-	const Lookup * lookup = fake->methodFor(id);
-	if (lookup == nullptr) {
-		fake->violation("upcall with a method identifier the VM did not hand out");
-		return;
-	}
-	Upcall call{ lookup->name, {}, {} };
-	for (size_t i = 1; i < lookup->signature.size() && lookup->signature[i] != ')'; i++) {
-		if (lookup->signature[i] == 'I') {
-			call.ints.push_back(va_arg(args, jint));
-		} else if (lookup->signature[i] == 'F') {
-			call.floats.push_back(va_arg(args, jdouble));
-		} else {
-			fake->violation("upcall of an unexpected signature " + lookup->signature);
-			return;
-		}
-	}
-	fake->upcalls.push_back(call);
-	size_t number = fake->upcalls.size();
-	if (fake->onUpcall) {
-		fake->onUpcall(call);
-	}
-	if (number == fake->throwAtUpcall) {
-		fake->pending = true;
-	}
-}
-
-jboolean JNICALL fakeExceptionCheck(JNIEnv *) {
-	return fake->pending ? JNI_TRUE : JNI_FALSE;
-}
-
-/* ---- Every other slot ------------------------------------------------ */
-
-template <bool VmTable, size_t Slot>
-void * JNICALL unexpectedSlot() {
-	fake->violation("unexpected call of " + slotName(VmTable, Slot));
-	return nullptr;
-}
-
-typedef void * (JNICALL * AnySlot)();
-
-template <bool VmTable, size_t... Slots>
-void fillUnexpected(void * table, std::index_sequence<Slots...>) {
-	AnySlot slots[] = { &unexpectedSlot<VmTable, Slots>... };
-	memcpy(table, slots, sizeof(slots));
-}
-
-template <typename Table>
-constexpr size_t slotCount() {
-	static_assert(sizeof(Table) % sizeof(AnySlot) == 0, "a table of pointers");
-	return sizeof(Table) / sizeof(AnySlot);
-}
-
-#define SLOT_OF(table, member) { offsetof(table, member) / sizeof(AnySlot), #member }
-
-/* Names of the slots a bridge might plausibly reach for by mistake. */
-std::string slotName(bool vmTable, size_t slot) {
-	static const std::pair<size_t, const char *> vmNames[] = {
-		SLOT_OF(JNIInvokeInterface_, DestroyJavaVM),
-		SLOT_OF(JNIInvokeInterface_, AttachCurrentThread),
-		SLOT_OF(JNIInvokeInterface_, DetachCurrentThread),
-		SLOT_OF(JNIInvokeInterface_, AttachCurrentThreadAsDaemon),
-	};
-	static const std::pair<size_t, const char *> envNames[] = {
-		SLOT_OF(JNINativeInterface_, ExceptionOccurred),
-		SLOT_OF(JNINativeInterface_, ExceptionDescribe),
-		SLOT_OF(JNINativeInterface_, ExceptionClear),
-		SLOT_OF(JNINativeInterface_, GetJavaVM),
-		SLOT_OF(JNINativeInterface_, GetObjectClass),
-		SLOT_OF(JNINativeInterface_, GetMethodID),
-		SLOT_OF(JNINativeInterface_, CallStaticVoidMethod),
-		SLOT_OF(JNINativeInterface_, CallStaticVoidMethodA),
-		SLOT_OF(JNINativeInterface_, CallVoidMethodV),
-		SLOT_OF(JNINativeInterface_, NewLocalRef),
-		SLOT_OF(JNINativeInterface_, NewWeakGlobalRef),
-		SLOT_OF(JNINativeInterface_, ThrowNew),
-		SLOT_OF(JNINativeInterface_, PushLocalFrame),
-		SLOT_OF(JNINativeInterface_, PopLocalFrame),
-	};
-	auto find = [slot](const auto & names) -> const char * {
-		for (const auto & entry : names) {
-			if (entry.first == slot) {
-				return entry.second;
-			}
-		}
-		return nullptr;
-	};
-	const char * name = vmTable ? find(vmNames) : find(envNames);
-	if (name != nullptr) {
-		return name;
-	}
-	return std::string(vmTable ? "JavaVM" : "JNIEnv") + " table slot " + std::to_string(slot);
-}
-
-FakeJvm::FakeJvm() {
-	fillUnexpected<false>(&nativeTable_, std::make_index_sequence<slotCount<JNINativeInterface_>()>());
-	fillUnexpected<true>(&invokeTable_, std::make_index_sequence<slotCount<JNIInvokeInterface_>()>());
-	invokeTable_.GetEnv = fakeGetEnv;
-	nativeTable_.FindClass = fakeFindClass;
-	nativeTable_.NewGlobalRef = fakeNewGlobalRef;
-	nativeTable_.DeleteGlobalRef = fakeDeleteGlobalRef;
-	nativeTable_.DeleteLocalRef = fakeDeleteLocalRef;
-	nativeTable_.GetStaticMethodID = fakeGetStaticMethodID;
-	nativeTable_.CallStaticVoidMethodV = fakeCallStaticVoidMethodV;
-	nativeTable_.ExceptionCheck = fakeExceptionCheck;
-	vm_.functions = &invokeTable_;
-	env_.functions = &nativeTable_;
-}
 
 /* ---- Fixture ----------------------------------------------------------- */
 
@@ -350,23 +46,27 @@ protected:
 	   class reference left by an earlier case shows up as a violation here. */
 	void SetUp() override {
 		jvm.reset(new FakeJvm());
-		fake = jvm.get();
 		shutdown();
 		XInputStandin_reset();
 		allocHooks_reset();
 	}
 
-	/* Stops everything, then checks that the fake saw no fault and nothing is left held. */
+	/* Stops everything, then checks that the fake saw no fault and nothing is
+	   left held. A load without init keeps its class reference for the coming
+	   init, so one init and shutdown end every case alike. */
 	void TearDown() override {
 		jvm->onUpcall = nullptr;
+		jvm->detached = false;
+		jvm->findClassFails = false;
 		jvm->returnToJava();
+		XInputStandin_reset();
+		init();
 		shutdown();
 		for (const std::string & what : jvm->violations) {
 			ADD_FAILURE() << what;
 		}
 		EXPECT_EQ(0u, jvm->liveGlobals.size()) << "global references left after shutdown";
 		EXPECT_EQ(0, allocHooks_liveBlocks()) << "blocks left allocated after shutdown";
-		fake = nullptr;
 		jvm.reset();
 	}
 
@@ -374,9 +74,24 @@ protected:
 	void load() { ASSERT_EQ(JNI_VERSION_1_6, onLoad()) << "JNI_OnLoad"; }
 	void init() { Java_com_corvanite_input_gamepad_NativeGamepad_init(jvm->env(), nullptr); }
 	void shutdown() { Java_com_corvanite_input_gamepad_NativeGamepad_shutdown(jvm->env(), nullptr); }
-	jint numDevices() { return Java_com_corvanite_input_gamepad_NativeGamepad_numDevices(jvm->env(), nullptr); }
-	void detectDevices() { Java_com_corvanite_input_gamepad_NativeGamepad_detectDevices(jvm->env(), nullptr); }
-	void processEvents() { Java_com_corvanite_input_gamepad_NativeGamepad_processEvents(jvm->env(), nullptr); }
+	jint numDevices() {
+		return Java_com_corvanite_input_gamepad_NativeGamepad_numDevices(jvm->env(), nullptr);
+	}
+	void detectDevices() {
+		Java_com_corvanite_input_gamepad_NativeGamepad_detectDevices(jvm->env(), nullptr);
+	}
+	void processEvents() {
+		Java_com_corvanite_input_gamepad_NativeGamepad_processEvents(jvm->env(), nullptr);
+	}
+
+	/* The one global reference held, or null (with a failure) when there is not exactly one. */
+	jclass heldGlobal() {
+		EXPECT_EQ(1u, jvm->liveGlobals.size()) << "global references held";
+		if (jvm->liveGlobals.size() != 1) {
+			return nullptr;
+		}
+		return static_cast<jclass>(jvm->liveGlobals.begin()->first);
+	}
 
 	/* The upcalls so far, forgetting them. */
 	Upcalls take() {
@@ -409,11 +124,11 @@ TEST_F(BridgeTest, OnLoadTakesTheClassAndLooksUpTheFiveCallbacksInOrder) {
 	EXPECT_EQ(0x10006, onLoad());
 
 	EXPECT_EQ(std::vector<jint>{ JNI_VERSION_1_6 }, jvm->versionsAsked);
-	EXPECT_EQ(std::vector<std::string>{ kClassName }, jvm->findClassNames);
+	EXPECT_EQ(std::vector<std::string>{ FAKE_JVM_NATIVE_GAMEPAD }, jvm->findClassNames);
 	EXPECT_EQ(1, jvm->newGlobalRefs);
 	EXPECT_EQ(1, jvm->deleteLocalRefs) << "the local class reference is dropped";
 	EXPECT_EQ(0u, jvm->liveLocals.size());
-	jclass global = jvm->heldGlobal();
+	jclass global = heldGlobal();
 	const std::pair<const char *, const char *> expected[] = {
 		{ "deviceAttachCallback", "(III)V" },
 		{ "deviceRemoveCallback", "(I)V" },
@@ -427,7 +142,7 @@ TEST_F(BridgeTest, OnLoadTakesTheClassAndLooksUpTheFiveCallbacksInOrder) {
 		EXPECT_EQ(expected[i].second, jvm->lookups[i].signature) << "lookup " << i;
 		EXPECT_EQ(global, jvm->lookups[i].clazz) << "lookup " << i << " on the global reference";
 	}
-	EXPECT_FALSE(jvm->pending);
+	EXPECT_FALSE(jvm->pending());
 	EXPECT_EQ(Upcalls{}, jvm->upcalls);
 }
 
@@ -437,7 +152,7 @@ TEST_F(BridgeTest, OnLoadWithoutTheClassFailsAndLeavesTheErrorPending) {
 	EXPECT_EQ(JNI_ERR, onLoad());
 
 	EXPECT_EQ(1u, jvm->findClassNames.size());
-	EXPECT_TRUE(jvm->pending) << "NoClassDefFoundError must reach System.load";
+	EXPECT_TRUE(jvm->pending()) << "NoClassDefFoundError must reach System.load";
 	EXPECT_EQ(0, jvm->newGlobalRefs);
 	EXPECT_EQ(0u, jvm->lookups.size());
 	EXPECT_EQ(0, jvm->deleteLocalRefs);
@@ -464,7 +179,7 @@ TEST_P(BridgeLookupFailure, FailsTheLoadAndReleasesTheClass) {
 	EXPECT_EQ(JNI_ERR, onLoad());
 
 	EXPECT_EQ(GetParam(), jvm->lookups.size()) << "no lookup after the failing one";
-	EXPECT_TRUE(jvm->pending) << "NoSuchMethodError must reach System.load";
+	EXPECT_TRUE(jvm->pending()) << "NoSuchMethodError must reach System.load";
 	EXPECT_EQ(1, jvm->deleteGlobalRefs);
 	EXPECT_EQ(0u, jvm->liveGlobals.size());
 	EXPECT_EQ(0u, jvm->liveLocals.size());
@@ -477,12 +192,15 @@ TEST_P(BridgeLookupFailure, FailsTheLoadAndReleasesTheClass) {
 }
 
 std::string lookupName(const ::testing::TestParamInfo<size_t> & info) {
-	static const char * const names[] = { "", "Attach", "Remove", "ButtonDown", "ButtonUp", "AxisMoved" };
+	static const char * const names[] = {
+		"", "Attach", "Remove", "ButtonDown", "ButtonUp", "AxisMoved",
+	};
 
 	return names[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(EachCallback, BridgeLookupFailure, ::testing::Values(1, 2, 3, 4, 5), lookupName);
+INSTANTIATE_TEST_SUITE_P(EachCallback, BridgeLookupFailure,
+	::testing::Values(1, 2, 3, 4, 5), lookupName);
 
 /* ---- What crosses into Java ----------------------------------------------- */
 
@@ -592,11 +310,12 @@ TEST_F(BridgeTest, DetachedThreadGetsNoUpcallsButTheStateIsKeptAndUpcallsResume)
    for its Java caller; the second delivers the rest; a third finds nothing. */
 class BridgeThrowingCallback : public BridgeTest {
 protected:
-	void expectDeliveredOverTwoCalls(const std::function<void()> & call, const Upcalls & first, const Upcalls & second) {
+	void expectDeliveredOverTwoCalls(const std::function<void()> & call,
+			const Upcalls & first, const Upcalls & second) {
 		throwAtNextUpcall();
 		call();
 		EXPECT_EQ(first, take()) << "first call";
-		EXPECT_TRUE(jvm->pending) << "the exception is left for the Java caller";
+		EXPECT_TRUE(jvm->pending()) << "the exception is left for the Java caller";
 		jvm->returnToJava();
 		call();
 		EXPECT_EQ(second, take()) << "second call";
@@ -609,7 +328,8 @@ TEST_F(BridgeThrowingCallback, TwoButtonsPressedTogether) {
 	jint id = startWith({ 0 });
 	XInputStandin_setButtons(0, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_B);
 
-	expectDeliveredOverTwoCalls([this] { processEvents(); }, { downCall(id, 10) }, { downCall(id, 11) });
+	expectDeliveredOverTwoCalls([this] { processEvents(); },
+		{ downCall(id, 10) }, { downCall(id, 11) });
 }
 
 TEST_F(BridgeThrowingCallback, AButtonAndAnAxis) {
@@ -634,7 +354,8 @@ TEST_F(BridgeThrowingCallback, TwoControllersUnplugged) {
 	XInputStandin_disconnect(0);
 	XInputStandin_disconnect(1);
 
-	expectDeliveredOverTwoCalls([this] { processEvents(); }, { removeCall(first) }, { removeCall(first + 1) });
+	expectDeliveredOverTwoCalls([this] { processEvents(); },
+		{ removeCall(first) }, { removeCall(first + 1) });
 	EXPECT_EQ(0, numDevices());
 }
 
@@ -704,7 +425,7 @@ TEST_F(BridgeThrowingCallback, ThrowInANestedNativeCall) {
 		Upcalls expected = { downCall(id, 10), attachCall(second, 14, 6), downCall(id, 11) };
 		expected.resize(row.firstCallUpcalls);
 		EXPECT_EQ(expected, calls) << "first call";
-		EXPECT_EQ(!row.caught, jvm->pending);
+		EXPECT_EQ(!row.caught, jvm->pending());
 		jvm->returnToJava();
 		jvm->onUpcall = nullptr;
 		processEvents();
@@ -717,7 +438,7 @@ TEST_F(BridgeThrowingCallback, ThrowInANestedNativeCall) {
 TEST_F(BridgeThrowingCallback, RemovalWithAnExceptionPendingMakesNoCall) {
 	startWith({ 0 });
 	XInputStandin_disconnect(0);
-	jvm->pending = true;
+	jvm->raise();
 
 	detectDevices();
 
@@ -739,7 +460,7 @@ TEST_F(BridgeTest, InitAfterShutdownTakesTheClassAgain) {
 	EXPECT_EQ(2u, jvm->findClassNames.size());
 	EXPECT_EQ(2, jvm->newGlobalRefs);
 	EXPECT_EQ(2, jvm->deleteLocalRefs);
-	jvm->heldGlobal();
+	heldGlobal();
 	ASSERT_EQ(1, numDevices());
 	jint id = (jint) Gamepad_deviceAtIndex(0)->deviceID;
 	EXPECT_EQ(Upcalls{ attachCall(id, 14, 6) }, take());
@@ -780,7 +501,7 @@ TEST_F(BridgeTest, InitAfterShutdownWithoutTheClassStartsNothing) {
 	jvm->findClassFails = true;
 
 	init();
-	EXPECT_TRUE(jvm->pending) << "the error is left for the Java caller of init";
+	EXPECT_TRUE(jvm->pending()) << "the error is left for the Java caller of init";
 	EXPECT_EQ(0, numDevices());
 	jvm->returnToJava();
 	detectDevices();
@@ -789,6 +510,23 @@ TEST_F(BridgeTest, InitAfterShutdownWithoutTheClassStartsNothing) {
 
 	jvm->findClassFails = false;
 	init();
+	ASSERT_EQ(1, numDevices());
+	EXPECT_EQ(Upcalls{ attachCall((jint) Gamepad_deviceAtIndex(0)->deviceID, 14, 6) }, take());
+}
+
+/* Before init nothing is started, so there is nothing to stop: the class
+   reference taken at load stays for init. */
+TEST_F(BridgeTest, ShutdownBeforeInitKeepsTheClassForInit) {
+	XInputStandin_connect(0);
+	load();
+
+	shutdown();
+	EXPECT_EQ(0, jvm->deleteGlobalRefs);
+	jclass global = heldGlobal();
+
+	init();
+	EXPECT_EQ(1u, jvm->findClassNames.size()) << "no second lookup of the class";
+	EXPECT_EQ(global, heldGlobal());
 	ASSERT_EQ(1, numDevices());
 	EXPECT_EQ(Upcalls{ attachCall((jint) Gamepad_deviceAtIndex(0)->deviceID, 14, 6) }, take());
 }
@@ -831,6 +569,219 @@ TEST_F(BridgeTest, ShutdownInsideAnUpcallEndsTheCall) {
 	EXPECT_EQ(Upcalls{ downCall(id, 10) }, take());
 	EXPECT_EQ(1, jvm->deleteGlobalRefs);
 	EXPECT_EQ(0, numDevices());
+}
+
+/* ---- The thread rule ------------------------------------------------------ */
+
+const char * const kThreadRule =
+	"all NativeGamepad calls must come from the thread that called init";
+
+/* The five natives as Java calls them, with whichever thread's JNIEnv. */
+jint callInit(JNIEnv * env) {
+	Java_com_corvanite_input_gamepad_NativeGamepad_init(env, nullptr);
+	return 0;
+}
+
+jint callShutdown(JNIEnv * env) {
+	Java_com_corvanite_input_gamepad_NativeGamepad_shutdown(env, nullptr);
+	return 0;
+}
+
+jint callNumDevices(JNIEnv * env) {
+	return Java_com_corvanite_input_gamepad_NativeGamepad_numDevices(env, nullptr);
+}
+
+jint callDetectDevices(JNIEnv * env) {
+	Java_com_corvanite_input_gamepad_NativeGamepad_detectDevices(env, nullptr);
+	return 0;
+}
+
+jint callProcessEvents(JNIEnv * env) {
+	Java_com_corvanite_input_gamepad_NativeGamepad_processEvents(env, nullptr);
+	return 0;
+}
+
+const struct Native {
+	const char * name;
+	jint (* call)(JNIEnv * env);
+} kNatives[] = {
+	{ "init", callInit },
+	{ "shutdown", callShutdown },
+	{ "numDevices", callNumDevices },
+	{ "detectDevices", callDetectDevices },
+	{ "processEvents", callProcessEvents },
+};
+
+/* Each exception thrown so far is an IllegalStateException on that thread,
+   naming the native and the rule. */
+typedef std::vector<std::pair<int, std::string>> Refusals;
+
+void expectRefusals(const FakeJvm & jvm, const Refusals & expected) {
+	ASSERT_EQ(expected.size(), jvm.thrown.size()) << "exceptions thrown";
+	for (size_t i = 0; i < expected.size(); i++) {
+		const Thrown & thrown = jvm.thrown[i];
+		SCOPED_TRACE(testing::Message() << "exception " << i << ": " << thrown.message);
+		EXPECT_EQ("java/lang/IllegalStateException", thrown.className);
+		EXPECT_EQ(expected[i].first, thrown.thread);
+		EXPECT_NE(std::string::npos, thrown.message.find("NativeGamepad." + expected[i].second + " "));
+		EXPECT_NE(std::string::npos, thrown.message.find(kThreadRule));
+	}
+}
+
+class BridgeThreadRule : public BridgeTest, public ::testing::WithParamInterface<size_t> {};
+
+/* While the owner has a press and an attach waiting and its delivery held
+   back by an exception, a call from a second thread throws there and
+   touches none of it. */
+TEST_P(BridgeThreadRule, ACallFromAnotherThreadThrowsThereAndChangesNothing) {
+	const Native & native = kNatives[GetParam()];
+	jint id = startWith({ 0 });
+	XInputStandin_setButtons(0, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_B);
+	throwAtNextUpcall();
+	processEvents();
+	ASSERT_EQ(Upcalls{ downCall(id, 10) }, take());
+	XInputStandin_connect(1);
+
+	jint result = -1;
+	jvm->runOnThread(1, [&](JNIEnv * env) {
+		result = native.call(env);
+		EXPECT_TRUE(jvm->pending()) << "the exception is left for the Java caller on that thread";
+		jvm->returnToJava();
+	});
+
+	expectRefusals(*jvm, { { 1, native.name } });
+	EXPECT_EQ(0, result);
+	EXPECT_EQ(Upcalls{}, take()) << "no Java call from the refused call";
+	EXPECT_TRUE(Gamepad_deliveryHalted) << "the owner's held-back delivery is left alone";
+	EXPECT_EQ(1, jvm->newGlobalRefs);
+	EXPECT_EQ(0, jvm->deleteGlobalRefs);
+	jvm->returnToJava();
+	EXPECT_EQ(1, numDevices());
+	processEvents();
+	EXPECT_EQ(Upcalls{ downCall(id, 11) }, take()) << "the owner goes on where it was";
+	detectDevices();
+	EXPECT_EQ(Upcalls{ attachCall(id + 1, 14, 6) }, take());
+}
+
+std::string nativeName(const ::testing::TestParamInfo<size_t> & info) {
+	return kNatives[info.param].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachNative, BridgeThreadRule, ::testing::Range<size_t>(0, 5), nativeName);
+
+TEST_F(BridgeTest, BeforeInitAnyThreadMayCallAndNothingHappens) {
+	XInputStandin_connect(0);
+	load();
+
+	jvm->runOnThread(1, [&](JNIEnv * env) {
+		for (const Native & native : kNatives) {
+			if (native.call != callInit) {
+				EXPECT_EQ(0, native.call(env)) << native.name;
+			}
+		}
+		EXPECT_FALSE(jvm->pending());
+	});
+
+	expectRefusals(*jvm, {});
+	EXPECT_EQ(Upcalls{}, take());
+	EXPECT_EQ(0, jvm->deleteGlobalRefs) << "the class reference is kept for init";
+}
+
+/* The thread that calls init owns the library until its shutdown; then
+   another thread may init and own it. */
+TEST_F(BridgeTest, TheThreadThatCallsInitOwnsTheLibraryUntilShutdown) {
+	XInputStandin_connect(0);
+	load();
+
+	jvm->runOnThread(1, [&](JNIEnv * owner) {
+		callInit(owner);
+		jvm->runOnThread(2, [&](JNIEnv * other) {
+			callProcessEvents(other);
+			jvm->returnToJava();
+			callNumDevices(other);
+			jvm->returnToJava();
+		});
+		XInputStandin_setButtons(0, XINPUT_GAMEPAD_Y);
+		callProcessEvents(owner);
+		EXPECT_EQ(1, callNumDevices(owner));
+		callShutdown(owner);
+		XInputStandin_setButtons(0, 0);
+	});
+	expectRefusals(*jvm, { { 2, "processEvents" }, { 2, "numDevices" } });
+	ASSERT_EQ(2u, jvm->upcalls.size());
+	jint id = jvm->upcalls[0].ints[0];
+	EXPECT_EQ((Upcalls{ attachCall(id, 14, 6), downCall(id, 13) }), take());
+
+	init();
+	EXPECT_EQ(Upcalls{ attachCall(id + 1, 14, 6) }, take()) << "init on another thread after shutdown";
+	expectRefusals(*jvm, { { 2, "processEvents" }, { 2, "numDevices" } });
+}
+
+/* A listener's shutdown stops the library at once, but its thread is still
+   inside processEvents: another thread may take over only once that call has
+   returned, unless the listener started the library again. */
+TEST_F(BridgeTest, AShutdownInsideAnUpcallHandsTheLibraryOverWhenTheCallReturns) {
+	static const struct { bool initAgain; bool takenOver; } table[] = {
+		{ false, true },
+		{ true, false },
+	};
+	for (const auto & row : table) {
+		SCOPED_TRACE(row.initAgain ? "init again in the listener" : "shutdown only");
+		jvm->thrown.clear();
+		jint id = startWith({ 0 });
+		XInputStandin_setButtons(0, XINPUT_GAMEPAD_A);
+		jvm->onUpcall = [&](const Upcall &) {
+			jvm->onUpcall = nullptr;
+			XInputStandin_setButtons(0, 0);
+			shutdown();
+			jvm->runOnThread(1, [&](JNIEnv * env) {
+				callInit(env);
+				jvm->returnToJava();
+			});
+			if (row.initAgain) {
+				init();
+			}
+		};
+		processEvents();
+		expectRefusals(*jvm, { { 1, "init" } });
+		Upcalls expected = { downCall(id, 10) };
+		if (row.initAgain) {
+			expected.push_back(attachCall(id + 1, 14, 6));
+		}
+		EXPECT_EQ(expected, take());
+
+		jvm->runOnThread(1, [&](JNIEnv * env) {
+			callInit(env);
+			jvm->returnToJava();
+			callShutdown(env);
+			jvm->returnToJava();
+		});
+		if (row.takenOver) {
+			expectRefusals(*jvm, { { 1, "init" } });
+			EXPECT_EQ(1u, take().size()) << "the attach at the second thread's init";
+		} else {
+			expectRefusals(*jvm, { { 1, "init" }, { 1, "init" }, { 1, "shutdown" } });
+		}
+		shutdown();
+		XInputStandin_reset();
+	}
+}
+
+/* A JNIEnv address belongs to one living thread, but a VM may hand it to a
+   thread started after that one ended. The owner here ends without shutdown;
+   a new thread with the same JNIEnv is still another thread. The library
+   stays owned by the ended thread, so the case runs in a child process. */
+TEST_F(BridgeTest, ANewThreadWithTheJNIEnvOfTheEndedOwnerIsRefused) {
+	auto run = [this] {
+		load();
+		jvm->runOnThread(1, [](JNIEnv * env) { callInit(env); });
+		jvm->runOnThread(1, [](JNIEnv * env) { callProcessEvents(env); });
+		bool refused = jvm->thrown.size() == 1 && jvm->thrown[0].thread == 1;
+		fprintf(stderr, "%s\n", refused ? "refused" : "accepted as the owner");
+		_Exit(refused ? 0 : 1);
+	};
+	EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "^refused");
+	allocHooks_reset(); /* GoogleTest's own heap use around the child */
 }
 
 }

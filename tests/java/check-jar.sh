@@ -23,7 +23,7 @@ fi
 # A library built over a stand-in carries the natives of the testing classes.
 (cd "$work" && "$jar_tool" --extract --file "$jar" natives) || status=1
 # Each native must be a library of its platform's format.
-for native in $(grep '^natives/.*[^/]$' "$listing"); do
+for native in $(grep '^natives/.*[^/]$' "$listing" | grep -v -x 'natives/natives.properties'); do
   if grep -a -q 'gamepad_testing_' "$work/$native"; then
     echo "$native was built over a stand-in (it has testing natives)"
     status=1
@@ -32,7 +32,7 @@ for native in $(grep '^natives/.*[^/]$' "$listing"); do
   case $native in
     natives/windows-*) want=4d5a ;;                  # MZ (PE)
     natives/linux-*) want=7f454c46 ;;                # ELF
-    natives/macos/*) want='cafebabe|cffaedfe' ;;     # universal or 64-bit Mach-O
+    natives/macos*/*) want='cafebabe|cffaedfe' ;;    # universal or 64-bit Mach-O
     *) want=unknown ;;
   esac
   if ! echo "$magic" | grep -q -E "^($want)"; then

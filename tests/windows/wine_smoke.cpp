@@ -1,14 +1,14 @@
 /*
  * Runs stickwire64.dll on Windows (here: under wine) the way a Java virtual
- * machine would: LoadLibrary, the six exports by name, and a JavaVM / JNIEnv
- * of our own whose function tables record every call the bridge makes. Only
- * the slots the bridge needs are implemented; any other slot records an
- * unexpected call and fails the run.
+ * machine would: LoadLibrary, the six exports by name, and the strict fake
+ * JavaVM / JNIEnv of the native tests (fake_jvm.h), which records every call
+ * the bridge makes; any breach of a JNI rule fails the run.
  *
  *   wine_smoke.exe real      wine's own XInput with no controllers: no Java call
  *   wine_smoke.exe no-class  FindClass fails: JNI_OnLoad returns JNI_ERR
  *   wine_smoke.exe scripted  the scripted xinput9_1_0.dll beside the program:
  *                            attach, buttons, axes and removal reach Java
+ *   wine_smoke.exe threads   calls from a second Windows thread are refused
  *
  * Prints one line per check and exits non-zero when any check fails.
  */
@@ -23,11 +23,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <utility>
+#include <string>
 
-#define NATIVE_GAMEPAD_CLASS "com/corvanite/input/gamepad/NativeGamepad"
-#define MAX_RECORDED_CALLS 64
-#define MAX_CALL_ARGUMENTS 4
+#include "fake_jvm.h"
 
 /* ---- checks ---- */
 
@@ -51,250 +49,46 @@ static void checkNumber(const char * what, long long expected, long long actual)
 	}
 }
 
-/* ---- the fake virtual machine ---- */
+/* ---- Java calls ---- */
 
-/* What GetStaticMethodID hands out: the method identifier points at one of these. */
-struct FakeMethod {
-	const char * name;
-	const char * signature;
-	int lookups;
-};
+static FakeJvm * jvm = NULL;
 
-static FakeMethod fakeMethods[] = {
-	{ "deviceAttachCallback", "(III)V", 0 },
-	{ "deviceRemoveCallback", "(I)V", 0 },
-	{ "buttonDownCallback", "(II)V", 0 },
-	{ "buttonUpCallback", "(II)V", 0 },
-	{ "axisMovedCallback", "(IIFF)V", 0 }
-};
-#define NUM_FAKE_METHODS (sizeof(fakeMethods) / sizeof(fakeMethods[0]))
-
-/* One CallStaticVoidMethodV, its arguments decoded by the method's signature
-   (ints as jint, floats as the double they were promoted to). */
-struct JavaCall {
-	const FakeMethod * method;
-	int numArguments;
-	double arguments[MAX_CALL_ARGUMENTS];
-};
-
-static JavaCall javaCalls[MAX_RECORDED_CALLS];
-static int numJavaCalls = 0;
-
-static char localClassObject;
-static char globalClassObject;
-static jclass const localClass = (jclass) &localClassObject;
-static jclass const globalClass = (jclass) &globalClassObject;
-
-static bool findClassFails = false;
-static int findClassCalls = 0;
-static int newGlobalRefCalls = 0;
-static int deleteGlobalRefCalls = 0;
-static int getStaticMethodIDCalls = 0;
-static int unexpectedCalls = 0;
-static int misuses = 0;
-
-static JNINativeInterface_ nativeTable;
-static JNIInvokeInterface_ invokeTable;
-static JNIEnv fakeEnv;
-static JavaVM fakeVm;
-
-/* A bridge call that breaks a JNI rule: reported at once and counted. */
-static void misuse(const char * what) {
-	printf("FAIL: JNI misuse: %s\n", what);
-	misuses++;
-}
-
-/* Any table slot the bridge has no business calling. Variadic so that one
-   signature can stand in for every slot; the Win64 convention allows it. */
-template <size_t Slot, bool InvokeTable>
-static void * unexpectedSlot(void *, ...) {
-	printf("FAIL: unexpected call of %s slot %u\n", InvokeTable ? "JavaVM" : "JNIEnv", (unsigned) Slot);
-	unexpectedCalls++;
-	return NULL;
-}
-
-typedef void * (* AnySlot)(void *, ...);
-
-/* Fills a whole function table with distinct unexpected-call slots. */
-template <bool InvokeTable, typename Table, size_t... Slots>
-static void fillUnexpected(Table * table, std::index_sequence<Slots...>) {
-	static_assert(sizeof(Table) == sizeof...(Slots) * sizeof(AnySlot), "a JNI table is an array of pointers");
-	AnySlot slots[] = { unexpectedSlot<Slots, InvokeTable>... };
-	memcpy(table, slots, sizeof(slots));
-}
-
-/* The bridge asks for version 1.6 from the one attached thread. */
-static jint JNICALL fakeGetEnv(JavaVM * vm, void ** penv, jint version) {
-	if (vm != &fakeVm) {
-		misuse("GetEnv on another JavaVM");
+/* Floats are compared closely, not exactly: only the scaling's rounding may differ. */
+static bool sameCall(const Upcall & expected, const Upcall & actual) {
+	if (expected.method != actual.method || expected.ints != actual.ints
+			|| expected.floats.size() != actual.floats.size()) {
+		return false;
 	}
-	if (version != JNI_VERSION_1_6) {
-		*penv = NULL;
-		return JNI_EVERSION;
-	}
-	*penv = &fakeEnv;
-	return JNI_OK;
-}
-
-/* Hands out the local class reference, or fails like a missing class. */
-static jclass JNICALL fakeFindClass(JNIEnv * env, const char * name) {
-	(void) env;
-	findClassCalls++;
-	if (strcmp(name, NATIVE_GAMEPAD_CLASS) != 0) {
-		misuse("FindClass of a class other than " NATIVE_GAMEPAD_CLASS);
-		return NULL;
-	}
-	return findClassFails ? NULL : localClass;
-}
-
-/* Turns the local class reference into the global one. */
-static jobject JNICALL fakeNewGlobalRef(JNIEnv * env, jobject object) {
-	(void) env;
-	newGlobalRefCalls++;
-	if (object != localClass) {
-		misuse("NewGlobalRef of an object FindClass did not return");
-		return NULL;
-	}
-	return globalClass;
-}
-
-/* Only the local class reference can be given back here. */
-static void JNICALL fakeDeleteLocalRef(JNIEnv * env, jobject object) {
-	(void) env;
-	if (object != localClass) {
-		misuse("DeleteLocalRef of an object that is not the local class reference");
-	}
-}
-
-/* Releasing the global reference twice would be a real error in a VM. */
-static void JNICALL fakeDeleteGlobalRef(JNIEnv * env, jobject object) {
-	(void) env;
-	deleteGlobalRefCalls++;
-	if (object != globalClass) {
-		misuse("DeleteGlobalRef of an object that is not the global class reference");
-	}
-	if (deleteGlobalRefCalls > newGlobalRefCalls) {
-		misuse("DeleteGlobalRef more often than NewGlobalRef");
-	}
-}
-
-/* Resolves the five callbacks by name and signature, like a class that declares them. */
-static jmethodID JNICALL fakeGetStaticMethodID(JNIEnv * env, jclass clazz, const char * name, const char * signature) {
-	(void) env;
-	getStaticMethodIDCalls++;
-	if (clazz != globalClass) {
-		misuse("GetStaticMethodID on a class reference other than the global one");
-	}
-	for (size_t index = 0; index < NUM_FAKE_METHODS; index++) {
-		if (strcmp(fakeMethods[index].name, name) == 0 && strcmp(fakeMethods[index].signature, signature) == 0) {
-			fakeMethods[index].lookups++;
-			return (jmethodID) &fakeMethods[index];
+	for (size_t index = 0; index < expected.floats.size(); index++) {
+		if (fabs(expected.floats[index] - actual.floats[index]) > 1e-6) {
+			return false;
 		}
 	}
-	printf("FAIL: GetStaticMethodID of an unknown method %s %s\n", name, signature);
-	misuses++;
-	return NULL;
-}
-
-/* Records one Java callback, reading the arguments as the VM would from the signature. */
-static void JNICALL fakeCallStaticVoidMethodV(JNIEnv * env, jclass clazz, jmethodID methodID, va_list args) {
-	const FakeMethod * method = (const FakeMethod *) methodID;
-	JavaCall call;
-	bool known = false;
-
-	(void) env;
-	if (clazz != globalClass) {
-		misuse("CallStaticVoidMethodV on a class reference other than the global one");
-	}
-	for (size_t index = 0; index < NUM_FAKE_METHODS; index++) {
-		known = known || method == &fakeMethods[index];
-	}
-	if (!known) {
-		misuse("CallStaticVoidMethodV with a method identifier GetStaticMethodID did not return");
-		return;
-	}
-	memset(&call, 0, sizeof(call));
-	call.method = method;
-	for (const char * type = method->signature + 1; *type != ')'; type++) {
-		if (*type == 'I') {
-			call.arguments[call.numArguments++] = va_arg(args, jint);
-		} else {
-			call.arguments[call.numArguments++] = va_arg(args, double);
-		}
-	}
-	if (numJavaCalls < MAX_RECORDED_CALLS) {
-		javaCalls[numJavaCalls] = call;
-	}
-	numJavaCalls++;
-}
-
-/* No Java code runs here, so no exception is ever pending. */
-static jboolean JNICALL fakeExceptionCheck(JNIEnv * env) {
-	(void) env;
-	return JNI_FALSE;
-}
-
-/* Builds the two function tables: unexpected everywhere but the bridge's slots. */
-static void setUpFakeVm(void) {
-	fillUnexpected<false>(&nativeTable, std::make_index_sequence<sizeof(nativeTable) / sizeof(AnySlot)>());
-	fillUnexpected<true>(&invokeTable, std::make_index_sequence<sizeof(invokeTable) / sizeof(AnySlot)>());
-	invokeTable.GetEnv = fakeGetEnv;
-	nativeTable.FindClass = fakeFindClass;
-	nativeTable.NewGlobalRef = fakeNewGlobalRef;
-	nativeTable.DeleteLocalRef = fakeDeleteLocalRef;
-	nativeTable.DeleteGlobalRef = fakeDeleteGlobalRef;
-	nativeTable.GetStaticMethodID = fakeGetStaticMethodID;
-	nativeTable.CallStaticVoidMethodV = fakeCallStaticVoidMethodV;
-	nativeTable.ExceptionCheck = fakeExceptionCheck;
-	fakeEnv.functions = &nativeTable;
-	fakeVm.functions = &invokeTable;
-}
-
-/* ---- expected Java calls ---- */
-
-struct ExpectedCall {
-	const char * method;
-	int numArguments;
-	double arguments[MAX_CALL_ARGUMENTS];
-};
-
-/* Prints a recorded call as name(arguments). */
-static void printCall(const char * prefix, const char * method, int numArguments, const double * arguments) {
-	printf("%s%s(", prefix, method);
-	for (int index = 0; index < numArguments; index++) {
-		printf(index == 0 ? "%.9g" : ", %.9g", arguments[index]);
-	}
-	printf(")\n");
+	return true;
 }
 
 /* Compares the Java calls made since the last step with the expected ones, then forgets them. */
-static void expectJavaCalls(const char * step, const ExpectedCall * expected, int numExpected) {
-	bool same = numJavaCalls == numExpected;
+static void expectJavaCalls(const char * step, const Upcalls & expected) {
+	bool same = jvm->upcalls.size() == expected.size();
 
-	for (int index = 0; same && index < numExpected; index++) {
-		const JavaCall * call = &javaCalls[index];
-
-		same = strcmp(call->method->name, expected[index].method) == 0 && call->numArguments == expected[index].numArguments;
-		for (int argument = 0; same && argument < call->numArguments; argument++) {
-			/* Floats are compared closely, not exactly: only the scaling's rounding may differ. */
-			same = fabs(call->arguments[argument] - expected[index].arguments[argument]) <= 1e-6;
-		}
+	for (size_t index = 0; same && index < expected.size(); index++) {
+		same = sameCall(expected[index], jvm->upcalls[index]);
 	}
 	if (same) {
-		printf("ok: %s: %d Java call(s) as expected\n", step, numExpected);
+		printf("ok: %s: %u Java call(s) as expected\n", step, (unsigned) expected.size());
 	} else {
 		printf("FAIL: %s: Java calls differ\n", step);
-		printf("  expected %d:\n", numExpected);
-		for (int index = 0; index < numExpected; index++) {
-			printCall("    ", expected[index].method, expected[index].numArguments, expected[index].arguments);
+		printf("  expected %u:\n", (unsigned) expected.size());
+		for (const Upcall & call : expected) {
+			printf("    %s\n", describeUpcall(call).c_str());
 		}
-		printf("  actual %d:\n", numJavaCalls);
-		for (int index = 0; index < numJavaCalls && index < MAX_RECORDED_CALLS; index++) {
-			printCall("    ", javaCalls[index].method->name, javaCalls[index].numArguments, javaCalls[index].arguments);
+		printf("  actual %u:\n", (unsigned) jvm->upcalls.size());
+		for (const Upcall & call : jvm->upcalls) {
+			printf("    %s\n", describeUpcall(call).c_str());
 		}
 		failures++;
 	}
-	numJavaCalls = 0;
+	jvm->upcalls.clear();
 }
 
 /* ---- the DLL ---- */
@@ -324,6 +118,8 @@ static bool lookUpExport(HMODULE library, const char * name, Func * func) {
 	return address != NULL;
 }
 
+#define NATIVE_PREFIX "Java_com_corvanite_input_gamepad_NativeGamepad_"
+
 /* Loads the DLL from beside the program and finds all six exports. */
 static bool loadStickwire(Stickwire * stickwire) {
 	HMODULE library = LoadLibraryA("stickwire64.dll");
@@ -336,75 +132,87 @@ static bool loadStickwire(Stickwire * stickwire) {
 	}
 	check(true, "LoadLibrary(stickwire64.dll)");
 	found = lookUpExport(library, "JNI_OnLoad", &stickwire->onLoad) && found;
-	found = lookUpExport(library, "Java_com_corvanite_input_gamepad_NativeGamepad_init", &stickwire->init) && found;
-	found = lookUpExport(library, "Java_com_corvanite_input_gamepad_NativeGamepad_shutdown", &stickwire->shutdown) && found;
-	found = lookUpExport(library, "Java_com_corvanite_input_gamepad_NativeGamepad_numDevices", &stickwire->numDevices) && found;
-	found = lookUpExport(library, "Java_com_corvanite_input_gamepad_NativeGamepad_detectDevices", &stickwire->detectDevices) && found;
-	found = lookUpExport(library, "Java_com_corvanite_input_gamepad_NativeGamepad_processEvents", &stickwire->processEvents) && found;
+	found = lookUpExport(library, NATIVE_PREFIX "init", &stickwire->init) && found;
+	found = lookUpExport(library, NATIVE_PREFIX "shutdown", &stickwire->shutdown) && found;
+	found = lookUpExport(library, NATIVE_PREFIX "numDevices", &stickwire->numDevices) && found;
+	found = lookUpExport(library, NATIVE_PREFIX "detectDevices", &stickwire->detectDevices) && found;
+	found = lookUpExport(library, NATIVE_PREFIX "processEvents", &stickwire->processEvents) && found;
 	return found;
 }
 
 /* The scripted XInput's control entry, present only in our own xinput9_1_0.dll. */
 typedef void (* SetPadFunc)(DWORD userIndex, BOOL connected, const XINPUT_GAMEPAD * gamepad);
 
-/* The xinput9_1_0.dll that stickwire64.dll's imports were bound to, asked for the script's control entry. */
+/* The xinput9_1_0.dll that stickwire64.dll's imports were bound to, asked
+   for the script's control entry. */
 static SetPadFunc findScriptControl(void) {
 	HMODULE xinput = GetModuleHandleA("xinput9_1_0.dll");
 
 	if (xinput == NULL) {
 		return NULL;
 	}
-	return reinterpret_cast<SetPadFunc>(reinterpret_cast<void *>(GetProcAddress(xinput, "XInputScript_setPad")));
+	FARPROC setPad = GetProcAddress(xinput, "XInputScript_setPad");
+	return reinterpret_cast<SetPadFunc>(reinterpret_cast<void *>(setPad));
 }
 
 /* JNI_OnLoad with a good VM: version 1.6 and the five callbacks looked up once each. */
 static bool checkOnLoad(const Stickwire * stickwire) {
-	jint version = stickwire->onLoad(&fakeVm, NULL);
+	static const char * const callbacks[] = {
+		"deviceAttachCallback", "deviceRemoveCallback", "buttonDownCallback",
+		"buttonUpCallback", "axisMovedCallback",
+	};
+	jint version = stickwire->onLoad(jvm->vm(), NULL);
 
 	checkNumber("JNI_OnLoad result", JNI_VERSION_1_6, version);
-	checkNumber("FindClass calls in JNI_OnLoad", 1, findClassCalls);
-	for (size_t index = 0; index < NUM_FAKE_METHODS; index++) {
+	checkNumber("FindClass calls in JNI_OnLoad", 1, (long long) jvm->findClassNames.size());
+	checkNumber("GetStaticMethodID calls in JNI_OnLoad", 5, (long long) jvm->lookups.size());
+	for (size_t index = 0; index < jvm->lookups.size() && index < 5; index++) {
 		char what[160];
 
-		snprintf(what, sizeof(what), "lookups of %s %s", fakeMethods[index].name, fakeMethods[index].signature);
-		checkNumber(what, 1, fakeMethods[index].lookups);
+		snprintf(what, sizeof(what), "lookup %u is %s", (unsigned) index, callbacks[index]);
+		check(jvm->lookups[index].name == callbacks[index] && jvm->lookups[index].id != NULL, what);
 	}
 	return version == JNI_VERSION_1_6;
 }
 
 /* A VM whose FindClass fails: the load must be refused before anything else is asked. */
 static void runNoClass(const Stickwire * stickwire) {
-	findClassFails = true;
-	checkNumber("JNI_OnLoad result without the class", JNI_ERR, stickwire->onLoad(&fakeVm, NULL));
-	checkNumber("NewGlobalRef calls", 0, newGlobalRefCalls);
-	checkNumber("GetStaticMethodID calls", 0, getStaticMethodIDCalls);
-	expectJavaCalls("JNI_OnLoad without the class", NULL, 0);
+	jvm->findClassFails = true;
+	checkNumber("JNI_OnLoad result without the class", JNI_ERR, stickwire->onLoad(jvm->vm(), NULL));
+	check(jvm->pending(), "NoClassDefFoundError left pending for System.load");
+	checkNumber("NewGlobalRef calls", 0, jvm->newGlobalRefs);
+	checkNumber("GetStaticMethodID calls", 0, (long long) jvm->lookups.size());
+	expectJavaCalls("JNI_OnLoad without the class", {});
+	jvm->returnToJava();
 }
 
 /* Wine's own XInput sees no controller: the whole life cycle makes no Java call. */
 static void runReal(const Stickwire * stickwire) {
+	JNIEnv * env = jvm->env();
+
 	check(findScriptControl() == NULL, "xinput9_1_0.dll is wine's own, not the script");
 	if (!checkOnLoad(stickwire)) {
 		return;
 	}
-	stickwire->init(&fakeEnv, globalClass);
-	expectJavaCalls("init", NULL, 0);
-	checkNumber("numDevices after init", 0, stickwire->numDevices(&fakeEnv, globalClass));
-	stickwire->detectDevices(&fakeEnv, globalClass);
-	expectJavaCalls("detectDevices", NULL, 0);
-	stickwire->processEvents(&fakeEnv, globalClass);
-	expectJavaCalls("processEvents", NULL, 0);
-	checkNumber("numDevices after processEvents", 0, stickwire->numDevices(&fakeEnv, globalClass));
-	stickwire->shutdown(&fakeEnv, globalClass);
-	checkNumber("DeleteGlobalRef calls after shutdown", 1, deleteGlobalRefCalls);
-	checkNumber("numDevices after shutdown", 0, stickwire->numDevices(&fakeEnv, globalClass));
-	stickwire->processEvents(&fakeEnv, globalClass);
-	expectJavaCalls("processEvents after shutdown", NULL, 0);
+	stickwire->init(env, NULL);
+	expectJavaCalls("init", {});
+	checkNumber("numDevices after init", 0, stickwire->numDevices(env, NULL));
+	stickwire->detectDevices(env, NULL);
+	expectJavaCalls("detectDevices", {});
+	stickwire->processEvents(env, NULL);
+	expectJavaCalls("processEvents", {});
+	checkNumber("numDevices after processEvents", 0, stickwire->numDevices(env, NULL));
+	stickwire->shutdown(env, NULL);
+	checkNumber("DeleteGlobalRef calls after shutdown", 1, jvm->deleteGlobalRefs);
+	checkNumber("numDevices after shutdown", 0, stickwire->numDevices(env, NULL));
+	stickwire->processEvents(env, NULL);
+	expectJavaCalls("processEvents after shutdown", {});
 }
 
 /* A pad at user index 1 is plugged in, pressed, moved, released and unplugged. */
 static void runScripted(const Stickwire * stickwire) {
 	SetPadFunc setPad = findScriptControl();
+	JNIEnv * env = jvm->env();
 	XINPUT_GAMEPAD pad;
 
 	check(setPad != NULL, "xinput9_1_0.dll is the script beside the program");
@@ -418,66 +226,124 @@ static void runScripted(const Stickwire * stickwire) {
 		return;
 	}
 
-	stickwire->init(&fakeEnv, globalClass);
-	const ExpectedCall attached[] = { { "deviceAttachCallback", 3, { 0, 14, 6 } } };
-	expectJavaCalls("init with a pad at user index 1", attached, 1);
-	checkNumber("numDevices after init", 1, stickwire->numDevices(&fakeEnv, globalClass));
+	stickwire->init(env, NULL);
+	expectJavaCalls("init with a pad at user index 1", { attachCall(0, 14, 6) });
+	checkNumber("numDevices after init", 1, stickwire->numDevices(env, NULL));
 
-	stickwire->processEvents(&fakeEnv, globalClass);
-	expectJavaCalls("processEvents without a change", NULL, 0);
+	stickwire->processEvents(env, NULL);
+	expectJavaCalls("processEvents without a change", {});
 
 	pad.wButtons = XINPUT_GAMEPAD_A;
 	setPad(1, TRUE, &pad);
-	stickwire->processEvents(&fakeEnv, globalClass);
-	const ExpectedCall pressed[] = { { "buttonDownCallback", 2, { 0, 10 } } };
-	expectJavaCalls("processEvents after pressing A", pressed, 1);
+	stickwire->processEvents(env, NULL);
+	expectJavaCalls("processEvents after pressing A", { downCall(0, 10) });
 
 	/* Buttons are reported before axes; the floats must survive the va_list. */
 	pad.wButtons = 0;
 	pad.sThumbLX = -32768;
 	pad.bLeftTrigger = 255;
 	setPad(1, TRUE, &pad);
-	stickwire->processEvents(&fakeEnv, globalClass);
-	const ExpectedCall released[] = {
-		{ "buttonUpCallback", 2, { 0, 10 } },
-		{ "axisMovedCallback", 4, { 0, 0, -32768.0f / 32767.0f, 0 } },
-		{ "axisMovedCallback", 4, { 0, 4, 1, 0 } }
-	};
-	expectJavaCalls("processEvents after releasing A, stick left, trigger pulled", released, 3);
+	stickwire->processEvents(env, NULL);
+	expectJavaCalls("processEvents after releasing A, stick left, trigger pulled", {
+		upCall(0, 10),
+		axisCall(0, 0, -32768.0f / 32767.0f, 0),
+		axisCall(0, 4, 1, 0),
+	});
 
 	setPad(1, FALSE, &pad);
-	stickwire->processEvents(&fakeEnv, globalClass);
-	const ExpectedCall removed[] = { { "deviceRemoveCallback", 1, { 0 } } };
-	expectJavaCalls("processEvents after unplugging", removed, 1);
-	checkNumber("numDevices after unplugging", 0, stickwire->numDevices(&fakeEnv, globalClass));
+	stickwire->processEvents(env, NULL);
+	expectJavaCalls("processEvents after unplugging", { removeCall(0) });
+	checkNumber("numDevices after unplugging", 0, stickwire->numDevices(env, NULL));
 
-	stickwire->detectDevices(&fakeEnv, globalClass);
-	expectJavaCalls("detectDevices after unplugging", NULL, 0);
-	stickwire->shutdown(&fakeEnv, globalClass);
-	checkNumber("DeleteGlobalRef calls after shutdown", 1, deleteGlobalRefCalls);
+	stickwire->detectDevices(env, NULL);
+	expectJavaCalls("detectDevices after unplugging", {});
+	stickwire->shutdown(env, NULL);
+	checkNumber("DeleteGlobalRef calls after shutdown", 1, jvm->deleteGlobalRefs);
+}
+
+/* Each native called from thread 1 while thread 0 owns the library. */
+static void callEachNative(const Stickwire * stickwire, JNIEnv * env, jint * numDevices) {
+	stickwire->init(env, NULL);
+	jvm->returnToJava();
+	stickwire->shutdown(env, NULL);
+	jvm->returnToJava();
+	*numDevices = stickwire->numDevices(env, NULL);
+	jvm->returnToJava();
+	stickwire->detectDevices(env, NULL);
+	jvm->returnToJava();
+	stickwire->processEvents(env, NULL);
+	jvm->returnToJava();
+}
+
+/* True when exceptions [first, first + count) are IllegalStateExceptions thrown on thread. */
+static bool refusedOn(size_t first, size_t count, int thread) {
+	if (jvm->thrown.size() != first + count) {
+		return false;
+	}
+	for (size_t index = first; index < first + count; index++) {
+		const Thrown & thrown = jvm->thrown[index];
+		if (thrown.className != "java/lang/IllegalStateException" || thrown.thread != thread
+				|| thrown.message.find("thread that called init") == std::string::npos) {
+			return false;
+		}
+	}
+	return true;
+}
+
+/* The thread rule in the DLL as built for Windows: a call from a second
+   thread is refused, ownership moves with init after shutdown, and a new
+   thread that gets the JNIEnv of an owner that has ended is still refused. */
+static void runThreads(const Stickwire * stickwire) {
+	jint numDevices = -1;
+
+	if (!checkOnLoad(stickwire)) {
+		return;
+	}
+	stickwire->init(jvm->env(), NULL);
+	jvm->runOnThread(1, [&](JNIEnv * env) { callEachNative(stickwire, env, &numDevices); });
+	check(refusedOn(0, 5, 1), "each native from a second thread throws IllegalStateException there");
+	checkNumber("numDevices from a second thread", 0, numDevices);
+	check(!jvm->pending(), "no exception on the owner's thread");
+	stickwire->shutdown(jvm->env(), NULL);
+	checkNumber("DeleteGlobalRef calls after the owner's shutdown", 1, jvm->deleteGlobalRefs);
+
+	jvm->runOnThread(1, [&](JNIEnv * env) {
+		stickwire->init(env, NULL);
+		stickwire->processEvents(env, NULL);
+	});
+	check(refusedOn(5, 0, 1), "after shutdown a second thread may init and call");
+	jvm->runOnThread(1, [&](JNIEnv * env) { stickwire->processEvents(env, NULL); });
+	check(refusedOn(5, 1, 1), "a new thread with the ended owner's JNIEnv is refused");
+	expectJavaCalls("the thread runs over wine's XInput", {});
 }
 
 int main(int argc, char ** argv) {
+	static const char * const modes[] = { "real", "no-class", "scripted", "threads" };
+	static void (* const runs[])(const Stickwire *) = { runReal, runNoClass, runScripted, runThreads };
 	Stickwire stickwire;
 	const char * mode = argc > 1 ? argv[1] : "";
+	int run = -1;
 
 	setvbuf(stdout, NULL, _IONBF, 0);
-	if (strcmp(mode, "real") != 0 && strcmp(mode, "no-class") != 0 && strcmp(mode, "scripted") != 0) {
-		printf("usage: wine_smoke.exe real|no-class|scripted\n");
-		return 2;
-	}
-	setUpFakeVm();
-	if (loadStickwire(&stickwire)) {
-		if (strcmp(mode, "no-class") == 0) {
-			runNoClass(&stickwire);
-		} else if (strcmp(mode, "real") == 0) {
-			runReal(&stickwire);
-		} else {
-			runScripted(&stickwire);
+	for (int index = 0; index < 4; index++) {
+		if (strcmp(mode, modes[index]) == 0) {
+			run = index;
 		}
 	}
-	checkNumber("unexpected JNI table calls", 0, unexpectedCalls);
-	checkNumber("JNI misuses", 0, misuses);
+	if (run < 0) {
+		printf("usage: wine_smoke.exe real|no-class|scripted|threads\n");
+		return 2;
+	}
+	FakeJvm fake;
+	jvm = &fake;
+	if (loadStickwire(&stickwire)) {
+		runs[run](&stickwire);
+	}
+	for (const std::string & what : fake.violations) {
+		printf("FAIL: JNI misuse: %s\n", what.c_str());
+		failures++;
+	}
+	jvm = NULL;
 	if (failures != 0) {
 		printf("%d check(s) failed\n", failures);
 		return 1;

@@ -21,12 +21,20 @@ public final class GamepadIdentity {
         this.index = index;
     }
 
-    /** The GUID as 32 lowercase hex digits, in the form that mapping lines use. */
+    /**
+     * The GUID of the controller's kind.
+     *
+     * @return 32 lowercase hex digits, in the form that mapping lines use
+     */
     public String guid() {
         return guid;
     }
 
-    /** The position among attached controllers with the same GUID, from 0. */
+    /**
+     * The position among attached controllers with the same GUID.
+     *
+     * @return the position, from 0
+     */
     public int index() {
         return index;
     }

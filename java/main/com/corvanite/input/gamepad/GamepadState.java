@@ -11,33 +11,57 @@ import java.util.Arrays;
  * its native calls; it is not safe to read from other threads. It changes only
  * inside those calls, so one frame sees one consistent state.
  *
- * <p>Polling shows where the controls are, not how they got there: a button
- * pressed and released within one frame never shows as pressed here. Use a
- * {@link GamepadListener} when every press counts.
+ * <p>{@link #isPressed} shows where a button is, not how it got there: a
+ * button pressed and released within one frame does not show as pressed.
+ * {@link #pressedThisFrame} and {@link #releasedThisFrame} show what happened
+ * since the frame began ({@link Gamepads#startFrame()}), so such a short press
+ * still counts where the platform reports it (HID and evdev queue every
+ * change; XInput is polled and sees only what is held at each
+ * {@code processEvents}).
+ *
+ * <p>Axis values follow the platform's conventions, listed in the package
+ * overview: for example a stick pushed up reads positive on Windows and
+ * negative on macOS and Linux.
  */
 public final class GamepadState {
     private final int deviceID;
     private final boolean[] buttons;
+    private final boolean[] pressedInFrame;
+    private final boolean[] releasedInFrame;
     private final float[] axes;
     private boolean attached = true;
 
     GamepadState(int deviceID, int numButtons, int numAxes) {
         this.deviceID = deviceID;
         this.buttons = new boolean[numButtons];
+        this.pressedInFrame = new boolean[numButtons];
+        this.releasedInFrame = new boolean[numButtons];
         this.axes = new float[numAxes];
     }
 
-    /** The device's identifier, as the listener methods carry it. */
+    /**
+     * The device's identifier, as the listener methods carry it.
+     *
+     * @return the identifier, unique for this attachment
+     */
     public int deviceID() {
         return deviceID;
     }
 
-    /** Number of buttons, numbered from 0. */
+    /**
+     * Number of buttons, numbered from 0.
+     *
+     * @return the button count, 0 or more
+     */
     public int numButtons() {
         return buttons.length;
     }
 
-    /** Number of axes, numbered from 0. */
+    /**
+     * Number of axes, numbered from 0.
+     *
+     * @return the axis count, 0 or more
+     */
     public int numAxes() {
         return axes.length;
     }
@@ -45,6 +69,8 @@ public final class GamepadState {
     /**
      * Whether the button is held now.
      *
+     * @param buttonID the button's number
+     * @return true while it is held
      * @throws IndexOutOfBoundsException unless 0 &lt;= buttonID &lt; {@link #numButtons()}
      */
     public boolean isPressed(int buttonID) {
@@ -52,8 +78,36 @@ public final class GamepadState {
     }
 
     /**
-     * The axis's latest value; 0 until the axis first reports one.
+     * Whether the button went down since the frame began: true for a press in
+     * this frame even when the button was released again within it.
      *
+     * @param buttonID the button's number
+     * @return true when a press arrived since the last {@link Gamepads#startFrame()}
+     * @throws IndexOutOfBoundsException unless 0 &lt;= buttonID &lt; {@link #numButtons()}
+     */
+    public boolean pressedThisFrame(int buttonID) {
+        return pressedInFrame[buttonID];
+    }
+
+    /**
+     * Whether the button went up since the frame began.
+     *
+     * @param buttonID the button's number
+     * @return true when a release arrived since the last {@link Gamepads#startFrame()}
+     * @throws IndexOutOfBoundsException unless 0 &lt;= buttonID &lt; {@link #numButtons()}
+     */
+    public boolean releasedThisFrame(int buttonID) {
+        return releasedInFrame[buttonID];
+    }
+
+    /**
+     * The axis's latest value; 0 until the axis first reports one. Since an
+     * axis that rests away from 0 (a HID or evdev trigger at -1) is reported
+     * right after its device's attachment, this is the real value from the
+     * first frame on.
+     *
+     * @param axisID the axis's number
+     * @return the value, normalised as the package overview describes
      * @throws IndexOutOfBoundsException unless 0 &lt;= axisID &lt; {@link #numAxes()}
      */
     public float axis(int axisID) {
@@ -63,6 +117,8 @@ public final class GamepadState {
     /**
      * False once the device has been removed; the last known values stay as
      * they were, for an application that still holds this object.
+     *
+     * @return whether the device is still attached
      */
     public boolean isAttached() {
         return attached;
@@ -80,7 +136,19 @@ public final class GamepadState {
     void setButton(int buttonID, boolean pressed) {
         if (buttonID >= 0 && buttonID < buttons.length) {
             buttons[buttonID] = pressed;
+            (pressed ? pressedInFrame : releasedInFrame)[buttonID] = true;
         }
+    }
+
+    void startFrame() {
+        Arrays.fill(pressedInFrame, false);
+        Arrays.fill(releasedInFrame, false);
+    }
+
+    /** Takes over the held buttons and axis values of {@code other}, the same device seen elsewhere. */
+    void copyControls(GamepadState other) {
+        System.arraycopy(other.buttons, 0, buttons, 0, Math.min(buttons.length, other.buttons.length));
+        System.arraycopy(other.axes, 0, axes, 0, Math.min(axes.length, other.axes.length));
     }
 
     void setAxis(int axisID, float value) {

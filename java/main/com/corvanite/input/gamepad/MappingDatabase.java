@@ -50,7 +50,9 @@ public final class MappingDatabase {
     /**
      * Reads a file of mapping lines in UTF-8.
      *
+     * @param file the file
      * @return the number of lines taken (for this or another platform)
+     * @throws IOException if the file cannot be read
      */
     public int load(Path file) throws IOException {
         try (Reader reader = Files.newBufferedReader(file, StandardCharsets.UTF_8)) {
@@ -61,8 +63,10 @@ public final class MappingDatabase {
     /**
      * Reads mapping lines until the end of {@code reader}, which stays open.
      *
+     * @param reader where the lines come from
      * @param sourceName how messages name this source, e.g. a file name
      * @return the number of lines taken (for this or another platform)
+     * @throws IOException if {@code reader} fails
      */
     public int load(Reader reader, String sourceName) throws IOException {
         BufferedReader lines = reader instanceof BufferedReader ? (BufferedReader) reader : new BufferedReader(reader);
@@ -81,6 +85,7 @@ public final class MappingDatabase {
      * Adds one or more lines of an application's own (separated by line
      * breaks); they win over every line added before.
      *
+     * @param lines the mapping lines
      * @return the number of lines taken (for this or another platform)
      */
     public int add(String lines) {
@@ -97,7 +102,11 @@ public final class MappingDatabase {
         return taken;
     }
 
-    /** The problems found so far in the lines, oldest first: a read-only view that follows later ones. */
+    /**
+     * The problems found so far in the lines.
+     *
+     * @return them oldest first: a read-only view that follows later ones
+     */
     public List<MappingProblem> problems() {
         return problemView;
     }
@@ -107,7 +116,11 @@ public final class MappingDatabase {
         problems.clear();
     }
 
-    /** Number of controllers mapped, over all platforms. */
+    /**
+     * Counts the controllers mapped.
+     *
+     * @return their number, over all platforms
+     */
     public int size() {
         return exact.size();
     }

@@ -26,11 +26,20 @@ public final class MappingProblem {
         this.message = message;
     }
 
+    /**
+     * What kind of problem this is.
+     *
+     * @return its kind
+     */
     public Kind kind() {
         return kind;
     }
 
-    /** A sentence for a person: where (source and line, or device), and what. */
+    /**
+     * Says where (source and line, or device) and what, for a person.
+     *
+     * @return one sentence
+     */
     public String message() {
         return message;
     }

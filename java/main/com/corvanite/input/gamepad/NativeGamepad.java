@@ -5,8 +5,14 @@ import java.util.Arrays;
 /**
  * The native gamepad library's Java side: five natives and the five static
  * callbacks that the library calls. Each notification is forwarded to the
- * registered {@link GamepadListener}s in registration order. Load the native
- * library first, normally with {@link StickwireLoader#load()}.
+ * registered {@link GamepadListener}s in registration order.
+ *
+ * <p>The first use of this class loads the native library through
+ * {@link StickwireLoader}, which also says where it comes from; a library
+ * that cannot be loaded makes that first use throw an
+ * {@link UnsatisfiedLinkError} saying what was tried (and later uses a
+ * {@link NoClassDefFoundError}). Calling {@link StickwireLoader#load()} first
+ * is possible but not needed.
  *
  * <h2>Threads</h2>
  * One thread does everything: the thread that calls {@link #init()} must make
@@ -49,21 +55,51 @@ public final class NativeGamepad {
     // no iterator or other allocation per event.
     private static volatile GamepadListener[] listeners = NO_LISTENERS;
 
+    // Every device announced and not removed, with its controls, for a
+    // Gamepads registered late. Updated before the listeners, on the driving
+    // thread, so that a listener that throws cannot make it miss a change.
+    private static final Gamepads ANNOUNCED = new Gamepads();
+
+    static {
+        // Last, after the fields above: loading runs the library's JNI_OnLoad,
+        // which looks this class up while it is still being initialised.
+        StickwireLoader.loadForNativeGamepad();
+    }
+
     private NativeGamepad() {}
+
+    /** Does nothing; calling it initialises this class, which loads the library. */
+    static void initialise() {}
+
+    /** The devices announced and not removed that the library still lists; call it between native calls. */
+    static Gamepads announced() {
+        // A shutdown forgets every device without removals. Identifiers only
+        // grow, so the ones it forgot are the oldest.
+        ANNOUNCED.keepNewest(numDevices());
+        return ANNOUNCED;
+    }
 
     /**
      * Starts the library; on Windows the controllers already plugged in are
-     * announced inside this call. A second call while started does nothing.
-     * After {@link #shutdown()} it starts the library again.
+     * announced inside this call, elsewhere by the first {@link #detectDevices()}.
+     * Right after each attachment the library reports the buttons held and the
+     * axes away from 0 at that moment as ordinary notifications. A second call
+     * while started does nothing. After {@link #shutdown()} it starts the
+     * library again.
      */
     public static native void init();
 
-    /** Stops the library and forgets every device, without removal notifications. */
+    /**
+     * Stops the library and forgets every device, without removal
+     * notifications: a {@link Gamepads} still lists the devices of before.
+     */
     public static native void shutdown();
 
     /**
      * Number of devices the library lists now. On macOS this includes devices
      * whose attachment has not been announced yet.
+     *
+     * @return the number of devices, 0 before {@link #init()} and after {@link #shutdown()}
      */
     public static native int numDevices();
 
@@ -81,13 +117,18 @@ public final class NativeGamepad {
 
     /**
      * Adds a listener after those already added; the same listener added twice
-     * is called twice.
+     * is called twice. A {@link Gamepads} added here takes over the devices
+     * announced so far (see there); other listeners hear only what comes next.
      *
+     * @param listener the listener to call from now on
      * @throws NullPointerException if {@code listener} is null
      */
     public static synchronized void addListener(GamepadListener listener) {
         if (listener == null) {
             throw new NullPointerException("listener");
+        }
+        if (listener instanceof Gamepads) {
+            ((Gamepads) listener).takeOverPending();
         }
         GamepadListener[] current = listeners;
         GamepadListener[] changed = Arrays.copyOf(current, current.length + 1);
@@ -95,7 +136,11 @@ public final class NativeGamepad {
         listeners = changed;
     }
 
-    /** Removes the first registration of {@code listener}; does nothing when it is not registered. */
+    /**
+     * Removes the first registration of {@code listener}; does nothing when it is not registered.
+     *
+     * @param listener the listener to call no more
+     */
     public static synchronized void removeListener(GamepadListener listener) {
         GamepadListener[] current = listeners;
         for (int i = 0; i < current.length; i++) {
@@ -113,30 +158,35 @@ public final class NativeGamepad {
     // signatures are fixed by it.
 
     static void deviceAttachCallback(int deviceID, int numButtons, int numAxes) {
+        ANNOUNCED.deviceAttached(deviceID, numButtons, numAxes);
         for (GamepadListener listener : listeners) {
             listener.deviceAttached(deviceID, numButtons, numAxes);
         }
     }
 
     static void deviceRemoveCallback(int deviceID) {
+        ANNOUNCED.deviceRemoved(deviceID);
         for (GamepadListener listener : listeners) {
             listener.deviceRemoved(deviceID);
         }
     }
 
     static void buttonDownCallback(int deviceID, int buttonID) {
+        ANNOUNCED.buttonDown(deviceID, buttonID);
         for (GamepadListener listener : listeners) {
             listener.buttonDown(deviceID, buttonID);
         }
     }
 
     static void buttonUpCallback(int deviceID, int buttonID) {
+        ANNOUNCED.buttonUp(deviceID, buttonID);
         for (GamepadListener listener : listeners) {
             listener.buttonUp(deviceID, buttonID);
         }
     }
 
     static void axisMovedCallback(int deviceID, int axisID, float value, float lastValue) {
+        ANNOUNCED.axisMoved(deviceID, axisID, value, lastValue);
         for (GamepadListener listener : listeners) {
             listener.axisMoved(deviceID, axisID, value, lastValue);
         }

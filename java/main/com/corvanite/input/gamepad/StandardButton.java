@@ -8,20 +8,35 @@ package com.corvanite.input.gamepad;
  * buttons, a hat switch or axes for it.
  */
 public enum StandardButton {
+    /** The bottom face button. */
     SOUTH("a"),
+    /** The right face button. */
     EAST("b"),
+    /** The left face button. */
     WEST("x"),
+    /** The top face button. */
     NORTH("y"),
+    /** The left shoulder button (the bumper above the left trigger). */
     LEFT_SHOULDER("leftshoulder"),
+    /** The right shoulder button. */
     RIGHT_SHOULDER("rightshoulder"),
+    /** The button left of the centre (back, select, view or share). */
     BACK("back"),
+    /** The button right of the centre (start, menu or options). */
     START("start"),
+    /** The button in the centre that stands for the maker or the system. */
     GUIDE("guide"),
+    /** The left stick pressed down. */
     LEFT_STICK("leftstick"),
+    /** The right stick pressed down. */
     RIGHT_STICK("rightstick"),
+    /** The d-pad pushed up. */
     DPAD_UP("dpup"),
+    /** The d-pad pushed down. */
     DPAD_DOWN("dpdown"),
+    /** The d-pad pushed left. */
     DPAD_LEFT("dpleft"),
+    /** The d-pad pushed right. */
     DPAD_RIGHT("dpright");
 
     // values() copies its array on every call; events index this one instead.

@@ -51,55 +51,96 @@ public final class StandardGamepad {
         this.active = new boolean[bindings];
     }
 
-    /** The device's identifier, as {@link GamepadListener} and {@link GamepadState} carry it. */
+    /**
+     * The device's identifier.
+     *
+     * @return the identifier, as {@link GamepadListener} and {@link GamepadState} carry it
+     */
     public int deviceID() {
         return deviceID;
     }
 
-    /** The name the platform gives the device; empty when it gives none. */
+    /**
+     * The name the platform gives the device.
+     *
+     * @return the name; empty when it gives none
+     */
     public String name() {
         return name;
     }
 
-    /** The GUID and position among identical controllers: stable across a re-plug. */
+    /**
+     * Who this controller is, across a re-plug.
+     *
+     * @return its GUID and position among identical controllers
+     */
     public GamepadIdentity identity() {
         return identity;
     }
 
-    /** Whether a built-in layout or a mapping line gives this device the standard layout. */
+    /**
+     * Whether the standard view means anything for this device.
+     *
+     * @return true when a built-in layout or a mapping line gives it the standard layout
+     */
     public boolean isMapped() {
         return mapping != null;
     }
 
     /**
-     * Where the mapping came from, for a person: "XInput layout", "kernel
-     * gamepad layout" or the mapping line; empty when unmapped.
+     * Where the mapping came from, for a person.
+     *
+     * @return "XInput layout", "kernel gamepad layout" or the mapping line; empty when unmapped
      */
     public String mappingSource() {
         return mapping == null ? "" : mapping.description;
     }
 
-    /** False once the device has been removed; the last state stays readable. */
+    /**
+     * Whether the device is still attached; the last state stays readable after its removal.
+     *
+     * @return false once the device has been removed
+     */
     public boolean isAttached() {
         return attached;
     }
 
-    /** Whether the button is held now. */
+    /**
+     * Whether a button is held now.
+     *
+     * @param button the button
+     * @return true while it is held
+     */
     public boolean isPressed(StandardButton button) {
         return (held & bit(button)) != 0;
     }
 
-    /** The axis now: a stick in [-1, 1] (y down), a trigger in [0, 1]. */
+    /**
+     * An axis now.
+     *
+     * @param axis the axis
+     * @return a stick axis in [-1, 1] (y down), a trigger in [0, 1]
+     */
     public float axis(StandardAxis axis) {
         return axes[axis.ordinal()];
     }
 
-    /** Whether the button went down since the last {@link #endFrame()}. */
+    /**
+     * Whether a button went down since the last {@link #endFrame()}, even if it is up again.
+     *
+     * @param button the button
+     * @return true when it went down in this frame
+     */
     public boolean pressedThisFrame(StandardButton button) {
         return (pressedInFrame & bit(button)) != 0;
     }
 
-    /** Whether the button went up since the last {@link #endFrame()}. */
+    /**
+     * Whether a button went up since the last {@link #endFrame()}, even if it is down again.
+     *
+     * @param button the button
+     * @return true when it went up in this frame
+     */
     public boolean releasedThisFrame(StandardButton button) {
         return (releasedInFrame & bit(button)) != 0;
     }

@@ -12,16 +12,44 @@ package com.corvanite.input.gamepad;
  * from attachment to removal and already shows the change.
  */
 public interface StandardGamepadListener {
-    /** A controller was attached; see {@link StandardGamepad#isMapped()} for whether it has the standard layout. */
+    /**
+     * A controller was attached; see {@link StandardGamepad#isMapped()} for
+     * whether it has the standard layout.
+     *
+     * @param pad the controller
+     */
     default void deviceAttached(StandardGamepad pad) {}
 
-    /** A controller was removed. */
+    /**
+     * A controller was removed.
+     *
+     * @param pad the controller, which reads as released from now on
+     */
     default void deviceRemoved(StandardGamepad pad) {}
 
+    /**
+     * A standard button was pressed.
+     *
+     * @param pad the controller
+     * @param button the button
+     */
     default void buttonDown(StandardGamepad pad, StandardButton button) {}
 
+    /**
+     * A standard button was released.
+     *
+     * @param pad the controller
+     * @param button the button
+     */
     default void buttonUp(StandardGamepad pad, StandardButton button) {}
 
-    /** A standard axis changed from {@code lastValue} to {@code value}. */
+    /**
+     * A standard axis changed from {@code lastValue} to {@code value}.
+     *
+     * @param pad the controller
+     * @param axis the axis
+     * @param value its new value, in the range of {@link StandardAxis}
+     * @param lastValue its value before
+     */
     default void axisMoved(StandardGamepad pad, StandardAxis axis, float value, float lastValue) {}
 }

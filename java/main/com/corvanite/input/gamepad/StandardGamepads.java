@@ -49,8 +49,10 @@ public final class StandardGamepads implements GamepadListener {
     private volatile StandardGamepadListener[] listeners = NO_LISTENERS;
 
     /**
-     * A registry that maps devices with {@code database} (null for none: only
-     * the built-in layouts); add it with {@link NativeGamepad#addListener}.
+     * A registry that maps devices with a database; add it with
+     * {@link NativeGamepad#addListener}.
+     *
+     * @param database the mapping lines to use; null for none, only the built-in layouts
      */
     public StandardGamepads(MappingDatabase database) {
         this(database, DeviceInfo.platform());
@@ -62,19 +64,33 @@ public final class StandardGamepads implements GamepadListener {
         this.mapper = new Mapper(info, database, problems);
     }
 
-    /** Creates a registry and adds it as a listener of {@link NativeGamepad}. */
+    /**
+     * Creates a registry and adds it as a listener of {@link NativeGamepad}.
+     *
+     * @param database the mapping lines to use; null for none, only the built-in layouts
+     * @return the registry
+     */
     public static StandardGamepads register(MappingDatabase database) {
         StandardGamepads pads = new StandardGamepads(database);
         NativeGamepad.addListener(pads);
         return pads;
     }
 
-    /** The database devices are mapped with; null when there is none. */
+    /**
+     * The database devices are mapped with.
+     *
+     * @return the database; null when there is none
+     */
     public MappingDatabase database() {
         return database;
     }
 
-    /** The attached device with this identifier, or null. */
+    /**
+     * Finds an attached device.
+     *
+     * @param deviceID the device's identifier
+     * @return the attached device with this identifier, or null
+     */
     public StandardGamepad get(int deviceID) {
         for (int i = 0, n = attached.size(); i < n; i++) {
             StandardGamepad pad = attached.get(i);
@@ -85,7 +101,11 @@ public final class StandardGamepads implements GamepadListener {
         return null;
     }
 
-    /** The attached devices in the order they arrived: a read-only view that follows later changes. */
+    /**
+     * The attached devices, mapped or not.
+     *
+     * @return them in the order they arrived: a read-only view that follows later changes
+     */
     public List<StandardGamepad> devices() {
         return view;
     }
@@ -99,18 +119,25 @@ public final class StandardGamepads implements GamepadListener {
 
     /**
      * Devices that could not be mapped, and mapping-line elements naming
-     * controls a device lacks, oldest first: a read-only view that follows
-     * later ones. The database's own list has the problems of its lines.
+     * controls a device lacks. The database's own list has the problems of its lines.
+     *
+     * @return them oldest first: a read-only view that follows later ones
      */
     public List<MappingProblem> problems() {
         return problemView;
     }
 
+    /** Forgets the problems found so far. */
     public void clearProblems() {
         problems.clear();
     }
 
-    /** Adds a listener after those already added; may be called from any thread. */
+    /**
+     * Adds a listener after those already added; may be called from any thread.
+     *
+     * @param listener the listener to call from now on
+     * @throws NullPointerException if {@code listener} is null
+     */
     public synchronized void addListener(StandardGamepadListener listener) {
         if (listener == null) {
             throw new NullPointerException("listener");
@@ -121,7 +148,11 @@ public final class StandardGamepads implements GamepadListener {
         listeners = changed;
     }
 
-    /** Removes the first registration of {@code listener}; does nothing when it is not registered. */
+    /**
+     * Removes the first registration of {@code listener}; does nothing when it is not registered.
+     *
+     * @param listener the listener to call no more
+     */
     public synchronized void removeListener(StandardGamepadListener listener) {
         StandardGamepadListener[] current = listeners;
         for (int i = 0; i < current.length; i++) {

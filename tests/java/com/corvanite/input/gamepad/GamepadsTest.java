@@ -9,8 +9,14 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.Arrays;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 
-/** The per-device state view, fed through its listener methods. */
+/**
+ * The per-device state view, fed through its listener methods or, once
+ * registered, through NativeGamepad's dispatch (without the library running:
+ * a registered one first takes over what the library lists, nothing here).
+ */
 class GamepadsTest {
     private final Gamepads gamepads = new Gamepads();
 
@@ -127,14 +133,56 @@ class GamepadsTest {
     @Test
     void registerAddsTheRegistryAsListener() {
         Gamepads registered = Gamepads.register();
+        assertTrue(registered.devices().isEmpty());
         try {
             NativeGamepad.deviceAttachCallback(30, 14, 6);
             NativeGamepad.buttonDownCallback(30, 10);
-            assertSame(registered.get(30), registered.devices().get(0));
+            assertTrue(registered.devices().contains(registered.get(30)));
             assertTrue(registered.get(30).isPressed(10));
         } finally {
+            NativeGamepad.deviceRemoveCallback(30);
             NativeGamepad.removeListener(registered);
         }
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @CsvSource({
+        // Button 1's notifications and frame starts (f), oldest first; then
+        // pressedThisFrame, releasedThisFrame and isPressed afterwards.
+        "down,             true,  false, true",
+        "down up,          true,  true,  false",
+        "down f,           false, false, true",
+        "down f up,        false, true,  false",
+        "down f up down,   true,  true,  true",
+        "down up f,        false, false, false",
+        "up,               false, true,  false",
+        "f,                false, false, false",
+    })
+    void frameHelpersReportWhatHappenedSinceTheFrameStarted(String script, boolean pressedThisFrame,
+            boolean releasedThisFrame, boolean held) {
+        gamepads.deviceAttached(70, 2, 0);
+        gamepads.deviceAttached(71, 2, 0);
+        gamepads.buttonDown(71, 1);
+        for (String step : script.split(" ")) {
+            switch (step) {
+                case "down":
+                    gamepads.buttonDown(70, 1);
+                    break;
+                case "up":
+                    gamepads.buttonUp(70, 1);
+                    break;
+                default:
+                    gamepads.startFrame();
+            }
+        }
+        GamepadState pad = gamepads.get(70);
+        assertEquals(pressedThisFrame, pad.pressedThisFrame(1));
+        assertEquals(releasedThisFrame, pad.releasedThisFrame(1));
+        assertEquals(held, pad.isPressed(1));
+        assertFalse(pad.pressedThisFrame(0) || pad.releasedThisFrame(0), "the other button saw nothing");
+        // A frame start covers every device.
+        assertEquals(!script.contains("f"), gamepads.get(71).pressedThisFrame(1));
+        assertThrows(IndexOutOfBoundsException.class, () -> pad.pressedThisFrame(2));
     }
 
     @Test
@@ -143,6 +191,7 @@ class GamepadsTest {
                 (com.sun.management.ThreadMXBean) java.lang.management.ManagementFactory.getThreadMXBean();
         long thread = Thread.currentThread().getId();
         Gamepads registered = Gamepads.register();
+        registered.devices();
         GamepadListener other = new GamepadListener() {};
         NativeGamepad.addListener(other);
         try {
@@ -156,11 +205,17 @@ class GamepadsTest {
                 NativeGamepad.buttonDownCallback(id, i % 14);
                 NativeGamepad.buttonUpCallback(id, i % 14);
                 NativeGamepad.axisMovedCallback(id, i % 6, (i & 255) / 255f, 0f);
+                if ((i & 3) == 0) {
+                    registered.startFrame();
+                }
             }
             long allocated = threads.getThreadAllocatedBytes(thread) - before;
             // An iterator or a boxed key per event would come to megabytes.
             assertTrue(allocated < 16 * 1024, allocated + " bytes allocated for 300000 notifications");
         } finally {
+            for (int id = 100; id < 104; id++) {
+                NativeGamepad.deviceRemoveCallback(id);
+            }
             NativeGamepad.removeListener(other);
             NativeGamepad.removeListener(registered);
         }

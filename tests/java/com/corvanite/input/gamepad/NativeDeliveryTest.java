@@ -97,6 +97,67 @@ class NativeDeliveryTest {
     }
 
     @Test
+    void registryAddedAfterInitTakesOverThePadsAndTheirControlsAndCatchesUpWhenAddedAgain() {
+        XInputScript.connect(0);
+        XInputScript.connect(1);
+        NativeGamepad.addListener(firstAttach);
+        NativeGamepad.init();
+        XInputScript.setButtons(0, XInputScript.A);
+        XInputScript.setLeftStick(0, 0, 32767);
+        NativeGamepad.processEvents();
+
+        Gamepads late = Gamepads.register();
+        try {
+            GamepadState pad0 = late.get(firstID);
+            GamepadState pad1 = late.get(firstID + 1);
+            assertEquals(Arrays.asList(pad0, pad1), late.devices());
+            assertEquals(14, pad0.numButtons());
+            assertTrue(pad0.isPressed(10), "A is button 10");
+            assertEquals(1f, pad0.axis(1));
+            // It took over where the controls are, not what happened before it came.
+            assertFalse(pad0.pressedThisFrame(10));
+
+            // Away for a while: a pad leaves, another comes and is pressed.
+            NativeGamepad.removeListener(late);
+            XInputScript.disconnect(1);
+            NativeGamepad.processEvents();
+            XInputScript.connect(2);
+            NativeGamepad.detectDevices();
+            XInputScript.setButtons(2, XInputScript.B);
+            NativeGamepad.processEvents();
+            NativeGamepad.addListener(late);
+
+            assertNull(late.get(firstID + 1));
+            assertFalse(pad1.isAttached());
+            assertSame(pad0, late.get(firstID));
+            assertTrue(late.get(firstID + 2).isPressed(11), "B is button 11");
+            assertEquals(2, late.devices().size());
+        } finally {
+            NativeGamepad.removeListener(late);
+        }
+    }
+
+    @Test
+    void registriesAddedAfterAShutdownListOnlyTheDevicesOfTheNewStart() {
+        int first = startWith(0, 1);
+        NativeGamepad.shutdown();
+        Gamepads early = Gamepads.register();
+        NativeGamepad.init();
+        Gamepads late = Gamepads.register();
+        try {
+            for (Gamepads registry : Arrays.asList(early, late)) {
+                assertEquals(2, registry.devices().size());
+                assertNull(registry.get(first));
+                assertNull(registry.get(first + 1));
+                assertEquals(first + 2, registry.devices().get(0).deviceID());
+            }
+        } finally {
+            NativeGamepad.removeListener(early);
+            NativeGamepad.removeListener(late);
+        }
+    }
+
+    @Test
     void listenerExceptionReachesTheCallerAndTheRestArrivesWithTheNextCall() {
         int first = startWith(1);
         RuntimeException thrown = new RuntimeException("listener failed");

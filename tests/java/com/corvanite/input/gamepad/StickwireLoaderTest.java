@@ -3,8 +3,6 @@ package com.corvanite.input.gamepad;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
-import static org.junit.jupiter.api.Assertions.assertNotEquals;
-import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -15,176 +13,323 @@ import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Map;
+import java.util.stream.Collectors;
 import java.util.stream.Stream;
+import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
-/** Which native the loader picks, where it loads it from, and what it says when none fits. */
+/** Which native the loader picks, where it puts and loads it from, and what it says when nothing works. */
 class StickwireLoaderTest {
-    private static final byte[] LIBRARY_BYTES = "not really a library".getBytes();
+    private static final byte[] LIBRARY = "not really a library".getBytes();
+    private static final String LINUX = "natives/linux-x86_64/libstickwire.so";
 
-    /** Records the loader's calls; for load() also what the extracted copy looks like at that moment. */
-    private static class RecordingLinker implements StickwireLoader.Linker {
-        final List<String> calls = new ArrayList<>();
-        byte[] loadedBytes;
-        String filePermissions;
-        String folderPermissions;
-        List<Path> folderEntries;
+    @TempDir Path cache;
+    @TempDir Path temp;
 
-        @Override
-        public void loadLibrary(String libraryName) {
-            calls.add("loadLibrary " + libraryName);
-        }
+    /** Resources of a pretend jar, and the order they were asked for. */
+    private final Map<String, byte[]> jar = new HashMap<>();
+    private final List<String> requested = new ArrayList<>();
+    private final List<Path> loaded = new ArrayList<>();
+    /** Folders whose files the fake linker refuses, as a noexec mount does. */
+    private final List<Path> noexec = new ArrayList<>();
+    private final Map<Path, byte[]> bytesAtLoad = new HashMap<>();
 
-        @Override
-        public void load(String absolutePath) {
-            Path copy = Paths.get(absolutePath);
-            calls.add("load " + copy.getFileName());
-            try {
-                loadedBytes = Files.readAllBytes(copy);
-                filePermissions = PosixFilePermissions.toString(Files.getPosixFilePermissions(copy));
-                folderPermissions = PosixFilePermissions.toString(Files.getPosixFilePermissions(copy.getParent()));
-                try (Stream<Path> entries = Files.list(copy.getParent())) {
-                    folderEntries = Arrays.asList(entries.toArray(Path[]::new));
+    private StickwireLoader.Environment env(String osName, String osArch) {
+        StickwireLoader.Environment env = new StickwireLoader.Environment();
+        env.osName = osName;
+        env.osArch = osArch;
+        env.dataModel = "64";
+        env.cacheFolder = cache;
+        env.tempFolder = temp;
+        env.resources = path -> {
+            requested.add(path);
+            byte[] bytes = jar.get(path);
+            return bytes == null ? null : new ByteArrayInputStream(bytes);
+        };
+        env.linker = absolutePath -> {
+            Path file = Paths.get(absolutePath);
+            assertTrue(file.isAbsolute(), absolutePath);
+            for (Path folder : noexec) {
+                if (file.startsWith(folder)) {
+                    throw new UnsatisfiedLinkError(absolutePath + ": failed to map segment from shared object");
                 }
+            }
+            try {
+                bytesAtLoad.put(file, Files.readAllBytes(file));
             } catch (IOException e) {
                 throw new AssertionError(e);
             }
+            loaded.add(file);
+        };
+        return env;
+    }
+
+    private StickwireLoader.Environment linux() {
+        return env("Linux", "amd64");
+    }
+
+    @BeforeEach
+    void jarWithTheLinuxNative() {
+        jar.put(LINUX, LIBRARY);
+    }
+
+    private static List<Path> filesUnder(Path folder) throws IOException {
+        try (Stream<Path> walk = Files.walk(folder)) {
+            return walk.filter(Files::isRegularFile).collect(Collectors.toList());
         }
     }
 
-    /** Serves LIBRARY_BYTES for every path and records which were asked for. */
-    private final List<String> requested = new ArrayList<>();
-    private final StickwireLoader.ResourceSource resources = path -> {
-        requested.add(path);
-        return new ByteArrayInputStream(LIBRARY_BYTES);
-    };
-    private final RecordingLinker linker = new RecordingLinker();
-
     @ParameterizedTest(name = "{0} {1} -> {2}")
     @CsvSource({
-        "Windows 10,         amd64,   natives/windows-x86_64/stickwire64.dll, stickwire64.dll",
-        "Windows 11,         x86_64,  natives/windows-x86_64/stickwire64.dll, stickwire64.dll",
-        "Windows Server 2022, amd64,  natives/windows-x86_64/stickwire64.dll, stickwire64.dll",
-        "Mac OS X,           x86_64,  natives/macos/libstickwire.dylib,       libstickwire.dylib",
-        "Mac OS X,           aarch64, natives/macos/libstickwire.dylib,       libstickwire.dylib",
-        "Linux,              amd64,   natives/linux-x86_64/libstickwire.so,   libstickwire.so",
+        "Windows 10,          amd64,   natives/windows-x86_64/stickwire64.dll,   stickwire64.dll",
+        "Windows Server 2022, x86_64,  natives/windows-x86_64/stickwire64.dll,   stickwire64.dll",
+        "Mac OS X,            x86_64,  natives/macos-universal/libstickwire.dylib, libstickwire.dylib",
+        "Mac OS X,            aarch64, natives/macos/libstickwire.dylib,         libstickwire.dylib",
+        "Linux,               amd64,   natives/linux-x86_64/libstickwire.so,     libstickwire.so",
     })
-    void supportedPlatformExtractsItsOwnResource(String osName, String osArch, String resource, String fileName) {
-        Path copy = StickwireLoader.load(osName, osArch, "", resources, linker);
+    void eachPlatformCopiesItsOwnResourceIntoTheCache(String osName, String osArch, String resource, String fileName)
+            throws IOException {
+        jar.clear();
+        jar.put(resource, LIBRARY);
 
-        assertEquals(Arrays.asList(resource), requested);
-        assertEquals(Arrays.asList("load " + fileName), linker.calls);
+        Path copy = StickwireLoader.load(env(osName, osArch));
+
+        assertEquals(Arrays.asList(copy), loaded);
         assertEquals(fileName, copy.getFileName().toString());
-        assertArrayEquals(LIBRARY_BYTES, linker.loadedBytes);
+        assertEquals(cache, copy.getParent().getParent());
+        assertArrayEquals(LIBRARY, bytesAtLoad.get(copy));
+        assertEquals(Arrays.asList(copy), filesUnder(cache), "nothing else is left in the cache");
+        // The macOS library may sit under either name: the universal one is asked for first.
+        assertTrue(requested.contains(resource), requested.toString());
+        assertEquals(resource, requested.stream().filter(r -> r.endsWith(fileName)).reduce((a, b) -> b).get());
     }
 
-    @ParameterizedTest(name = "{0} {1}")
+    @ParameterizedTest(name = "{0} {1} {2}-bit")
     @CsvSource({
-        "Windows 10, x86",
-        "Windows 11, aarch64",
-        "Linux,      aarch64",
-        "Linux,      i386",
-        "FreeBSD,    amd64",
-        "SunOS,      sparcv9",
+        "Windows 10, x86,     32",
+        "Windows 10, amd64,   32",
+        "Windows 11, aarch64, 64",
+        "Linux,      aarch64, 64",
+        "Linux,      arm,     32",
+        "Linux,      i386,    32",
+        "FreeBSD,    amd64,   64",
     })
-    void unsupportedPlatformIsNamedInTheError(String osName, String osArch) {
-        UnsatisfiedLinkError error = assertThrows(UnsatisfiedLinkError.class,
-                () -> StickwireLoader.load(osName, osArch, "", resources, linker));
+    void unsupportedPlatformGetsOneMessageNamingItAndWhatIsSupported(String osName, String osArch, String model) {
+        StickwireLoader.Environment env = env(osName, osArch);
+        env.dataModel = model;
 
-        assertTrue(error.getMessage().contains("os.name=" + osName + ", os.arch=" + osArch), error.getMessage());
+        UnsatisfiedLinkError error = assertThrows(UnsatisfiedLinkError.class, () -> StickwireLoader.load(env));
+
+        String message = error.getMessage();
+        assertTrue(message.contains("os.name=" + osName + ", os.arch=" + osArch), message);
+        assertTrue(message.contains(model + "-bit JVM"), message);
+        assertTrue(message.contains(StickwireLoader.SUPPORTED), message);
         assertEquals(Arrays.asList(), requested);
-        assertEquals(Arrays.asList(), linker.calls);
+        assertEquals(Arrays.asList(), loaded);
     }
 
     @Test
-    void extractedCopyIsPrivateInAFreshFolderAndGoneAfterLoading() {
-        Path copy = StickwireLoader.load("Linux", "amd64", "", resources, linker);
-        Path again = StickwireLoader.load("Linux", "amd64", "", resources, new RecordingLinker());
+    void jarsCopyWinsOverALibraryOnTheLibraryPath(@TempDir Path folder) throws IOException {
+        Files.write(folder.resolve("libstickwire.so"), "stale".getBytes());
+        StickwireLoader.Environment env = linux();
+        env.libraryPath = folder.toString();
 
-        assertEquals("rw-------", linker.filePermissions);
-        assertEquals("rwx------", linker.folderPermissions);
-        assertEquals(Arrays.asList(copy), linker.folderEntries);
-        assertEquals(Paths.get(System.getProperty("java.io.tmpdir")).toAbsolutePath(),
-                copy.getParent().getParent().toAbsolutePath());
-        assertNotEquals(copy.getParent(), again.getParent());
-        // A loaded library stays mapped: the copy and its folder are removed at once.
-        assertFalse(Files.exists(copy));
-        assertFalse(Files.exists(copy.getParent()));
+        Path copy = StickwireLoader.load(env);
+
+        assertTrue(copy.startsWith(cache), copy.toString());
+        assertArrayEquals(LIBRARY, bytesAtLoad.get(copy));
     }
 
     @Test
-    void copyIsRemovedWhenLoadingFails() {
-        StickwireLoader.Linker failing = new RecordingLinker() {
-            @Override
-            public void load(String absolutePath) {
-                super.load(absolutePath);
-                throw new UnsatisfiedLinkError("bad library");
-            }
+    void libraryPathServesOnlyWhenTheJarHasNoNative(@TempDir Path empty, @TempDir Path folder) throws IOException {
+        jar.clear();
+        Files.createDirectory(empty.resolve("libstickwire.so")); // a folder, not a library
+        Files.write(folder.resolve("libstickwire.so"), LIBRARY);
+        Files.write(folder.resolve("stickwire64.dll"), LIBRARY);
+        StickwireLoader.Environment env = linux();
+        env.libraryPath = empty + File.pathSeparator + File.pathSeparator + folder;
+
+        assertEquals(folder.resolve("libstickwire.so"), StickwireLoader.load(env));
+        assertEquals(Arrays.asList(), filesUnder(cache));
+    }
+
+    @Test
+    void withoutJarNativeOrLibraryPathTheErrorSaysWhatToDo() {
+        jar.clear();
+        UnsatisfiedLinkError error = assertThrows(UnsatisfiedLinkError.class,
+                () -> StickwireLoader.load(env("Mac OS X", "aarch64")));
+
+        String message = error.getMessage();
+        for (String part : new String[] {"os.name=Mac OS X, os.arch=aarch64", "natives/macos-universal/libstickwire.dylib",
+                "natives/macos/libstickwire.dylib", "java.library.path", "-Dstickwire.native=FILE"}) {
+            assertTrue(message.contains(part), "names " + part + ": " + message);
+        }
+        assertEquals(Arrays.asList(), loaded);
+    }
+
+    @Test
+    void propertyNamesAFileOrAFolderThatWinsOverTheJar(@TempDir Path folder) throws IOException {
+        Path own = Files.write(folder.resolve("libstickwire.so"), "own".getBytes());
+        StickwireLoader.Environment env = linux();
+
+        env.nativeFile = own.toString();
+        assertEquals(own, StickwireLoader.load(env));
+        env.nativeFile = folder.toString();
+        assertEquals(own, StickwireLoader.load(env));
+        assertEquals(Arrays.asList(own, own), loaded);
+        assertEquals(Arrays.asList(), filesUnder(cache));
+
+        env.nativeFile = folder.resolve("missing.so").toString();
+        UnsatisfiedLinkError error = assertThrows(UnsatisfiedLinkError.class, () -> StickwireLoader.load(env));
+        assertTrue(error.getMessage().contains("-Dstickwire.native=" + env.nativeFile), error.getMessage());
+        Files.delete(own);
+        env.nativeFile = folder.toString();
+        error = assertThrows(UnsatisfiedLinkError.class, () -> StickwireLoader.load(env));
+        assertTrue(error.getMessage().contains("there is no " + own), error.getMessage());
+    }
+
+    @Test
+    void cachedCopyIsPrivateReusedAndReplacedWhenItDiffers() throws IOException {
+        Path copy = StickwireLoader.load(linux());
+        assertEquals("rw-------", PosixFilePermissions.toString(Files.getPosixFilePermissions(copy)));
+        assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(copy.getParent())));
+
+        FileTime old = FileTime.fromMillis(1_000_000_000_000L);
+        Files.setLastModifiedTime(copy, old);
+        assertEquals(copy, StickwireLoader.load(linux()));
+        assertEquals(old, Files.getLastModifiedTime(copy), "a matching copy is loaded as it is");
+
+        // Same size, other bytes: a damaged copy (or a planted one) is replaced.
+        byte[] damaged = LIBRARY.clone();
+        damaged[0] ^= 1;
+        Files.write(copy, damaged);
+        assertEquals(copy, StickwireLoader.load(linux()));
+        assertArrayEquals(LIBRARY, bytesAtLoad.get(copy));
+        assertEquals(Arrays.asList(copy), filesUnder(cache));
+
+        // Another build of the library gets a folder of its own.
+        jar.put(LINUX, "another build".getBytes());
+        Path other = StickwireLoader.load(linux());
+        assertFalse(other.getParent().equals(copy.getParent()));
+        assertArrayEquals(LIBRARY, Files.readAllBytes(copy));
+    }
+
+    @Test
+    void versionAndRecordedChecksumsNameTheFolderAndCatchADamagedJar() throws IOException {
+        String digest = "9a3b2f4bfd0a9e35f1bd5c6c37ea1b0ba6f3ef1a1c43d2c73e75d28a2d25b6a1";
+        jar.put(StickwireLoader.CHECKSUMS_RESOURCE, ("version=1.2.3\n" + LINUX + ".size=" + LIBRARY.length + "\n"
+                + LINUX + ".sha256=" + digest + "\n").getBytes());
+
+        UnsatisfiedLinkError error = assertThrows(UnsatisfiedLinkError.class, () -> StickwireLoader.load(linux()));
+        assertTrue(error.getMessage().contains("damaged"), error.getMessage());
+        assertEquals(Arrays.asList(), loaded);
+        assertEquals(Arrays.asList(), filesUnder(cache));
+
+        jar.put(StickwireLoader.CHECKSUMS_RESOURCE, ("version=1.2.3\n" + LINUX + ".size=" + LIBRARY.length
+                + "\n").getBytes());
+        Path copy = StickwireLoader.load(linux());
+        assertTrue(copy.getParent().getFileName().toString().startsWith("1.2.3-"), copy.toString());
+    }
+
+    @Test
+    void cacheThatCannotBeWrittenOrLoadedFromFallsBackToAFreshPrivateTempCopy() throws IOException {
+        // A plain file where the cache folder should be: nothing can be made below it.
+        Path blocked = Files.write(cache.resolve("not-a-folder"), new byte[0]);
+        StickwireLoader.Environment unwritable = linux();
+        unwritable.cacheFolder = blocked.resolve("stickwire");
+        Path first = StickwireLoader.load(unwritable);
+
+        noexec.add(cache);
+        Path second = StickwireLoader.load(linux());
+
+        for (Path copy : Arrays.asList(first, second)) {
+            assertEquals(temp, copy.getParent().getParent());
+            assertArrayEquals(LIBRARY, bytesAtLoad.get(copy));
+        }
+        assertFalse(first.getParent().equals(second.getParent()), "a fresh folder each time");
+        // Loaded libraries stay mapped: the temporary copies are gone at once.
+        assertEquals(Arrays.asList(), filesUnder(temp));
+    }
+
+    @Test
+    void windowsFallbackReusesOneTempCopyInsteadOfLeavingOnePerLaunch() throws IOException {
+        jar.put("natives/windows-x86_64/stickwire64.dll", LIBRARY);
+        noexec.add(cache);
+
+        Path first = StickwireLoader.load(env("Windows 10", "amd64"));
+        Path second = StickwireLoader.load(env("Windows 10", "amd64"));
+
+        assertEquals(first, second);
+        assertEquals(temp, first.getParent().getParent());
+        assertEquals(Arrays.asList(first), filesUnder(temp));
+    }
+
+    @Test
+    void whenNeitherPlaceWorksTheErrorNamesBothAndThePropertiesAndNoCopyIsLeft() throws IOException {
+        noexec.add(temp);
+        StickwireLoader.Environment env = linux();
+        env.writer = (file, data) -> {
+            // The disk fills up half-way through every copy.
+            Files.write(file, Arrays.copyOf(data, data.length / 2));
+            throw new IOException("No space left on device");
         };
-        assertThrows(UnsatisfiedLinkError.class,
-                () -> StickwireLoader.load("Linux", "amd64", "", resources, failing));
-        Path copy = ((RecordingLinker) failing).folderEntries.get(0);
-        assertFalse(Files.exists(copy.getParent()));
-    }
 
-    @Test
-    void libraryOnTheLibraryPathIsPreferred(@TempDir Path empty, @TempDir Path folder) throws IOException {
-        Files.write(folder.resolve("libstickwire.so"), LIBRARY_BYTES);
-        Files.write(folder.resolve("stickwire64.dll"), LIBRARY_BYTES);
-        String libraryPath = empty + File.pathSeparator + File.pathSeparator + folder;
+        UnsatisfiedLinkError error = assertThrows(UnsatisfiedLinkError.class, () -> StickwireLoader.load(env));
 
-        assertNull(StickwireLoader.load("Linux", "amd64", libraryPath, resources, linker));
-        assertNull(StickwireLoader.load("Windows 10", "amd64", libraryPath, resources, linker));
+        String message = error.getMessage();
+        for (String part : new String[] {"cache folder " + cache, "temporary folder " + temp, "java.io.tmpdir",
+                "No space left on device", "-Dstickwire.cache=FOLDER", "-Dstickwire.native=FILE", "noexec"}) {
+            assertTrue(message.contains(part), "names " + part + ": " + message);
+        }
+        assertEquals(Arrays.asList(), filesUnder(cache), "no partial copy in the cache");
+        assertEquals(Arrays.asList(), filesUnder(temp), "no partial copy in the temporary folder");
+        assertEquals(Arrays.asList(), loaded);
 
-        assertEquals(Arrays.asList("loadLibrary stickwire", "loadLibrary stickwire64"), linker.calls);
-        assertEquals(Arrays.asList(), requested);
-    }
-
-    @Test
-    void anotherPlatformsLibraryOnTheLibraryPathDoesNotCount(@TempDir Path folder) throws IOException {
-        Files.write(folder.resolve("stickwire64.dll"), LIBRARY_BYTES);
-        Files.createDirectory(folder.resolve("libstickwire.so")); // a folder, not a library
-
-        StickwireLoader.load("Linux", "amd64", folder.toString(), resources, linker);
-
-        assertEquals(Arrays.asList("load libstickwire.so"), linker.calls);
-    }
-
-    @Test
-    void missingResourceNamesThePlatformAndTheResource() {
-        UnsatisfiedLinkError error = assertThrows(UnsatisfiedLinkError.class,
-                () -> StickwireLoader.load("Mac OS X", "aarch64", "", path -> null, linker));
-
-        assertTrue(error.getMessage().contains("os.name=Mac OS X, os.arch=aarch64"), error.getMessage());
-        assertTrue(error.getMessage().contains("natives/macos/libstickwire.dylib"), error.getMessage());
-        assertEquals(Arrays.asList(), linker.calls);
+        // A full temporary folder of its own, and a cache that loads nothing.
+        noexec.clear();
+        noexec.add(cache);
+        env.writer = (file, data) -> {
+            if (file.startsWith(temp)) {
+                throw new IOException("No space left on device");
+            }
+            Files.write(file, data);
+        };
+        message = assertThrows(UnsatisfiedLinkError.class, () -> StickwireLoader.load(env)).getMessage();
+        assertTrue(message.contains("failed to map segment"), message);
+        assertTrue(message.contains("No space left on device"), message);
+        assertEquals(Arrays.asList(), filesUnder(temp));
     }
 
     @Test
     void unreadableResourceIsALinkErrorWithTheCause() {
         IOException broken = new IOException("truncated jar");
-        UnsatisfiedLinkError error = assertThrows(UnsatisfiedLinkError.class,
-                () -> StickwireLoader.load("Linux", "amd64", "", path -> {
-                    throw broken;
-                }, linker));
-        assertEquals(broken, error.getCause());
+        StickwireLoader.Environment env = linux();
+        env.resources = path -> {
+            throw broken;
+        };
+        assertEquals(broken, assertThrows(UnsatisfiedLinkError.class, () -> StickwireLoader.load(env)).getCause());
     }
 
     @Test
-    void extractedLibraryIsReallyLoaded() throws IOException {
+    void copyIsReallyLoadedAndMapped() throws IOException {
         // The library under test comes first, so every native keeps binding to it.
         TestLibrary.load();
         Path library = Paths.get(System.getProperty("stickwire.library"));
+        StickwireLoader.Environment env = linux();
+        env.resources = path -> path.equals(LINUX) ? Files.newInputStream(library) : null;
+        env.linker = StickwireLoader.SYSTEM;
 
-        Path copy = StickwireLoader.load("Linux", "amd64", "", path -> Files.newInputStream(library),
-                StickwireLoader.SYSTEM);
+        Path copy = StickwireLoader.load(env);
 
         String maps = new String(Files.readAllBytes(Paths.get("/proc/self/maps")));
         assertTrue(maps.contains(copy.toString()), "the copy is mapped into the process: " + copy);

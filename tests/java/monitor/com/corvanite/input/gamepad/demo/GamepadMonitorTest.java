@@ -55,7 +55,9 @@ class GamepadMonitorTest {
         Path out = folder.resolve("out.txt");
         Path err = folder.resolve("err.txt");
         ProcessBuilder builder = new ProcessBuilder(command).redirectOutput(out.toFile()).redirectError(err.toFile());
-        builder.environment().put("STICKWIRE_MONITOR_JAVA_OPTIONS", "-Xcheck:jni");
+        // The live attempt copies the jar's native: into this run's folder, not the user's cache.
+        builder.environment().put("STICKWIRE_MONITOR_JAVA_OPTIONS",
+                "-Xcheck:jni -Dstickwire.cache=" + folder.resolve("native-cache"));
         builder.environment().remove("DISPLAY");
         if (display != null) {
             builder.environment().put("DISPLAY", display);

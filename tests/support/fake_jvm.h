@@ -1,0 +1,136 @@
+/*
+ * A strict fake of the JavaVM and JNIEnv that a JVM hands to the bridge, for
+ * the native bridge tests and the Windows test program alike (host g++ and
+ * mingw-w64). It fills only the table slots the bridge may use; every other
+ * slot records an unexpected call. Like a checking VM it keeps one JNIEnv
+ * per thread and one pending exception per thread: a failed FindClass or
+ * GetStaticMethodID leaves an exception pending, and any call that JNI
+ * forbids while one is pending is recorded as a violation, as is a use of a
+ * deleted or unknown reference or of another thread's JNIEnv.
+ *
+ * One fake is current at a time: the one constructed last and not yet
+ * destroyed. Test threads are numbered: 0 is the thread that made the fake;
+ * runOnThread starts a new system thread under a given number, so that
+ * running twice under one number hands a new thread the JNIEnv of a thread
+ * that has ended, as a VM may reuse one.
+ */
+#ifndef FAKE_JVM_H
+#define FAKE_JVM_H
+
+#include <jni.h>
+
+#include <stddef.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#define FAKE_JVM_NATIVE_GAMEPAD "com/corvanite/input/gamepad/NativeGamepad"
+#define FAKE_JVM_THREADS 3
+
+/* One static Java call as the VM received it: F arguments are read as double. */
+struct Upcall {
+	std::string method;
+	std::vector<jint> ints;
+	std::vector<double> floats;
+
+	bool operator==(const Upcall & other) const {
+		return method == other.method && ints == other.ints && floats == other.floats;
+	}
+};
+
+typedef std::vector<Upcall> Upcalls;
+
+Upcall attachCall(jint id, jint buttons, jint axes);
+Upcall removeCall(jint id);
+Upcall downCall(jint id, jint button);
+Upcall upCall(jint id, jint button);
+Upcall axisCall(jint id, jint axis, float value, float lastValue);
+
+/* name(arguments), floats with all their digits. */
+std::string describeUpcall(const Upcall & call);
+
+struct Lookup {
+	std::string name;
+	std::string signature;
+	jclass clazz;
+	jmethodID id;
+};
+
+/* An exception the bridge threw with ThrowNew. */
+struct Thrown {
+	std::string className;
+	std::string message;
+	int thread;
+};
+
+class FakeJvm {
+public:
+	/* Switches. */
+	/* GetEnv answers JNI_EDETACHED. */
+	bool detached = false;
+	/* FindClass of NativeGamepad fails, NoClassDefFoundError pending. */
+	bool findClassFails = false;
+	/* The n-th GetStaticMethodID (1-based) fails, NoSuchMethodError pending. */
+	size_t failLookupAt = 0;
+	/* The Java method of the k-th upcall (1-based) throws. */
+	size_t throwAtUpcall = 0;
+	/* Java code run inside every upcall, before a throw. */
+	std::function<void(const Upcall &)> onUpcall;
+
+	/* Records. */
+	Upcalls upcalls;
+	std::vector<Lookup> lookups;
+	std::vector<std::string> findClassNames;
+	std::vector<jint> versionsAsked;
+	std::vector<Thrown> thrown;
+	std::vector<std::string> violations;
+	int newGlobalRefs = 0;
+	int deleteGlobalRefs = 0;
+	int deleteLocalRefs = 0;
+	/* Live references and the class each one names. */
+	std::map<void *, std::string> liveLocals;
+	std::map<void *, std::string> liveGlobals;
+
+	FakeJvm();
+	~FakeJvm();
+	FakeJvm(const FakeJvm &) = delete;
+	FakeJvm & operator=(const FakeJvm &) = delete;
+
+	static FakeJvm * current();
+
+	JavaVM * vm() { return &vm_; }
+	/* The JNIEnv of a test thread; by default of the calling one. */
+	JNIEnv * env(int thread = -1);
+	/* The calling system thread's number. */
+	int thisThread() const;
+
+	/* Runs body on a new system thread numbered thread, with its JNIEnv, and
+	   waits for it to end. */
+	void runOnThread(int thread, const std::function<void(JNIEnv *)> & body);
+
+	bool pending(int thread = -1) const;
+	/* Java code left an exception pending on the calling thread. */
+	void raise();
+	/* The Java caller of the native catches whatever it left pending. */
+	void returnToJava(int thread = -1);
+
+	void violation(const std::string & what) { violations.push_back(what); }
+
+	/* Used by the table slots. */
+	int threadOf(JNIEnv * env);
+	void checkEnv(JNIEnv * env, const char * function);
+	void checkNotPending(JNIEnv * env, const char * function);
+	void setPending(JNIEnv * env);
+	const Lookup * methodFor(jmethodID id) const;
+
+private:
+	JNINativeInterface_ nativeTable_;
+	JNIInvokeInterface_ invokeTable_;
+	JavaVM vm_;
+	JNIEnv envs_[FAKE_JVM_THREADS];
+	bool pending_[FAKE_JVM_THREADS];
+};
+
+#endif
