@@ -489,6 +489,12 @@ static bool isListed(uint32_t deviceID) {
 	return findDevicePosition(deviceID) != DEVICE_NOT_FOUND;
 }
 
+/* isListed, looking first at the position where the record last was: after
+   most callbacks it is still there, and identifiers are never reused. */
+static bool isListedAt(uint32_t position, uint32_t deviceID) {
+	return (position < numDevices && devices[position]->deviceID == deviceID) || isListed(deviceID);
+}
+
 /* The listed record that reads this node, or null. */
 static struct Gamepad_device * findNodeRecord(unsigned int nodeNumber) {
 	uint32_t position;
@@ -728,8 +734,9 @@ static bool needsPoll(const struct EvdevDeviceData * data) {
 }
 
 /* Reports everything one device has pending, buffered events first, until
-   its node has nothing more, delivery halts or the record leaves the list. */
-static void pollDevice(struct Gamepad_device * device) {
+   its node has nothing more, delivery halts or the record leaves the list.
+   `position` is where the record is listed when the poll starts. */
+static void pollDevice(struct Gamepad_device * device, uint32_t position) {
 	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
 	uint32_t deviceID = device->deviceID;
 	struct input_event event;
@@ -756,7 +763,7 @@ static void pollDevice(struct Gamepad_device * device) {
 		}
 		event = data->readBuffer[data->readPosition++];
 		handleEvent(device, &event);
-		if (!isListed(deviceID)) {
+		if (!isListedAt(position, deviceID)) {
 			return;
 		}
 	}
@@ -1051,7 +1058,7 @@ void Gamepad_processEvents(void) {
 		deviceID = device->deviceID;
 		data = (struct EvdevDeviceData *) device->privateData;
 		if (!data->removing && needsPoll(data)) {
-			pollDevice(device);
+			pollDevice(device, position);
 		}
 		position = positionAfter(deviceID);
 	}
