@@ -131,6 +131,8 @@ struct EvdevDeviceData {
 	unsigned int readCount;                     /* events in the buffer */
 	bool mayHaveInput;                          /* not found idle by the last readiness check */
 	bool lastReadShort;                         /* the last read left room: the queue was empty */
+	struct timeval timeOfLastEvent;             /* of the last event handled, and in seconds: */
+	double secondsOfLastEvent;                  /* a packet's events share one time */
 };
 
 /* What a node says it can report, as kernel bitmaps. */
@@ -596,6 +598,18 @@ static bool followSync(struct EvdevDeviceData * data, const struct input_event *
 	return true;
 }
 
+/* An event's time in seconds, worked out once per packet: the kernel gives
+   every event of a packet the same time. */
+static double packetTime(struct EvdevDeviceData * data, const struct input_event * event) {
+	if (event->input_event_sec != data->timeOfLastEvent.tv_sec ||
+	    event->input_event_usec != data->timeOfLastEvent.tv_usec) {
+		data->timeOfLastEvent.tv_sec = event->input_event_sec;
+		data->timeOfLastEvent.tv_usec = event->input_event_usec;
+		data->secondsOfLastEvent = eventTime(event);
+	}
+	return data->secondsOfLastEvent;
+}
+
 /* Applies one kernel event. The record may be gone when this returns, if a callback removed it. */
 static void handleEvent(struct Gamepad_device * device, const struct input_event * event) {
 	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
@@ -608,13 +622,13 @@ static void handleEvent(struct Gamepad_device * device, const struct input_event
 		index = data->buttonIndex[event->code];
 		/* Value 2 is the kernel's autorepeat of a held key, not a change. */
 		if (index >= 0 && event->value != 2) {
-			updateButton(device, (uint32_t) index, event->value != 0, eventTime(event));
+			updateButton(device, (uint32_t) index, event->value != 0, packetTime(data, event));
 		}
 	} else if (event->type == EV_ABS && event->code < NUM_AXIS_CODES) {
 		index = data->axisIndex[event->code];
 		if (index >= 0) {
 			updateAxis(device, (uint32_t) index, axisValue(data, (uint32_t) index, event->value),
-				eventTime(event));
+				packetTime(data, event));
 		}
 	}
 }
