@@ -22,7 +22,8 @@
  * the frames again under strace, between two marker calls.
  *
  * usage: peer-bench SOCKET_PATH [GROUP]        the guest run (init's arguments)
- *        peer-bench --count SIDE PADS FRAMES   idle frames between markers, for strace
+ *        peer-bench --count SIDE PADS WRITTEN_PADS PER_PAD FRAMES
+ *                                              frames between markers, for strace
  */
 #include <SDL2/SDL.h>
 
@@ -48,9 +49,12 @@
 #include "Gamepad.h"
 
 #define MAX_PADS 16
-#define ROUNDS 15
-#define ROUND_NANOS 40000000LL
+/* Defaults; the host may set others in PEER_BENCH_CONFIG ("ROUNDS ROUND_MS"). */
+static int rounds = 15;
+static long long roundNanos = 40000000LL;
 #define COUNT_FRAMES 200
+/* Where the strace child finds the pads' uinput descriptors. */
+#define PAD_FD_BASE 100
 #define STATUS_FILE "/run/peer-bench.status"
 #define TRACE_FILE "/tmp/peer-bench.trace"
 #define MARK_BEGIN "/peer-bench-frames-begin"
@@ -197,6 +201,9 @@ static bool writeChanges(struct Pad * pad, int changes) {
 static bool writeBurst(int padCount, int perPad) {
 	bool written = true;
 
+	if (perPad == 0) {
+		return true;
+	}
 	for (int index = 0; index < padCount; index++) {
 		written = writeChanges(&pads[index], perPad) && written;
 	}
@@ -315,13 +322,16 @@ struct Case {
 	int perPad;
 };
 
-/* One round of one side: frames for about ROUND_NANOS; nanoseconds per
+/* One round of one side: frames for about roundNanos; nanoseconds per
    frame, or per event when the case writes any; negative on a failure. */
 static double runRound(enum Side side, const struct Case * what) {
 	uint64_t expected = (uint64_t) what->padCount * (uint64_t) what->perPad;
+	/* Frames between clock readings: in the VM a clock reading can be a
+	   system call itself, as dear as a short frame. */
+	uint64_t batch = expected >= 1024 ? 1 : (expected >= 64 ? 8 : 64);
 	uint64_t frames = 0;
 	int64_t start;
-	int64_t elapsed;
+	int64_t elapsed = 0;
 
 	if (!openSide(side, numPads)) {
 		closeSide(side);
@@ -344,8 +354,10 @@ static double runRound(enum Side side, const struct Case * what) {
 			return -1.0;
 		}
 		frames++;
-		elapsed = nowNanos() - start;
-	} while (elapsed < ROUND_NANOS || frames < 3);
+		if (frames % batch == 0) {
+			elapsed = nowNanos() - start;
+		}
+	} while (frames % batch != 0 || elapsed < roundNanos || frames < 3);
 	closeSide(side);
 	return (double) elapsed / (double) frames / (double) (expected > 0 ? expected : 1);
 }
@@ -360,7 +372,7 @@ static void runCase(const struct Case * what) {
 	std::vector<double> figures[3];
 	int sides = what->perPad > 0 ? 3 : 2;
 
-	for (int round = 0; round < ROUNDS; round++) {
+	for (int round = 0; round < rounds; round++) {
 		for (int turn = 0; turn < sides; turn++) {
 			enum Side side = (enum Side) ((round + turn) % sides);
 			double figure = runRound(side, what);
@@ -389,7 +401,14 @@ static void runCase(const struct Case * what) {
 static int countMode(char ** argv) {
 	enum Side side = strcmp(argv[2], "SDL2") == 0 ? SIDE_SDL : SIDE_LIBRARY;
 	int expected = atoi(argv[3]);
-	int frames = atoi(argv[4]);
+	int writtenPads = atoi(argv[4]);
+	int perPad = atoi(argv[5]);
+	int frames = atoi(argv[6]);
+
+	for (numPads = 0; numPads < expected; numPads++) {
+		memset(&pads[numPads], 0, sizeof(pads[numPads]));
+		pads[numPads].fd = PAD_FD_BASE + numPads;
+	}
 
 	if (side == SIDE_SDL) {
 		SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
@@ -400,10 +419,12 @@ static int countMode(char ** argv) {
 		return 1;
 	}
 	for (int warm = 0; warm < 10; warm++) {
+		writeBurst(writtenPads, perPad);
 		frame(side);
 	}
 	access(MARK_BEGIN, F_OK);
 	for (int index = 0; index < frames; index++) {
+		writeBurst(writtenPads, perPad);
 		frame(side);
 	}
 	access(MARK_END, F_OK);
@@ -443,7 +464,8 @@ static int countTrace(std::vector<std::pair<std::string, int>> & names) {
 		if (strstr(line, MARK_END) != NULL) {
 			break;
 		}
-		/* "PID name(...": a call; "<... name resumed>" ends one already counted. */
+		/* "PID name(...": a call; "<... name resumed>" ends one already counted.
+		   The bench's own writes into the pads are not the reader's. */
 		const char * text = strchr(line, ' ');
 		if (!inside || text == NULL || strstr(line, "resumed>") != NULL || strstr(line, "+++") != NULL ||
 			strstr(line, "---") != NULL) {
@@ -453,7 +475,7 @@ static int countTrace(std::vector<std::pair<std::string, int>> & names) {
 			text++;
 		}
 		const char * open = strchr(text, '(');
-		if (open == NULL) {
+		if (open == NULL || (strncmp(text, "write(", 6) == 0 && atoi(open + 1) >= PAD_FD_BASE)) {
 			continue;
 		}
 		tally(names, std::string(text, (size_t) (open - text)));
@@ -463,21 +485,28 @@ static int countTrace(std::vector<std::pair<std::string, int>> & names) {
 	return calls;
 }
 
-/* Runs the idle frames of one side under strace and prints calls per frame. */
-static void countSystemCalls(enum Side side, const char * self) {
+/* Runs frames of one side under strace and prints its calls per frame. */
+static void countSystemCalls(enum Side side, const char * self, const struct Case * what) {
 	char padText[16];
+	char writtenText[16];
+	char perPadText[16];
 	char frameText[16];
 	std::vector<std::pair<std::string, int>> names;
 	int status = -1;
 	pid_t child;
 
 	snprintf(padText, sizeof(padText), "%d", numPads);
+	snprintf(writtenText, sizeof(writtenText), "%d", what->padCount);
+	snprintf(perPadText, sizeof(perPadText), "%d", what->perPad);
 	snprintf(frameText, sizeof(frameText), "%d", COUNT_FRAMES);
 	unlink(TRACE_FILE);
 	child = fork();
 	if (child == 0) {
+		for (int index = 0; index < numPads; index++) {
+			dup2(pads[index].fd, PAD_FD_BASE + index);
+		}
 		execl("/usr/bin/strace", "strace", "-f", "-qq", "-o", TRACE_FILE, self, "--count",
-			sideNames[side], padText, frameText, (char *) NULL);
+			sideNames[side], padText, writtenText, perPadText, frameText, (char *) NULL);
 		_exit(127);
 	}
 	if (child > 0) {
@@ -487,8 +516,8 @@ static void countSystemCalls(enum Side side, const char * self) {
 
 	if (calls < 0) {
 		failures++;
-		fprintf(stdout, "peer-bench: syscalls %s pads=%d FAILED (strace status %d)\n", sideNames[side],
-			numPads, status);
+		fprintf(stdout, "peer-bench: syscalls %s %s pads=%d FAILED (strace status %d)\n", what->name,
+			sideNames[side], numPads, status);
 		return;
 	}
 	std::string list;
@@ -499,8 +528,8 @@ static void countSystemCalls(enum Side side, const char * self) {
 			(double) entry.second / COUNT_FRAMES);
 		list += item;
 	}
-	fprintf(stdout, "peer-bench: syscalls %s pads=%d per_frame=%.2f calls=%s\n", sideNames[side], numPads,
-		(double) calls / COUNT_FRAMES, list.empty() ? "-" : list.c_str());
+	fprintf(stdout, "peer-bench: syscalls %s %s pads=%d per_frame=%.2f calls=%s\n", what->name,
+		sideNames[side], numPads, (double) calls / COUNT_FRAMES, list.empty() ? "-" : list.c_str());
 	fflush(stdout);
 }
 
@@ -532,6 +561,13 @@ static void writeStatus(int status) {
 
 /* Idle cases at 1, 4 and 16 pads, per-event cases at 1 pad (bursts of 1 and
    64) and 16 pads (1,024: 64 on each, within every reader's kernel queue). */
+/* A case's times, then the system calls of its frames on both sides. */
+static void measure(const struct Case * what, const char * self) {
+	runCase(what);
+	countSystemCalls(SIDE_LIBRARY, self, what);
+	countSystemCalls(SIDE_SDL, self, what);
+}
+
 static void runAll(const char * self) {
 	static const struct Case idle1 = { "idle", 1, 0 };
 	static const struct Case burst1 = { "burst1", 1, 1 };
@@ -551,34 +587,44 @@ static void runAll(const char * self) {
 		failures++;
 		return;
 	}
-	runCase(&idle1);
-	runCase(&burst1);
-	runCase(&burst64);
-	countSystemCalls(SIDE_LIBRARY, self);
-	countSystemCalls(SIDE_SDL, self);
+	measure(&idle1, self);
+	measure(&burst1, self);
+	measure(&burst64, self);
 	if (!addPadsUpTo(4)) {
 		failures++;
 		return;
 	}
-	runCase(&idle4);
-	countSystemCalls(SIDE_LIBRARY, self);
-	countSystemCalls(SIDE_SDL, self);
+	measure(&idle4, self);
 	if (!addPadsUpTo(16)) {
 		failures++;
 		return;
 	}
-	runCase(&idle16);
-	runCase(&burst1024);
-	countSystemCalls(SIDE_LIBRARY, self);
-	countSystemCalls(SIDE_SDL, self);
+	measure(&idle16, self);
+	measure(&burst1024, self);
 	SDL_Quit();
+}
+
+/* Rounds and their length from the host, through the shared build folder. */
+static void readConfig(void) {
+	FILE * file = fopen(PEER_BENCH_CONFIG, "r");
+	int configRounds;
+	long long milliseconds;
+
+	if (file == NULL) {
+		return;
+	}
+	if (fscanf(file, "%d %lld", &configRounds, &milliseconds) == 2 && configRounds > 0 && milliseconds > 0) {
+		rounds = configRounds;
+		roundNanos = milliseconds * 1000000LL;
+	}
+	fclose(file);
 }
 
 int main(int argc, char ** argv) {
 	char self[4096];
 	ssize_t length;
 
-	if (argc == 5 && strcmp(argv[1], "--count") == 0) {
+	if (argc == 7 && strcmp(argv[1], "--count") == 0) {
 		return countMode(argv);
 	}
 	if (argc < 2 || bindSocket(argv[1]) < 0) {
@@ -586,10 +632,11 @@ int main(int argc, char ** argv) {
 		writeStatus(2);
 		return 2;
 	}
+	readConfig();
 	length = readlink("/proc/self/exe", self, sizeof(self) - 1);
 	self[length > 0 ? length : 0] = '\0';
 	fprintf(stdout, "peer-bench: SDL %d.%d.%d, %d rounds of about %lld ms a side per case\n",
-		SDL_MAJOR_VERSION, SDL_MINOR_VERSION, SDL_PATCHLEVEL, ROUNDS, ROUND_NANOS / 1000000);
+		SDL_MAJOR_VERSION, SDL_MINOR_VERSION, SDL_PATCHLEVEL, rounds, roundNanos / 1000000);
 	fflush(stdout);
 	runAll(self);
 	removePads();
