@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds the bench preset, runs the native benchmarks (XInput, HID) and the
-# JVM benchmark, and prints one table with the targets marked. A missed
-# target is reported in the table; it does not fail the run.
+# JVM benchmark, and prints one table with the targets marked; then the
+# Linux backend next to SDL2 on the real kernel in the test VM, as a second
+# table (bench/vm/run.sh; several minutes under emulation). A missed target
+# is reported in the table; it does not fail the run.
 # usage: bench/run.sh [--quick]   (--quick: fewer repetitions, for a smoke run)
 set -eu
 cd "$(dirname "$0")/.."
@@ -26,7 +28,8 @@ out=$build/results
 mkdir -p "$out"
 # Quiet unless something fails; then the log tells why.
 if ! { cmake --preset bench && cmake --build --preset bench -j "$(nproc)" --target \
-    stickwire_bench_xinput stickwire_bench_hid stickwire_bench_jni stickwire_bench_jar; } >"$out/build.log" 2>&1; then
+    stickwire_bench_xinput stickwire_bench_hid stickwire_bench_jni stickwire_bench_jar \
+    stickwire_peer_bench; } >"$out/build.log" 2>&1; then
   cat "$out/build.log"
   exit 1
 fi
@@ -49,3 +52,6 @@ java -cp "$build/bench/stickwire-bench.jar:$build/java/stickwire-classes.jar" \
   $rounds $round_millis >"$out/jvm.txt" 2>&1 || { cat "$out/jvm.txt"; exit 1; }
 
 python3 bench/report.py "$out/xinput.json" "$out/hid.json" "$out/jvm.txt" | tee "$out/table.md"
+
+echo "running the Linux backend and SDL2 in the test VM" >&2
+bench/vm/run.sh "$build" "${1:-}" | tee "$out/vm-table.md"

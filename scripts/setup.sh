@@ -7,7 +7,8 @@ packages="cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
 openjdk-17-jdk-headless openjdk-17-jre junit5 g++-mingw-w64-x86-64-posix wine64 xvfb xauth imagemagick
 clang-14 lld-14 llvm-14 python3
 maven libmaven-compiler-plugin-java libmaven-resources-plugin-java
-qemu-system-x86 linux-image-amd64 busybox-static"
+qemu-system-x86 linux-image-amd64 busybox-static
+libsdl2-dev strace"
 
 missing=""
 for package in $packages; do

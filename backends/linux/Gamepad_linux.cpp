@@ -46,9 +46,16 @@
  * and a later release always matches a press it saw.
  *
  * Polling. Every record keeps a small buffer of events read from its node.
- * Gamepad_processEvents drains each node until EAGAIN and reports changes in
- * event order with the events' own timestamps (seconds of the monotonic
- * clock, which every node is switched to at attach). After SYN_DROPPED the
+ * Gamepad_processEvents first asks the kernel once, with poll(2) over every
+ * listed node, which nodes have anything to read or an error, so that an
+ * idle call costs one system call whatever the number of controllers. It
+ * reads only those nodes, the records that still hold buffered events or
+ * owe a state query, and records made since the last check; when the check
+ * itself fails, every node is read. It drains each node it reads, up to a
+ * read that leaves room in the buffer (the kernel's queue was empty then;
+ * what comes later is for the next call), and reports changes in event
+ * order with the events' own timestamps (seconds of the monotonic clock,
+ * which every node is switched to at attach). After SYN_DROPPED the
  * events up to the next SYN_REPORT are discarded, then everything else
  * pending is read and discarded too (to EAGAIN: it is older than the state
  * about to be read, and reading the key state makes the kernel drop this
@@ -74,6 +81,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -90,7 +98,9 @@
 #define INPUT_DIRECTORY "/dev/input"
 #define MAX_EVENT_NODES 1024
 #define NUM_AXIS_CODES ABS_MT_SLOT
-#define READ_BUFFER_EVENTS 64
+/* As many as the kernel queues for a typical pad's reader (128), so that
+   one read takes what a frame brought. */
+#define READ_BUFFER_EVENTS 128
 #define NAME_BUFFER_SIZE 256
 #define BITS_PER_LONG (sizeof(unsigned long) * 8)
 #define BIT_LONGS(count) (((count) + BITS_PER_LONG - 1) / BITS_PER_LONG)
@@ -122,6 +132,10 @@ struct EvdevDeviceData {
 	struct input_event readBuffer[READ_BUFFER_EVENTS];
 	unsigned int readPosition;                  /* next event to handle */
 	unsigned int readCount;                     /* events in the buffer */
+	bool mayHaveInput;                          /* not found idle by the last readiness check */
+	bool lastReadShort;                         /* the last read left room: the queue was empty */
+	struct timeval timeOfLastEvent;             /* of the last event handled, and in seconds: */
+	double secondsOfLastEvent;                  /* a packet's events share one time */
 };
 
 /* What a node says it can report, as kernel bitmaps. */
@@ -139,6 +153,9 @@ static bool inProcessEvents = false;
 static int inotifyFd = -1;
 static bool watching = false;   /* the watch on /dev/input is in place */
 static bool scanNeeded = false;
+/* The readiness check's descriptors, one per listed record in list order;
+   a node number is below MAX_EVENT_NODES, so a record per node fits. */
+static struct pollfd readiness[MAX_EVENT_NODES];
 
 /* ---- Bits, values and names ------------------------------------------- */
 
@@ -379,6 +396,7 @@ static struct Gamepad_device * makeDevice(int fd, unsigned int nodeNumber,
 	}
 	data->fd = fd;
 	data->nodeNumber = nodeNumber;
+	data->mayHaveInput = true;
 	device->privateData = data;
 	numButtons = layoutButtons(data, caps->keyBits);
 	numAxes = layoutAxes(data, caps->absBits);
@@ -479,6 +497,12 @@ static bool isListed(uint32_t deviceID) {
 	return findDevicePosition(deviceID) != DEVICE_NOT_FOUND;
 }
 
+/* isListed, looking first at the position where the record last was: after
+   most callbacks it is still there, and identifiers are never reused. */
+static bool isListedAt(uint32_t position, uint32_t deviceID) {
+	return (position < numDevices && devices[position]->deviceID == deviceID) || isListed(deviceID);
+}
+
 /* The listed record that reads this node, or null. */
 static struct Gamepad_device * findNodeRecord(unsigned int nodeNumber) {
 	uint32_t position;
@@ -532,6 +556,7 @@ static bool fillReadBuffer(struct Gamepad_device * device) {
 		}
 		data->readPosition = 0;
 		data->readCount = (unsigned int) ((size_t) count / sizeof(struct input_event));
+		data->lastReadShort = data->readCount < READ_BUFFER_EVENTS;
 		return true;
 	}
 }
@@ -579,6 +604,18 @@ static bool followSync(struct EvdevDeviceData * data, const struct input_event *
 	return true;
 }
 
+/* An event's time in seconds, worked out once per packet: the kernel gives
+   every event of a packet the same time. */
+static double packetTime(struct EvdevDeviceData * data, const struct input_event * event) {
+	if (event->input_event_sec != data->timeOfLastEvent.tv_sec ||
+	    event->input_event_usec != data->timeOfLastEvent.tv_usec) {
+		data->timeOfLastEvent.tv_sec = event->input_event_sec;
+		data->timeOfLastEvent.tv_usec = event->input_event_usec;
+		data->secondsOfLastEvent = eventTime(event);
+	}
+	return data->secondsOfLastEvent;
+}
+
 /* Applies one kernel event. The record may be gone when this returns, if a callback removed it. */
 static void handleEvent(struct Gamepad_device * device, const struct input_event * event) {
 	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
@@ -591,13 +628,13 @@ static void handleEvent(struct Gamepad_device * device, const struct input_event
 		index = data->buttonIndex[event->code];
 		/* Value 2 is the kernel's autorepeat of a held key, not a change. */
 		if (index >= 0 && event->value != 2) {
-			updateButton(device, (uint32_t) index, event->value != 0, eventTime(event));
+			updateButton(device, (uint32_t) index, event->value != 0, packetTime(data, event));
 		}
 	} else if (event->type == EV_ABS && event->code < NUM_AXIS_CODES) {
 		index = data->axisIndex[event->code];
 		if (index >= 0) {
 			updateAxis(device, (uint32_t) index, axisValue(data, (uint32_t) index, event->value),
-				eventTime(event));
+				packetTime(data, event));
 		}
 	}
 }
@@ -690,26 +727,63 @@ static bool resynchronise(struct Gamepad_device * device) {
 	return true;
 }
 
+/* Asks the kernel once which listed nodes have input or an error, and
+   marks the records; when the check fails, every record may have input. */
+static void checkReadiness(void) {
+	nfds_t count = numDevices < MAX_EVENT_NODES ? numDevices : MAX_EVENT_NODES;
+	nfds_t index;
+	int result;
+
+	for (index = 0; index < count; index++) {
+		readiness[index].fd = ((struct EvdevDeviceData *) devices[index]->privateData)->fd;
+		readiness[index].events = POLLIN;
+		readiness[index].revents = 0;
+	}
+	result = count > 0 ? evdev_poll(readiness, count, 0) : 0;
+	for (index = 0; index < count; index++) {
+		((struct EvdevDeviceData *) devices[index]->privateData)->mayHaveInput =
+			result < 0 || readiness[index].revents != 0;
+	}
+}
+
+/* Whether a poll of the record can find anything: input or an error on its
+   node, buffered events, or a state query it owes. */
+static bool needsPoll(const struct EvdevDeviceData * data) {
+	return data->mayHaveInput || data->readPosition < data->readCount ||
+		data->syncState == SYNC_QUERY_DUE;
+}
+
 /* Reports everything one device has pending, buffered events first, until
-   its node has nothing more, delivery halts or the record leaves the list. */
-static void pollDevice(struct Gamepad_device * device) {
+   its node has nothing more, delivery halts or the record leaves the list.
+   `position` is where the record is listed when the poll starts. */
+static void pollDevice(struct Gamepad_device * device, uint32_t position) {
 	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
 	uint32_t deviceID = device->deviceID;
 	struct input_event event;
+	/* A read of this call that left room in the buffer found the kernel's
+	   queue empty: what came after it is for the next readiness check, and
+	   the read that would only answer EAGAIN is saved. */
+	bool emptied = false;
 
 	for (;;) {
-		if (data->syncState == SYNC_QUERY_DUE && !resynchronise(device)) {
-			return;
+		if (data->syncState == SYNC_QUERY_DUE) {
+			if (!resynchronise(device)) {
+				return;
+			}
+			emptied = false;
 		}
 		if (Gamepad_deliveryHalted) {
 			return;
 		}
-		if (data->readPosition == data->readCount && !fillReadBuffer(device)) {
-			return;
+		if (data->readPosition == data->readCount) {
+			if (emptied || !fillReadBuffer(device)) {
+				return;
+			}
+			emptied = data->lastReadShort;
 		}
 		event = data->readBuffer[data->readPosition++];
 		handleEvent(device, &event);
-		if (!isListed(deviceID)) {
+		if (!isListedAt(position, deviceID)) {
 			return;
 		}
 	}
@@ -990,6 +1064,7 @@ void Gamepad_detectDevices(void) {
    identifier order; removes controllers whose node has gone. */
 void Gamepad_processEvents(void) {
 	struct Gamepad_device * device;
+	struct EvdevDeviceData * data;
 	uint32_t position = 0;
 	uint32_t deviceID;
 
@@ -997,11 +1072,13 @@ void Gamepad_processEvents(void) {
 		return;
 	}
 	inProcessEvents = true;
+	checkReadiness();
 	while (inited && !Gamepad_deliveryHalted && position < numDevices) {
 		device = devices[position];
 		deviceID = device->deviceID;
-		if (!((struct EvdevDeviceData *) device->privateData)->removing) {
-			pollDevice(device);
+		data = (struct EvdevDeviceData *) device->privateData;
+		if (!data->removing && needsPoll(data)) {
+			pollDevice(device, position);
 		}
 		position = positionAfter(deviceID);
 	}

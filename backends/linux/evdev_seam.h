@@ -9,6 +9,7 @@
 #ifndef EVDEV_SEAM_H
 #define EVDEV_SEAM_H
 
+#include <poll.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <sys/types.h>
@@ -28,6 +29,10 @@ int evdev_ioctl(int fd, unsigned long request, void * argument);
 
 /* read(2), for event nodes and for the inotify descriptor alike. */
 ssize_t evdev_read(int fd, void * buffer, size_t size);
+
+/* poll(2) over event node descriptors; the backend passes POLLIN and a
+   timeout of 0, to learn which nodes have input or an error. */
+int evdev_poll(struct pollfd * fds, nfds_t count, int timeout);
 
 /* close(2), for event nodes and for the inotify descriptor alike. */
 int evdev_close(int fd);

@@ -344,9 +344,12 @@ static void detectUserIndex(DWORD userIndex) {
 	}
 }
 
-/* Reads one listed controller and reports what changed. True when it was
-   found unplugged and removed: a removal starts the pass over. */
-static bool pollDevice(struct Gamepad_device * device) {
+/* What a poll of one controller did to the list: a quiet poll made no
+   callback, so the list is as it was. */
+enum PollOutcome { POLL_QUIET, POLL_REPORTED, POLL_REMOVED };
+
+/* Reads one listed controller and reports what changed. */
+static enum PollOutcome pollDevice(struct Gamepad_device * device) {
 	struct XInputDeviceData * data = deviceData(device);
 	XINPUT_STATE state;
 	DWORD result;
@@ -354,20 +357,29 @@ static bool pollDevice(struct Gamepad_device * device) {
 	result = XInputGetState(data->userIndex, &state);
 	if (result == ERROR_DEVICE_NOT_CONNECTED && !data->removing) {
 		removeDevice(device);
-		return true;
+		return POLL_REMOVED;
 	}
 	if (result != ERROR_SUCCESS) {
-		return false;
+		return POLL_QUIET;
 	}
 	data->polled = true;
-	/* Most calls find nothing changed: one compare of the whole control
-	   block (no padding) instead of the button word and six fields apart. */
+	/* Most calls find nothing changed, packet number included. The whole
+	   16-byte state is compared, in the two aligned halves that the read has
+	   just stored: the 12-byte control block starts at byte 4, and a load
+	   across those halves waits for the store instead of taking its data.
+	   Nothing is stored then, so the next compare waits for nothing either. */
+	if (memcmp(&state, &data->lastState, sizeof(state)) == 0) {
+		return POLL_QUIET;
+	}
 	if (memcmp(&state.Gamepad, &data->lastState.Gamepad, sizeof(state.Gamepad)) == 0) {
 		data->lastState.dwPacketNumber = state.dwPacketNumber;
-	} else if (!data->removing) {
-		reportChanges(device, &state);
+		return POLL_QUIET;
 	}
-	return false;
+	if (data->removing) {
+		return POLL_QUIET;
+	}
+	reportChanges(device, &state);
+	return POLL_REPORTED;
 }
 
 /* ---- Gamepad API operations ------------------------------------------ */
@@ -423,18 +435,31 @@ void Gamepad_detectDevices(void) {
 
 /* Polls every listed controller in identifier order and reports what
    changed; a controller found unplugged is removed and the pass starts over
-   from the first record. */
+   from the first record. After a quiet poll the list is unchanged and the
+   pass takes the next position; after a report it looks for the next
+   identifier, since the callbacks may have changed the list. */
 void Gamepad_processEvents(void) {
 	uint32_t position = 0;
-	uint32_t deviceID;
 
 	if (!inited || inProcessEvents || Gamepad_deliveryHalted) {
 		return;
 	}
 	inProcessEvents = true;
-	while (inited && !Gamepad_deliveryHalted && position < numDevices) {
-		deviceID = devices[position]->deviceID;
-		position = pollDevice(devices[position]) ? 0 : positionAfter(deviceID);
+	/* Only a callback can shut the backend down or halt delivery, so only a
+	   poll that made callbacks needs those checks afterwards; a shutdown
+	   also empties the list. */
+	while (position < numDevices) {
+		uint32_t deviceID = devices[position]->deviceID;
+		enum PollOutcome outcome = pollDevice(devices[position]);
+
+		if (outcome == POLL_QUIET) {
+			position++;
+			continue;
+		}
+		if (!inited || Gamepad_deliveryHalted) {
+			break;
+		}
+		position = outcome == POLL_REPORTED ? positionAfter(deviceID) : 0;
 	}
 	inProcessEvents = false;
 }

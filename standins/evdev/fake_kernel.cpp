@@ -66,6 +66,9 @@ uint32_t watchMask = 0;
 size_t inotifyLimit = 16384;
 int badCalls = 0;
 int openCount = 0;
+int pollCount = 0;
+int eventReadCount = 0;
+int failNextPoll = 0;
 
 Node * currentNode(unsigned int number) {
 	for (size_t index = nodes.size(); index > 0; index--) {
@@ -204,6 +207,9 @@ void fakeKernel_reset(void) {
 	inotifyLimit = 16384;
 	badCalls = 0;
 	openCount = 0;
+	pollCount = 0;
+	eventReadCount = 0;
+	failNextPoll = 0;
 }
 
 void fakeKernel_addNode(unsigned int number, const char * name, uint16_t vendor, uint16_t product) {
@@ -351,6 +357,18 @@ int fakeKernel_opens(void) {
 	return openCount;
 }
 
+void fakeKernel_failNextPoll(int error) {
+	failNextPoll = error;
+}
+
+int fakeKernel_polls(void) {
+	return pollCount;
+}
+
+int fakeKernel_eventNodeReads(void) {
+	return eventReadCount;
+}
+
 extern "C" {
 
 int evdev_open(const char * path, int flags) {
@@ -483,6 +501,7 @@ ssize_t evdev_read(int fd, void * buffer, size_t size) {
 		}
 		return (ssize_t) used;
 	}
+	eventReadCount++;
 	if (!nodes[file->node].alive) {
 		errno = ENODEV;
 		return -1;
@@ -508,6 +527,42 @@ ssize_t evdev_read(int fd, void * buffer, size_t size) {
 		file->readable--;
 	}
 	return (ssize_t) (count * sizeof(struct input_event));
+}
+
+// What the kernel's evdev_poll answers: input once a whole packet is
+// readable, POLLERR | POLLHUP once the device is gone; a scripted read
+// failure shows as an error, so that the reader goes and meets it. A
+// descriptor that is not open gets POLLNVAL. Only a timeout of 0 is known.
+int evdev_poll(struct pollfd * fds, nfds_t count, int timeout) {
+	int ready = 0;
+	pollCount++;
+	if (timeout != 0) {
+		badCalls++;
+		errno = EINVAL;
+		return -1;
+	}
+	if (failNextPoll != 0) {
+		errno = failNextPoll;
+		failNextPoll = 0;
+		return -1;
+	}
+	for (nfds_t index = 0; index < count; index++) {
+		auto found = files.find(fds[index].fd);
+		short revents = 0;
+		if (found == files.end()) {
+			badCalls++;
+			revents = POLLNVAL;
+		} else if (found->second.inotify) {
+			revents = found->second.inotifyRecords.empty() ? 0 : POLLIN;
+		} else if (!nodes[found->second.node].alive || found->second.failNextRead != 0) {
+			revents = POLLERR | POLLHUP;
+		} else if (found->second.readable > 0) {
+			revents = POLLIN;
+		}
+		fds[index].revents = (short) (revents & (fds[index].events | POLLERR | POLLHUP | POLLNVAL));
+		ready += fds[index].revents != 0;
+	}
+	return ready;
 }
 
 int evdev_close(int fd) {

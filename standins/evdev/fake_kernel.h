@@ -75,4 +75,13 @@ int fakeKernel_badDescriptorCalls(void);
 /* Successful opens of event nodes since the reset. */
 int fakeKernel_opens(void);
 
+/* The next poll fails with this errno. */
+void fakeKernel_failNextPoll(int error);
+
+/* Calls of poll since the reset. */
+int fakeKernel_polls(void);
+
+/* Reads of event node descriptors since the reset, failed ones included. */
+int fakeKernel_eventNodeReads(void);
+
 #endif

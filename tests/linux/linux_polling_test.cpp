@@ -247,6 +247,74 @@ TEST_F(LinuxPollingTest, NoAllocationWhilePolling) {
 	EXPECT_EQ("remove d2", events[79]);
 }
 
+TEST_F(LinuxPollingTest, AnIdleCallAsksTheKernelOnceAndReadsNoNode) {
+	addStandardPad(1, "Second");
+	addStandardPad(2, "Third");
+	Gamepad_detectDevices();
+	Gamepad_processEvents();
+	takeEvents();
+	int pollsBefore = fakeKernel_polls();
+	int readsBefore = fakeKernel_eventNodeReads();
+
+	Gamepad_processEvents();
+
+	EXPECT_EQ(pollsBefore + 1, fakeKernel_polls());
+	EXPECT_EQ(readsBefore, fakeKernel_eventNodeReads());
+	EXPECT_EQ(Lines{}, takeEvents());
+}
+
+TEST_F(LinuxPollingTest, OnlyNodesWithInputAreRead) {
+	addStandardPad(1, "Second");
+	addStandardPad(2, "Third");
+	Gamepad_detectDevices();
+	Gamepad_processEvents();
+	takeEvents();
+	send(1, EV_KEY, BTN_EAST, 1);
+	sync(1);
+	int readsBefore = fakeKernel_eventNodeReads();
+
+	Gamepad_processEvents();
+
+	EXPECT_EQ((Lines{"down d1 b1"}), takeEvents());
+	EXPECT_EQ(readsBefore + 1, fakeKernel_eventNodeReads())
+		<< "a read that leaves room in the buffer emptied the queue: no read for EAGAIN";
+}
+
+TEST_F(LinuxPollingTest, AFailedReadinessCheckReadsEveryNode) {
+	addStandardPad(1, "Second");
+	Gamepad_detectDevices();
+	Gamepad_processEvents();
+	takeEvents();
+	send(0, EV_KEY, BTN_SOUTH, 1);
+	sync(0);
+	send(1, EV_KEY, BTN_WEST, 1);
+	sync(1);
+	fakeKernel_failNextPoll(ENOMEM);
+
+	Gamepad_processEvents();
+
+	EXPECT_EQ((Lines{"down d0 b0", "down d1 b3"}), takeEvents());
+	EXPECT_EQ(0, fakeKernel_badDescriptorCalls());
+}
+
+TEST_F(LinuxPollingTest, APadAddedByACallbackIsReadInTheSameCall) {
+	send(0, EV_KEY, BTN_SOUTH, 1);
+	sync(0);
+	// The pad moves after its attach, so only reading its node finds that.
+	afterEvent = [](const std::string & line) {
+		if (line == "down d0 b0") {
+			addStandardPad(1, "Second");
+			Gamepad_detectDevices();
+			send(1, EV_ABS, ABS_X, 127);
+			sync(1);
+		}
+	};
+
+	Gamepad_processEvents();
+
+	EXPECT_EQ((Lines{"down d0 b0", "attach d1 \"Second\" b4 a4", axisLine(1, 0, 1, 0)}), takeEvents());
+}
+
 TEST_F(LinuxPollingTest, NestedProcessEventsReturnsAtOnce) {
 	send(0, EV_KEY, BTN_SOUTH, 1);
 	send(0, EV_KEY, BTN_EAST, 1);
