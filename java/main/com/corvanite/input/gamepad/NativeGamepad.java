@@ -145,8 +145,9 @@ public final class NativeGamepad {
 
     /**
      * Adds a listener after those already added; the same listener added twice
-     * is called twice. A {@link Gamepads} added here takes over the devices
-     * announced so far (see there); other listeners hear only what comes next.
+     * is called twice. A {@link Gamepads} or {@link StandardGamepads} added
+     * here takes over the devices announced so far (see there); other
+     * listeners hear only what comes next.
      *
      * @param listener the listener to call from now on
      * @throws NullPointerException if {@code listener} is null
@@ -157,6 +158,8 @@ public final class NativeGamepad {
         }
         if (listener instanceof Gamepads) {
             ((Gamepads) listener).takeOverPending();
+        } else if (listener instanceof StandardGamepads) {
+            ((StandardGamepads) listener).takeOverPending();
         }
         GamepadListener[] current = listeners;
         GamepadListener[] changed = Arrays.copyOf(current, current.length + 1);

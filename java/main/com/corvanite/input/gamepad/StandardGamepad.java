@@ -11,17 +11,17 @@ package com.corvanite.input.gamepad;
  *
  * <h2>Per frame</h2>
  * {@link #pressedThisFrame} and {@link #releasedThisFrame} tell whether a
- * button went down or up since the last frame boundary, even when it went
- * back within the frame. The application marks the boundary itself, by
- * calling {@link StandardGamepads#endFrame()} (or {@link #endFrame()} for one
- * pad) once it has read the frame:
+ * button went down or up since the frame began, even when it went back
+ * within the frame. As with {@link Gamepads}, the application marks where a
+ * frame begins by calling {@link StandardGamepads#startFrame()} (or
+ * {@link #startFrame()} for one pad) right before {@code processEvents}:
  *
  * <pre>{@code
+ * pads.startFrame();
  * NativeGamepad.processEvents();
  * for (StandardGamepad pad : pads.devices()) {
  *     if (pad.pressedThisFrame(StandardButton.SOUTH)) { jump(); }
  * }
- * pads.endFrame();
  * }</pre>
  *
  * <p>Thread: like {@link GamepadState}, read it on the thread that drives
@@ -126,7 +126,7 @@ public final class StandardGamepad {
     }
 
     /**
-     * Whether a button went down since the last {@link #endFrame()}, even if it is up again.
+     * Whether a button went down since the last {@link #startFrame()}, even if it is up again.
      *
      * @param button the button
      * @return true when it went down in this frame
@@ -136,7 +136,7 @@ public final class StandardGamepad {
     }
 
     /**
-     * Whether a button went up since the last {@link #endFrame()}, even if it is down again.
+     * Whether a button went up since the last {@link #startFrame()}, even if it is down again.
      *
      * @param button the button
      * @return true when it went up in this frame
@@ -145,8 +145,8 @@ public final class StandardGamepad {
         return (releasedInFrame & bit(button)) != 0;
     }
 
-    /** Ends this pad's frame: the this-frame answers start again from nothing. */
-    public void endFrame() {
+    /** Begins a frame for this pad: the this-frame answers forget what came before. */
+    public void startFrame() {
         pressedInFrame = 0;
         releasedInFrame = 0;
     }

@@ -13,21 +13,31 @@ import java.util.List;
  * <pre>{@code
  * MappingDatabase mappings = new MappingDatabase();
  * mappings.load(Paths.get("mappings.txt"));          // optional: pads without a built-in layout
- * StandardGamepads pads = StandardGamepads.register(mappings); // before init, like Gamepads
+ * StandardGamepads pads = StandardGamepads.register(mappings); // before or after init
  * NativeGamepad.init();
  * // every frame, on the same thread:
+ * pads.startFrame();
  * NativeGamepad.processEvents();
  * for (StandardGamepad pad : pads.devices()) {
  *     float x = pad.axis(StandardAxis.LEFT_X);
  *     if (pad.pressedThisFrame(StandardButton.SOUTH)) { ... }
  * }
- * pads.endFrame();
  * }</pre>
  *
  * <p>Where a device's layout comes from, in this order: a line of the
  * database for its GUID; XInput's fixed layout on Windows; on Linux the codes
  * of drivers that follow the kernel's gamepad layout. Anything else stays
  * raw, reported in {@link #problems()}.
+ *
+ * <h2>Registered late</h2>
+ * As with {@link Gamepads}, when it is registered does not matter: added with
+ * {@link #register} or {@link NativeGamepad#addListener} after
+ * {@link NativeGamepad#init()}, it takes over, at its first {@link #get},
+ * {@link #devices()} or {@link #startFrame()}, the devices that NativeGamepad
+ * has announced and the library still lists. Its listeners hear each of them
+ * attach there and then, followed by its held buttons and moved axes, as
+ * they would have heard them from the library. A registry fed through its
+ * listener methods by the application itself takes over nothing.
  *
  * <p>It costs nothing unless registered. Registered, a notification finds its
  * device by a short linear search and walks arrays made at attachment:
@@ -47,6 +57,8 @@ public final class StandardGamepads implements GamepadListener {
     private final List<MappingProblem> problemView = Collections.unmodifiableList(problems);
     private final Mapper mapper;
     private volatile StandardGamepadListener[] listeners = NO_LISTENERS;
+    /** Set when added to NativeGamepad: take over what it has announced at the next read, on the driving thread. */
+    private volatile boolean takeOverPending;
 
     /**
      * A registry that maps devices with a database; add it with
@@ -92,6 +104,11 @@ public final class StandardGamepads implements GamepadListener {
      * @return the attached device with this identifier, or null
      */
     public StandardGamepad get(int deviceID) {
+        takeOverIfPending();
+        return find(deviceID);
+    }
+
+    private StandardGamepad find(int deviceID) {
         for (int i = 0, n = attached.size(); i < n; i++) {
             StandardGamepad pad = attached.get(i);
             if (pad.deviceID() == deviceID) {
@@ -107,13 +124,19 @@ public final class StandardGamepads implements GamepadListener {
      * @return them in the order they arrived: a read-only view that follows later changes
      */
     public List<StandardGamepad> devices() {
+        takeOverIfPending();
         return view;
     }
 
-    /** Ends the frame of every attached pad; see {@link StandardGamepad} for the per-frame answers. */
-    public void endFrame() {
+    /**
+     * Begins a frame for every attached pad: call it once per frame, right
+     * before {@code processEvents}; see {@link StandardGamepad} for the
+     * per-frame answers.
+     */
+    public void startFrame() {
+        takeOverIfPending();
         for (int i = 0, n = attached.size(); i < n; i++) {
-            attached.get(i).endFrame();
+            attached.get(i).startFrame();
         }
     }
 
@@ -209,7 +232,7 @@ public final class StandardGamepads implements GamepadListener {
 
     @Override
     public void buttonDown(int deviceID, int buttonID) {
-        StandardGamepad pad = get(deviceID);
+        StandardGamepad pad = find(deviceID);
         if (pad != null) {
             pad.rawButton(buttonID, true);
         }
@@ -217,7 +240,7 @@ public final class StandardGamepads implements GamepadListener {
 
     @Override
     public void buttonUp(int deviceID, int buttonID) {
-        StandardGamepad pad = get(deviceID);
+        StandardGamepad pad = find(deviceID);
         if (pad != null) {
             pad.rawButton(buttonID, false);
         }
@@ -225,9 +248,53 @@ public final class StandardGamepads implements GamepadListener {
 
     @Override
     public void axisMoved(int deviceID, int axisID, float value, float lastValue) {
-        StandardGamepad pad = get(deviceID);
+        StandardGamepad pad = find(deviceID);
         if (pad != null) {
             pad.rawAxis(axisID, value);
+        }
+    }
+
+    void takeOverPending() {
+        takeOverPending = true;
+    }
+
+    private void takeOverIfPending() {
+        if (takeOverPending) {
+            // Cleared first: a listener that reads this registry while it
+            // hears the takeover must not start another one.
+            takeOverPending = false;
+            takeOver(NativeGamepad.announced());
+        }
+    }
+
+    /**
+     * Makes this registry list what {@code seen} lists. A device it lacks is
+     * attached and given its held buttons and moved axes, in button then axis
+     * order, as the library reports a device's state right after its
+     * attachment; pads already here stay as they are.
+     */
+    private void takeOver(Gamepads seen) {
+        for (int i = attached.size() - 1; i >= 0; i--) {
+            if (seen.get(attached.get(i).deviceID()) == null) {
+                deviceRemoved(attached.get(i).deviceID());
+            }
+        }
+        for (GamepadState source : seen.devices()) {
+            int deviceID = source.deviceID();
+            if (find(deviceID) != null) {
+                continue;
+            }
+            deviceAttached(deviceID, source.numButtons(), source.numAxes());
+            for (int b = 0, n = source.numButtons(); b < n; b++) {
+                if (source.isPressed(b)) {
+                    buttonDown(deviceID, b);
+                }
+            }
+            for (int a = 0, n = source.numAxes(); a < n; a++) {
+                if (source.axis(a) != 0f) {
+                    axisMoved(deviceID, a, source.axis(a), 0f);
+                }
+            }
         }
     }
 

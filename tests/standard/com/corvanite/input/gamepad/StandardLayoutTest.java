@@ -149,7 +149,7 @@ class StandardLayoutTest {
     }
 
     @Test
-    void frameHelpersSeeShortPressesUntilTheApplicationEndsTheFrame() {
+    void frameHelpersSeeShortPressesUntilTheNextFrameStarts() {
         Pad pad = ScriptedPads.evdev();
         StandardGamepads pads = pad.registry();
         pad.attach(pads, ID);
@@ -164,7 +164,7 @@ class StandardLayoutTest {
         assertTrue(view.pressedThisFrame(StandardButton.DPAD_UP));
         assertFalse(view.releasedThisFrame(StandardButton.DPAD_UP));
 
-        pads.endFrame();
+        pads.startFrame();
         assertFalse(view.pressedThisFrame(StandardButton.SOUTH));
         assertFalse(view.releasedThisFrame(StandardButton.SOUTH));
         assertFalse(view.pressedThisFrame(StandardButton.DPAD_UP));

@@ -1,10 +1,14 @@
 package com.corvanite.input.gamepad;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.corvanite.input.gamepad.testing.TestLibrary;
 import com.corvanite.input.gamepad.testing.XInputScript;
 import com.corvanite.input.gamepad.testing.XboxStyleScenario;
+import java.util.ArrayList;
+import java.util.List;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
@@ -62,5 +66,58 @@ class XInputStandardTest {
         NativeGamepad.processEvents();
         assertEquals(true, pad.isPressed(StandardButton.EAST));
         assertEquals(false, pad.isPressed(StandardButton.SOUTH));
+    }
+
+    /**
+     * Registered after init, a registry takes over the pads announced before
+     * it existed at its first read, with what they hold, and its listeners
+     * hear them as the library would have told them; a pad removed in the
+     * meantime is not taken over.
+     */
+    @Test
+    void aRegistryAddedAfterInitTakesOverThePadsAnnouncedBefore() {
+        XInputScript.connect(0);
+        XInputScript.connect(3);
+        XInputScript.setButtons(3, XInputScript.A);
+        XInputScript.setTriggers(3, 0, 255);
+        NativeGamepad.init();
+        pads = StandardGamepads.register(null);
+        List<String> heard = new ArrayList<>();
+        pads.addListener(new StandardGamepadListener() {
+            @Override
+            public void deviceAttached(StandardGamepad pad) {
+                heard.add("attach " + pad.name());
+            }
+
+            @Override
+            public void buttonDown(StandardGamepad pad, StandardButton button) {
+                heard.add("down " + button);
+            }
+
+            @Override
+            public void buttonUp(StandardGamepad pad, StandardButton button) {
+                heard.add("up " + button);
+            }
+
+            @Override
+            public void axisMoved(StandardGamepad pad, StandardAxis axis, float value, float lastValue) {
+                heard.add("axis " + axis + " " + value);
+            }
+        });
+        XInputScript.disconnect(0);
+        NativeGamepad.processEvents();
+
+        pads.startFrame();
+        assertEquals(List.of("attach XInput Gamepad", "down SOUTH", "axis RIGHT_TRIGGER 1.0"), heard);
+        assertEquals(1, pads.devices().size());
+        StandardGamepad pad = pads.devices().get(0);
+        assertTrue(pad.isPressed(StandardButton.SOUTH));
+        assertEquals(1f, pad.axis(StandardAxis.RIGHT_TRIGGER));
+
+        XInputScript.setButtons(3, 0);
+        NativeGamepad.processEvents();
+        assertFalse(pad.isPressed(StandardButton.SOUTH));
+        assertTrue(pad.releasedThisFrame(StandardButton.SOUTH));
+        assertEquals(List.of("attach XInput Gamepad", "down SOUTH", "axis RIGHT_TRIGGER 1.0", "up SOUTH"), heard);
     }
 }

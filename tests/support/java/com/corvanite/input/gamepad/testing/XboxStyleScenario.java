@@ -95,7 +95,7 @@ public final class XboxStyleScenario {
         assertTrue(standard.isMapped(), "mapped: " + standard);
         Set<StandardButton> before = EnumSet.noneOf(StandardButton.class);
         for (Step step : STEPS) {
-            standard.endFrame();
+            standard.startFrame();
             pad.show(step.state);
             for (StandardButton button : StandardButton.values()) {
                 assertEquals(step.held.contains(button), standard.isPressed(button), step.what + ": " + button);
