@@ -1,6 +1,7 @@
 /*
- * The callbacks both native benchmarks register: they only count, so that
- * what is measured is the library and not the application.
+ * The callbacks the native benchmarks and the comparison in the VM register:
+ * they only count, so that what is measured is the library and not the
+ * application.
  */
 #ifndef COUNTING_CALLBACKS_H
 #define COUNTING_CALLBACKS_H

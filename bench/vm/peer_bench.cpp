@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "Gamepad.h"
+#include "counting_callbacks.h"
 
 #define MAX_PADS 16
 /* Defaults; the host may set others in PEER_BENCH_CONFIG ("ROUNDS ROUND_MS"). */
@@ -81,7 +82,6 @@ static const int padButtons[11] = { BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BT
 
 static struct Pad pads[MAX_PADS];
 static int numPads = 0;
-static uint64_t libraryEvents = 0;
 static SDL_Joystick * joysticks[MAX_PADS];
 static int numJoysticks = 0;
 static int failures = 0;
@@ -212,25 +212,6 @@ static bool writeBurst(int padCount, int perPad) {
 
 /* ---- The two sides ----------------------------------------------------- */
 
-static void countButton(struct Gamepad_device * device, uint32_t buttonID, double timestamp, void * context) {
-	(void) device;
-	(void) buttonID;
-	(void) timestamp;
-	(void) context;
-	libraryEvents++;
-}
-
-static void countAxis(struct Gamepad_device * device, uint32_t axisID, float value, float lastValue,
-	double timestamp, void * context) {
-	(void) device;
-	(void) axisID;
-	(void) value;
-	(void) lastValue;
-	(void) timestamp;
-	(void) context;
-	libraryEvents++;
-}
-
 /* Events taken out of SDL's queue: every joystick axis, ball, hat and button event. */
 static uint64_t drainSdl(void) {
 	SDL_Event events[256];
@@ -247,11 +228,11 @@ static uint64_t drainSdl(void) {
 /* One frame; the number of input events the application heard in it. */
 static uint64_t frame(enum Side side) {
 	if (side == SIDE_LIBRARY) {
-		uint64_t before = libraryEvents;
+		uint64_t before = notifications;
 
 		Gamepad_detectDevices();
 		Gamepad_processEvents();
-		return libraryEvents - before;
+		return notifications - before;
 	}
 	if (side == SIDE_KERNEL) {
 		return 0;

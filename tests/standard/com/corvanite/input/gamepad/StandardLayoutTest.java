@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.corvanite.input.gamepad.ScriptedPads.Control;
 import com.corvanite.input.gamepad.ScriptedPads.Pad;
+import com.corvanite.input.gamepad.testing.StandardRecorder;
 import java.lang.management.ManagementFactory;
 import java.util.Arrays;
 import java.util.EnumSet;

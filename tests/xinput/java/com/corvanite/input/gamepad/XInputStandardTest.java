@@ -4,10 +4,10 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.corvanite.input.gamepad.testing.StandardRecorder;
 import com.corvanite.input.gamepad.testing.TestLibrary;
 import com.corvanite.input.gamepad.testing.XInputScript;
 import com.corvanite.input.gamepad.testing.XboxStyleScenario;
-import java.util.ArrayList;
 import java.util.List;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
@@ -82,35 +82,15 @@ class XInputStandardTest {
         XInputScript.setTriggers(3, 0, 255);
         NativeGamepad.init();
         pads = StandardGamepads.register(null);
-        List<String> heard = new ArrayList<>();
-        pads.addListener(new StandardGamepadListener() {
-            @Override
-            public void deviceAttached(StandardGamepad pad) {
-                heard.add("attach " + pad.name());
-            }
-
-            @Override
-            public void buttonDown(StandardGamepad pad, StandardButton button) {
-                heard.add("down " + button);
-            }
-
-            @Override
-            public void buttonUp(StandardGamepad pad, StandardButton button) {
-                heard.add("up " + button);
-            }
-
-            @Override
-            public void axisMoved(StandardGamepad pad, StandardAxis axis, float value, float lastValue) {
-                heard.add("axis " + axis + " " + value);
-            }
-        });
+        StandardRecorder heard = new StandardRecorder();
+        pads.addListener(heard);
         XInputScript.disconnect(0);
         NativeGamepad.processEvents();
 
         pads.startFrame();
-        assertEquals(List.of("attach XInput Gamepad", "down SOUTH", "axis RIGHT_TRIGGER 1.0"), heard);
         assertEquals(1, pads.devices().size());
         StandardGamepad pad = pads.devices().get(0);
+        assertEquals(List.of("attach " + pad.deviceID(), "down SOUTH", "axis RIGHT_TRIGGER 1.0 from 0.0"), heard.log);
         assertTrue(pad.isPressed(StandardButton.SOUTH));
         assertEquals(1f, pad.axis(StandardAxis.RIGHT_TRIGGER));
 
@@ -118,6 +98,7 @@ class XInputStandardTest {
         NativeGamepad.processEvents();
         assertFalse(pad.isPressed(StandardButton.SOUTH));
         assertTrue(pad.releasedThisFrame(StandardButton.SOUTH));
-        assertEquals(List.of("attach XInput Gamepad", "down SOUTH", "axis RIGHT_TRIGGER 1.0", "up SOUTH"), heard);
+        assertEquals(List.of("attach " + pad.deviceID(), "down SOUTH", "axis RIGHT_TRIGGER 1.0 from 0.0", "up SOUTH"),
+                heard.log);
     }
 }

@@ -1,11 +1,15 @@
-package com.corvanite.input.gamepad;
+package com.corvanite.input.gamepad.testing;
 
+import com.corvanite.input.gamepad.StandardAxis;
+import com.corvanite.input.gamepad.StandardButton;
+import com.corvanite.input.gamepad.StandardGamepad;
+import com.corvanite.input.gamepad.StandardGamepadListener;
 import java.util.ArrayList;
 import java.util.List;
 
 /** Writes every standard notification as one line. */
-final class StandardRecorder implements StandardGamepadListener {
-    final List<String> log = new ArrayList<>();
+public final class StandardRecorder implements StandardGamepadListener {
+    public final List<String> log = new ArrayList<>();
 
     @Override
     public void deviceAttached(StandardGamepad pad) {
