@@ -207,8 +207,8 @@ static void notifyButton(struct Gamepad_device * device, uint32_t buttonID, bool
 /* Reports, in button order, every button whose bit differs from the record;
    a button callback still sees the previous state. False when the report
    stops: delivery is halted or a callback took the record away. */
-static bool reportButtons(struct Gamepad_device * device, const XINPUT_STATE * state) {
-	struct XInputPollState * poll = pollState(device);
+static bool reportButtons(struct Gamepad_device * device, struct XInputPollState * poll,
+	const XINPUT_STATE * state) {
 	uint32_t deviceID = device->deviceID;
 	/* The old word with the bits reported so far taken from the new one:
 	   kept on a halt, so that even a controller that goes back to its old
@@ -242,8 +242,8 @@ static bool reportButtons(struct Gamepad_device * device, const XINPUT_STATE * s
 
 /* Reports, in axis order, every axis whose raw field changed; an axis
    callback already sees the new value. False when the report stops. */
-static bool reportAxes(struct Gamepad_device * device, const XINPUT_STATE * state) {
-	struct XInputPollState * poll = pollState(device);
+static bool reportAxes(struct Gamepad_device * device, struct XInputPollState * poll,
+	const XINPUT_STATE * state) {
 	uint32_t deviceID = device->deviceID;
 	int raw[XINPUT_NUM_AXES];
 	int lastRaw[XINPUT_NUM_AXES];
@@ -274,11 +274,13 @@ static bool reportAxes(struct Gamepad_device * device, const XINPUT_STATE * stat
 }
 
 /* Reports the differences between the stored and the new state of a listed
-   record, buttons then axes. When the report stops, what was not reported
-   stays different in lastState, so a later call reports it and nothing twice. */
-static void reportChanges(struct Gamepad_device * device, const XINPUT_STATE * state) {
-	if (reportButtons(device, state) && reportAxes(device, state)) {
-		pollState(device)->lastState = *state;
+   record, buttons then axes; poll is the record's entry. When the report
+   stops, what was not reported stays different in lastState, so a later call
+   reports it and nothing twice. */
+static void reportChanges(struct Gamepad_device * device, struct XInputPollState * poll,
+	const XINPUT_STATE * state) {
+	if (reportButtons(device, poll, state) && reportAxes(device, poll, state)) {
+		poll->lastState = *state;
 	}
 }
 
@@ -346,7 +348,7 @@ static void createDevice(DWORD userIndex) {
 	   what this report has not finished. */
 	polling = inProcessEvents;
 	inProcessEvents = true;
-	reportChanges(device, &state);
+	reportChanges(device, pollState(device), &state);
 	inProcessEvents = polling;
 }
 
@@ -373,7 +375,8 @@ static void detectUserIndex(DWORD userIndex) {
    removal the pass starts over, after a report it looks for the next
    identifier, since the callbacks may have changed the list, shut the
    backend down or halted delivery. */
-__attribute__((noinline)) static uint32_t finishPoll(uint32_t position, DWORD result, const XINPUT_STATE * state) {
+__attribute__((noinline)) static uint32_t finishPoll(uint32_t position, DWORD result,
+	const XINPUT_STATE * state) {
 	struct Gamepad_device * device = devices[position];
 	struct XInputDeviceData * data = deviceData(device);
 	struct XInputPollState * poll = &pollStates[data->userIndex];
@@ -394,7 +397,7 @@ __attribute__((noinline)) static uint32_t finishPoll(uint32_t position, DWORD re
 	if (data->removing) {
 		return position + 1;
 	}
-	reportChanges(device, state);
+	reportChanges(device, poll, state);
 	return inited && !Gamepad_deliveryHalted ? positionAfter(deviceID) : DEVICE_NOT_FOUND;
 }
 
