@@ -30,19 +30,33 @@
 /* What findDevicePosition answers for an identifier that is not listed. */
 #define DEVICE_NOT_FOUND UINT32_MAX
 
+/* A record's own data. */
 struct XInputDeviceData {
 	DWORD userIndex;
-	XINPUT_STATE lastState;
 	/* Set while the removal callback runs, so that an operation called from
 	   that callback neither reports nor removes the record a second time. */
 	bool removing;
+};
+
+/* What a poll reads and writes, kept per user index in a static array so
+   that an idle poll reaches it without going through the record. A user
+   index has at most one listed record, and a record is only made for a user
+   index with none listed, so an entry is never shared; an operation that
+   finds its record gone after a callback does not touch the entry again.
+   Entries of 24 bytes, 8-aligned: the idle compare's two 8-byte loads never
+   cross a cache line. */
+struct alignas(8) XInputPollState {
+	XINPUT_STATE lastState;
 	/* Set by the first successful poll: a poll from the attach callback has
 	   then reported a newer state than the one read at detection. */
 	bool polled;
 };
 
 static bool inited = false;
+static struct XInputPollState pollStates[XUSER_MAX_COUNT];
 static struct Gamepad_device * devices[XUSER_MAX_COUNT];
+/* The user index of devices[position], moved with it. */
+static DWORD listedUserIndexes[XUSER_MAX_COUNT];
 static uint32_t numDevices = 0;
 static uint32_t nextDeviceID = 0;
 static bool inProcessEvents = false;
@@ -110,6 +124,10 @@ static struct XInputDeviceData * deviceData(const struct Gamepad_device * device
 	return (struct XInputDeviceData *) device->privateData;
 }
 
+static struct XInputPollState * pollState(const struct Gamepad_device * device) {
+	return &pollStates[deviceData(device)->userIndex];
+}
+
 /* List position of the record with this identifier, or DEVICE_NOT_FOUND. */
 static uint32_t findDevicePosition(uint32_t deviceID) {
 	uint32_t position;
@@ -141,7 +159,7 @@ static struct Gamepad_device * findUserIndexRecord(DWORD userIndex) {
 	uint32_t position;
 
 	for (position = 0; position < numDevices; position++) {
-		if (deviceData(devices[position])->userIndex == userIndex) {
+		if (listedUserIndexes[position] == userIndex) {
 			return devices[position];
 		}
 	}
@@ -171,6 +189,8 @@ static void removeDevice(struct Gamepad_device * device) {
 	}
 	numDevices--;
 	memmove(&devices[position], &devices[position + 1], (numDevices - position) * sizeof(devices[0]));
+	memmove(&listedUserIndexes[position], &listedUserIndexes[position + 1],
+		(numDevices - position) * sizeof(listedUserIndexes[0]));
 	devices[numDevices] = NULL;
 	freeDevice(device);
 }
@@ -187,13 +207,13 @@ static void notifyButton(struct Gamepad_device * device, uint32_t buttonID, bool
 /* Reports, in button order, every button whose bit differs from the record;
    a button callback still sees the previous state. False when the report
    stops: delivery is halted or a callback took the record away. */
-static bool reportButtons(struct Gamepad_device * device, const XINPUT_STATE * state) {
-	struct XInputDeviceData * data = deviceData(device);
+static bool reportButtons(struct Gamepad_device * device, struct XInputPollState * poll,
+	const XINPUT_STATE * state) {
 	uint32_t deviceID = device->deviceID;
 	/* The old word with the bits reported so far taken from the new one:
 	   kept on a halt, so that even a controller that goes back to its old
 	   word before the next call gets the reported presses undone. */
-	WORD reported = data->lastState.Gamepad.wButtons;
+	WORD reported = poll->lastState.Gamepad.wButtons;
 	uint32_t buttonID;
 
 	if (state->Gamepad.wButtons == reported) {
@@ -205,7 +225,7 @@ static bool reportButtons(struct Gamepad_device * device, const XINPUT_STATE * s
 
 		if (device->buttonStates[buttonID] != pressed) {
 			if (Gamepad_deliveryHalted) {
-				data->lastState.Gamepad.wButtons = reported;
+				poll->lastState.Gamepad.wButtons = reported;
 				return false;
 			}
 			notifyButton(device, buttonID, pressed);
@@ -216,21 +236,21 @@ static bool reportButtons(struct Gamepad_device * device, const XINPUT_STATE * s
 		}
 		reported = (WORD) ((reported & ~mask) | (state->Gamepad.wButtons & mask));
 	}
-	data->lastState.Gamepad.wButtons = state->Gamepad.wButtons;
+	poll->lastState.Gamepad.wButtons = state->Gamepad.wButtons;
 	return true;
 }
 
 /* Reports, in axis order, every axis whose raw field changed; an axis
    callback already sees the new value. False when the report stops. */
-static bool reportAxes(struct Gamepad_device * device, const XINPUT_STATE * state) {
-	struct XInputDeviceData * data = deviceData(device);
+static bool reportAxes(struct Gamepad_device * device, struct XInputPollState * poll,
+	const XINPUT_STATE * state) {
 	uint32_t deviceID = device->deviceID;
 	int raw[XINPUT_NUM_AXES];
 	int lastRaw[XINPUT_NUM_AXES];
 	uint32_t axisID;
 
 	axisRawValues(&state->Gamepad, raw);
-	axisRawValues(&data->lastState.Gamepad, lastRaw);
+	axisRawValues(&poll->lastState.Gamepad, lastRaw);
 	for (axisID = 0; axisID < XINPUT_NUM_AXES; axisID++) {
 		float value;
 		float lastValue;
@@ -244,7 +264,7 @@ static bool reportAxes(struct Gamepad_device * device, const XINPUT_STATE * stat
 		value = axisValue(raw[axisID], axisID);
 		lastValue = device->axisStates[axisID];
 		device->axisStates[axisID] = value;
-		copyAxisField(&data->lastState.Gamepad, &state->Gamepad, axisID);
+		copyAxisField(&poll->lastState.Gamepad, &state->Gamepad, axisID);
 		Gamepad_notifyAxisMove(device, axisID, value, lastValue, currentTimestamp, NULL);
 		if (findDevicePosition(deviceID) == DEVICE_NOT_FOUND) {
 			return false;
@@ -254,11 +274,13 @@ static bool reportAxes(struct Gamepad_device * device, const XINPUT_STATE * stat
 }
 
 /* Reports the differences between the stored and the new state of a listed
-   record, buttons then axes. When the report stops, what was not reported
-   stays different in lastState, so a later call reports it and nothing twice. */
-static void reportChanges(struct Gamepad_device * device, const XINPUT_STATE * state) {
-	if (reportButtons(device, state) && reportAxes(device, state)) {
-		deviceData(device)->lastState = *state;
+   record, buttons then axes; poll is the record's entry. When the report
+   stops, what was not reported stays different in lastState, so a later call
+   reports it and nothing twice. */
+static void reportChanges(struct Gamepad_device * device, struct XInputPollState * poll,
+	const XINPUT_STATE * state) {
+	if (reportButtons(device, poll, state) && reportAxes(device, poll, state)) {
+		poll->lastState = *state;
 	}
 }
 
@@ -266,6 +288,7 @@ static void reportChanges(struct Gamepad_device * device, const XINPUT_STATE * s
    and a stored state to match, so that what the controller already holds is
    reported as changes right after the attach. False when out of memory. */
 static bool fillDevice(struct Gamepad_device * device, DWORD userIndex, const XINPUT_STATE * state) {
+	struct XInputPollState * poll = &pollStates[userIndex];
 	struct XInputDeviceData * data;
 
 	device->numButtons = XINPUT_NUM_BUTTONS;
@@ -281,9 +304,9 @@ static bool fillDevice(struct Gamepad_device * device, DWORD userIndex, const XI
 		return false;
 	}
 	data->userIndex = userIndex;
-	data->lastState.dwPacketNumber = state->dwPacketNumber;
 	data->removing = false;
-	data->polled = false;
+	memset(poll, 0, sizeof(*poll));
+	poll->lastState.dwPacketNumber = state->dwPacketNumber;
 	return true;
 }
 
@@ -313,9 +336,11 @@ static void createDevice(DWORD userIndex) {
 		return;
 	}
 
-	devices[numDevices++] = device;
+	devices[numDevices] = device;
+	listedUserIndexes[numDevices] = userIndex;
+	numDevices++;
 	Gamepad_notifyDeviceAttach(device);
-	if (findDevicePosition(deviceID) == DEVICE_NOT_FOUND || deviceData(device)->polled) {
+	if (findDevicePosition(deviceID) == DEVICE_NOT_FOUND || pollState(device)->polled) {
 		return;
 	}
 	/* These reports count as a poll of this controller: a processEvents
@@ -323,7 +348,7 @@ static void createDevice(DWORD userIndex) {
 	   what this report has not finished. */
 	polling = inProcessEvents;
 	inProcessEvents = true;
-	reportChanges(device, &state);
+	reportChanges(device, pollState(device), &state);
 	inProcessEvents = polling;
 }
 
@@ -344,42 +369,36 @@ static void detectUserIndex(DWORD userIndex) {
 	}
 }
 
-/* What a poll of one controller did to the list: a quiet poll made no
-   callback, so the list is as it was. */
-enum PollOutcome { POLL_QUIET, POLL_REPORTED, POLL_REMOVED };
-
-/* Reads one listed controller and reports what changed. */
-static enum PollOutcome pollDevice(struct Gamepad_device * device) {
+/* The rest of a poll whose read failed or found a state other than the
+   stored one, out of line so that the idle pass stays small. Returns the
+   position the pass goes on from, or DEVICE_NOT_FOUND to end it: after a
+   removal the pass starts over, after a report it looks for the next
+   identifier, since the callbacks may have changed the list, shut the
+   backend down or halted delivery. */
+__attribute__((noinline)) static uint32_t finishPoll(uint32_t position, DWORD result,
+	const XINPUT_STATE * state) {
+	struct Gamepad_device * device = devices[position];
 	struct XInputDeviceData * data = deviceData(device);
-	XINPUT_STATE state;
-	DWORD result;
+	struct XInputPollState * poll = &pollStates[data->userIndex];
+	uint32_t deviceID = device->deviceID;
 
-	result = XInputGetState(data->userIndex, &state);
 	if (result == ERROR_DEVICE_NOT_CONNECTED && !data->removing) {
 		removeDevice(device);
-		return POLL_REMOVED;
+		return inited && !Gamepad_deliveryHalted ? 0 : DEVICE_NOT_FOUND;
 	}
 	if (result != ERROR_SUCCESS) {
-		return POLL_QUIET;
+		return position + 1;
 	}
-	data->polled = true;
-	/* Most calls find nothing changed, packet number included. The whole
-	   16-byte state is compared, in the two aligned halves that the read has
-	   just stored: the 12-byte control block starts at byte 4, and a load
-	   across those halves waits for the store instead of taking its data.
-	   Nothing is stored then, so the next compare waits for nothing either. */
-	if (memcmp(&state, &data->lastState, sizeof(state)) == 0) {
-		return POLL_QUIET;
-	}
-	if (memcmp(&state.Gamepad, &data->lastState.Gamepad, sizeof(state.Gamepad)) == 0) {
-		data->lastState.dwPacketNumber = state.dwPacketNumber;
-		return POLL_QUIET;
+	poll->polled = true;
+	if (memcmp(&state->Gamepad, &poll->lastState.Gamepad, sizeof(state->Gamepad)) == 0) {
+		poll->lastState.dwPacketNumber = state->dwPacketNumber;
+		return position + 1;
 	}
 	if (data->removing) {
-		return POLL_QUIET;
+		return position + 1;
 	}
-	reportChanges(device, &state);
-	return POLL_REPORTED;
+	reportChanges(device, poll, state);
+	return inited && !Gamepad_deliveryHalted ? positionAfter(deviceID) : DEVICE_NOT_FOUND;
 }
 
 /* ---- Gamepad API operations ------------------------------------------ */
@@ -435,9 +454,9 @@ void Gamepad_detectDevices(void) {
 
 /* Polls every listed controller in identifier order and reports what
    changed; a controller found unplugged is removed and the pass starts over
-   from the first record. After a quiet poll the list is unchanged and the
-   pass takes the next position; after a report it looks for the next
-   identifier, since the callbacks may have changed the list. */
+   from the first record. A poll that finds the stored state, packet number
+   included, makes no callback, so the list is unchanged and the pass takes
+   the next position; everything else is left to finishPoll. */
 void Gamepad_processEvents(void) {
 	uint32_t position = 0;
 
@@ -445,21 +464,23 @@ void Gamepad_processEvents(void) {
 		return;
 	}
 	inProcessEvents = true;
-	/* Only a callback can shut the backend down or halt delivery, so only a
-	   poll that made callbacks needs those checks afterwards; a shutdown
-	   also empties the list. */
 	while (position < numDevices) {
-		uint32_t deviceID = devices[position]->deviceID;
-		enum PollOutcome outcome = pollDevice(devices[position]);
+		DWORD userIndex = listedUserIndexes[position];
+		struct XInputPollState * poll = &pollStates[userIndex];
+		XINPUT_STATE state;
+		DWORD result = XInputGetState(userIndex, &state);
 
-		if (outcome == POLL_QUIET) {
+		/* The whole 16-byte state is compared, in the two aligned halves
+		   that the read has just stored: the 12-byte control block starts
+		   at byte 4, and a load across those halves waits for the store
+		   instead of taking its data. Nothing of the state is stored then,
+		   so the next compare waits for nothing either. */
+		if (result == ERROR_SUCCESS && memcmp(&state, &poll->lastState, sizeof(state)) == 0) {
+			poll->polled = true;
 			position++;
 			continue;
 		}
-		if (!inited || Gamepad_deliveryHalted) {
-			break;
-		}
-		position = outcome == POLL_REPORTED ? positionAfter(deviceID) : 0;
+		position = finishPoll(position, result, &state);
 	}
 	inProcessEvents = false;
 }

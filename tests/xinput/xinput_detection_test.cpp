@@ -130,6 +130,35 @@ TEST_F(XInputDetection, HeldStateIsReportedRightAfterTheAttach) {
 	EXPECT_EQ(Events{ upEvent(id, 10) }, recordedEvents);
 }
 
+/* A new record at a user index starts from rest, whatever the record before
+   it at that index had seen: a pad unplugged and plugged in again holding the
+   same state, packet number included, is told that state again after its new
+   attach; so is every pad after a shutdown and a new init. */
+TEST_F(XInputDetection, RecordAgainAtAUserIndexStartsFromRest) {
+	XInputStandin_setButtons(1, XINPUT_GAMEPAD_B);
+	XInputStandin_setTriggers(1, 128, 0);
+	uint32_t a = startWith({ 0, 1 });
+
+	XInputStandin_disconnect(1);
+	Gamepad_detectDevices();
+	EXPECT_EQ(Events{ removeEvent(a + 1) }, takeRecordedEvents());
+	XInputStandin_connect(1);
+	Gamepad_detectDevices();
+	EXPECT_EQ((Events{ attachEvent(a + 2), downEvent(a + 2, 11), axisEvent(a + 2, 4, 128 / 255.0f, 0.0f) }),
+		takeRecordedEvents());
+	Gamepad_processEvents();
+	EXPECT_EQ(Events{}, recordedEvents) << "nothing twice";
+
+	Gamepad_shutdown();
+	Gamepad_init();
+	EXPECT_EQ((Events{ attachEvent(a + 3), attachEvent(a + 4), downEvent(a + 4, 11),
+		axisEvent(a + 4, 4, 128 / 255.0f, 0.0f) }), takeRecordedEvents());
+	ASSERT_EQ(2u, Gamepad_numDevices());
+	XInputStandin_setButtons(0, XINPUT_GAMEPAD_A);
+	Gamepad_processEvents();
+	EXPECT_EQ(Events{ downEvent(a + 3, 10) }, recordedEvents) << "each record polled at its own user index";
+}
+
 /* The capabilities query asks for gamepads. XInput takes 0 or
    XINPUT_FLAG_GAMEPAD; the stand-in keeps what it was passed. */
 TEST_F(XInputDetection, CapabilitiesAreAskedForGamepads) {
