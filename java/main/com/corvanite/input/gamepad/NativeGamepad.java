@@ -1,7 +1,5 @@
 package com.corvanite.input.gamepad;
 
-import java.util.Arrays;
-
 /**
  * The native gamepad library's Java side: five natives and the five static
  * callbacks that the library calls. Each notification is forwarded to the
@@ -51,8 +49,7 @@ import java.util.Arrays;
 public final class NativeGamepad {
     private static final GamepadListener[] NO_LISTENERS = new GamepadListener[0];
 
-    // Copied on every change so that a notification walks a plain array:
-    // no iterator or other allocation per event.
+    // Copied on every change (see ListenerArrays).
     private static volatile GamepadListener[] listeners = NO_LISTENERS;
 
     // Every device announced and not removed, with its controls, for a
@@ -153,17 +150,12 @@ public final class NativeGamepad {
      * @throws NullPointerException if {@code listener} is null
      */
     public static synchronized void addListener(GamepadListener listener) {
-        if (listener == null) {
-            throw new NullPointerException("listener");
-        }
+        GamepadListener[] changed = ListenerArrays.with(listeners, listener);
         if (listener instanceof Gamepads) {
             ((Gamepads) listener).takeOverPending();
         } else if (listener instanceof StandardGamepads) {
             ((StandardGamepads) listener).takeOverPending();
         }
-        GamepadListener[] current = listeners;
-        GamepadListener[] changed = Arrays.copyOf(current, current.length + 1);
-        changed[current.length] = listener;
         listeners = changed;
     }
 
@@ -173,16 +165,7 @@ public final class NativeGamepad {
      * @param listener the listener to call no more
      */
     public static synchronized void removeListener(GamepadListener listener) {
-        GamepadListener[] current = listeners;
-        for (int i = 0; i < current.length; i++) {
-            if (current[i] == listener) {
-                GamepadListener[] changed = new GamepadListener[current.length - 1];
-                System.arraycopy(current, 0, changed, 0, i);
-                System.arraycopy(current, i + 1, changed, i, current.length - i - 1);
-                listeners = changed;
-                return;
-            }
-        }
+        listeners = ListenerArrays.without(listeners, listener);
     }
 
     // The five methods below are called by the native library; their names and

@@ -1,7 +1,6 @@
 package com.corvanite.input.gamepad;
 
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
 
@@ -162,13 +161,7 @@ public final class StandardGamepads implements GamepadListener {
      * @throws NullPointerException if {@code listener} is null
      */
     public synchronized void addListener(StandardGamepadListener listener) {
-        if (listener == null) {
-            throw new NullPointerException("listener");
-        }
-        StandardGamepadListener[] current = listeners;
-        StandardGamepadListener[] changed = Arrays.copyOf(current, current.length + 1);
-        changed[current.length] = listener;
-        listeners = changed;
+        listeners = ListenerArrays.with(listeners, listener);
     }
 
     /**
@@ -177,16 +170,7 @@ public final class StandardGamepads implements GamepadListener {
      * @param listener the listener to call no more
      */
     public synchronized void removeListener(StandardGamepadListener listener) {
-        StandardGamepadListener[] current = listeners;
-        for (int i = 0; i < current.length; i++) {
-            if (current[i] == listener) {
-                StandardGamepadListener[] changed = new StandardGamepadListener[current.length - 1];
-                System.arraycopy(current, 0, changed, 0, i);
-                System.arraycopy(current, i + 1, changed, i, current.length - i - 1);
-                listeners = changed;
-                return;
-            }
-        }
+        listeners = ListenerArrays.without(listeners, listener);
     }
 
     @Override
