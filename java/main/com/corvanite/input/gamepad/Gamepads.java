@@ -27,7 +27,8 @@ import java.util.List;
  * {@link #devices()} or {@link #startFrame()}, the devices that NativeGamepad
  * has announced and the library still lists, with their held buttons and axis
  * values. Controllers plugged in before {@code init} (announced inside
- * {@code init} on Windows, by the first {@code detectDevices} elsewhere) are
+ * {@code init} on Windows and Linux, by the first {@code detectDevices} on
+ * macOS) are
  * therefore never missed. That first read asks the library for its device
  * count, so like every read it belongs on the thread that drives the library.
  * A registry fed through its listener methods by the application itself

@@ -77,8 +77,9 @@ public final class NativeGamepad {
     }
 
     /**
-     * Starts the library; on Windows the controllers already plugged in are
-     * announced inside this call, elsewhere by the first {@link #detectDevices()}.
+     * Starts the library; on Windows and Linux the controllers already
+     * plugged in are announced inside this call, on macOS by the first
+     * {@link #detectDevices()}.
      * Right after each attachment the library reports the buttons held and the
      * axes away from 0 at that moment as ordinary notifications. A second call
      * while started does nothing. After {@link #shutdown()} it starts the
