@@ -46,6 +46,8 @@ static unsigned ownerCallsUnderWay = 0;
 static bool givenUpOnReturn = false;
 
 #define THREAD_RULE "all NativeGamepad calls must come from the thread that called init"
+/* What a call of one native from another thread is told. */
+#define NATIVE_RULE(name) "NativeGamepad." name " from another thread: " THREAD_RULE
 
 /* The current thread's environment, or null when it is not attached; never attaches. */
 static JNIEnv * getThreadEnv(void) {
@@ -331,8 +333,6 @@ static jstring newJavaString(JNIEnv * env, const char * utf8) {
 	return result;
 }
 
-#define NATIVE_RULE(name) "NativeGamepad." name " from another thread: " THREAD_RULE
-
 static jint JNICALL nativeBackend(JNIEnv * env, jclass unused) {
 	(void) unused;
 	if (!fromOwner(env, NATIVE_RULE("backend"))) {
@@ -461,7 +461,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM * vm, void * reserved) {
 JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_init(
 		JNIEnv * env, jobject unused) {
 	(void) unused;
-	if (!claimOwnership(env, "NativeGamepad.init from another thread: " THREAD_RULE)) {
+	if (!claimOwnership(env, NATIVE_RULE("init"))) {
 		return;
 	}
 	givenUpOnReturn = false;
@@ -485,7 +485,7 @@ JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_init(
 JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_shutdown(
 		JNIEnv * env, jobject unused) {
 	(void) unused;
-	if (!fromOwner(env, "NativeGamepad.shutdown from another thread: " THREAD_RULE)) {
+	if (!fromOwner(env, NATIVE_RULE("shutdown"))) {
 		return;
 	}
 	Gamepad_shutdown();
@@ -496,7 +496,7 @@ JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_shutdown(
 JNIEXPORT jint JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_numDevices(
 		JNIEnv * env, jobject unused) {
 	(void) unused;
-	if (!fromOwner(env, "NativeGamepad.numDevices from another thread: " THREAD_RULE)) {
+	if (!fromOwner(env, NATIVE_RULE("numDevices"))) {
 		return 0;
 	}
 	return (jint) Gamepad_numDevices();
@@ -505,7 +505,7 @@ JNIEXPORT jint JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_numDevices
 JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_detectDevices(
 		JNIEnv * env, jobject unused) {
 	(void) unused;
-	if (!fromOwner(env, "NativeGamepad.detectDevices from another thread: " THREAD_RULE)) {
+	if (!fromOwner(env, NATIVE_RULE("detectDevices"))) {
 		return;
 	}
 	Gamepad_deliveryHalted = false;
@@ -517,7 +517,7 @@ JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_detectDevi
 JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_NativeGamepad_processEvents(
 		JNIEnv * env, jobject unused) {
 	(void) unused;
-	if (!fromOwner(env, "NativeGamepad.processEvents from another thread: " THREAD_RULE)) {
+	if (!fromOwner(env, NATIVE_RULE("processEvents"))) {
 		return;
 	}
 	Gamepad_deliveryHalted = false;

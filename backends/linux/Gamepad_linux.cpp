@@ -133,7 +133,6 @@ struct EvdevDeviceData {
 	unsigned int readPosition;                  /* next event to handle */
 	unsigned int readCount;                     /* events in the buffer */
 	bool mayHaveInput;                          /* not found idle by the last readiness check */
-	bool lastReadShort;                         /* the last read left room: the queue was empty */
 	struct timeval timeOfLastEvent;             /* of the last event handled, and in seconds: */
 	double secondsOfLastEvent;                  /* a packet's events share one time */
 };
@@ -556,7 +555,6 @@ static bool fillReadBuffer(struct Gamepad_device * device) {
 		}
 		data->readPosition = 0;
 		data->readCount = (unsigned int) ((size_t) count / sizeof(struct input_event));
-		data->lastReadShort = data->readCount < READ_BUFFER_EVENTS;
 		return true;
 	}
 }
@@ -779,7 +777,7 @@ static void pollDevice(struct Gamepad_device * device, uint32_t position) {
 			if (emptied || !fillReadBuffer(device)) {
 				return;
 			}
-			emptied = data->lastReadShort;
+			emptied = data->readCount < READ_BUFFER_EVENTS;
 		}
 		event = data->readBuffer[data->readPosition++];
 		handleEvent(device, &event);
@@ -1077,9 +1075,12 @@ void Gamepad_processEvents(void) {
 		device = devices[position];
 		deviceID = device->deviceID;
 		data = (struct EvdevDeviceData *) device->privateData;
-		if (!data->removing && needsPoll(data)) {
-			pollDevice(device, position);
+		if (data->removing || !needsPoll(data)) {
+			/* No callback was made, so the list is as it was. */
+			position++;
+			continue;
 		}
+		pollDevice(device, position);
 		position = positionAfter(deviceID);
 	}
 	inProcessEvents = false;
