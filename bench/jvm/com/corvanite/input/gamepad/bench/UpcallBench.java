@@ -179,6 +179,8 @@ public final class UpcallBench {
             endToEnd(mode, 10_000);
         }
         int frames = calibrate(mode, millis);
+        // Each timed round below registers the view itself.
+        NativeGamepad.removeListener(pads);
         double[] with = new double[rounds];
         double[] without = new double[rounds];
         for (int round = 0; round < rounds; round++) {
