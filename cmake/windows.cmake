@@ -16,3 +16,6 @@ add_library(stickwire_xinput_platform INTERFACE)
 target_link_libraries(stickwire_xinput_platform INTERFACE xinput9_1_0)
 
 set(STICKWIRE_AREAS backends/windows)
+if(BUILD_TESTING)
+  list(APPEND STICKWIRE_AREAS tests/windows)
+endif()
