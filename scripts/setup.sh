@@ -4,7 +4,7 @@
 set -eu
 
 packages="cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
-openjdk-17-jdk-headless openjdk-17-jre junit5 g++-mingw-w64-x86-64-posix wine64 xvfb xauth imagemagick
+openjdk-17-jdk-headless openjdk-17-jre junit5 g++-mingw-w64-x86-64-posix wine64 xvfb xauth
 clang-14 lld-14 llvm-14 python3
 maven libmaven-compiler-plugin-java libmaven-resources-plugin-java
 qemu-system-x86 linux-image-amd64 busybox-static
