@@ -17,7 +17,7 @@
  *   prop SLOT PROP...                 property bits
  *   abs SLOT CODE MIN MAX VALUE       an absolute axis with its range and value
  *   create SLOT [locked]             -> ok NODE
- *   uhid NAME [locked]               -> ok SLOT NODE (the HID pad below)
+ *   uhid NAME                        -> ok SLOT NODE (the HID pad below)
  *   send SLOT TYPE CODE VALUE...      events, then SYN_REPORT
  *   report SLOT HEXBYTES              one HID input report
  *   burst SLOT KEY PRESS RELEASE ABS COUNT
@@ -383,7 +383,7 @@ static void commandCreate(int client, char ** tokens, int count) {
 	reply(client, line);
 }
 
-/* uhid NAME [locked] */
+/* uhid NAME */
 static void commandUhid(int client, char ** tokens, int count) {
 	struct uhid_event event;
 	char line[NODE_SIZE + 16];
@@ -391,8 +391,8 @@ static void commandUhid(int client, char ** tokens, int count) {
 	int index;
 
 	index = freeSlot();
-	if (count < 2 || count > 3 || index < 0) {
-		reply(client, "error usage: uhid NAME [locked]\n");
+	if (count != 2 || index < 0) {
+		reply(client, "error usage: uhid NAME\n");
 		return;
 	}
 	slot = &slots[index];
@@ -416,7 +416,7 @@ static void commandUhid(int client, char ** tokens, int count) {
 		destroySlot(slot);
 		return;
 	}
-	if (waitForNode(slot->name, slot->node) != 0 || settleNode(slot->node, count == 3) != 0) {
+	if (waitForNode(slot->name, slot->node) != 0 || grantNode(slot->node) != 0) {
 		replyError(client, "node");
 		return;
 	}

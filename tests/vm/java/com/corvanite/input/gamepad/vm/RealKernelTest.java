@@ -15,7 +15,9 @@ import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
 import java.util.stream.Collectors;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
@@ -33,9 +35,10 @@ class RealKernelTest {
     static final int BTN_TL = 0x136, BTN_TR = 0x137, BTN_SELECT = 0x13a, BTN_START = 0x13b, BTN_STYLUS = 0x14b;
     static final int KEY_ENTER = 28, KEY_A = 30, KEY_S = 31, KEY_SPACE = 57;
     static final int KEY_UP = 103, KEY_LEFT = 105, KEY_RIGHT = 106, KEY_DOWN = 108;
-    static final int ABS_X = 0x00, ABS_Y = 0x01, ABS_RX = 0x03, ABS_RY = 0x04, ABS_RZ = 0x05, ABS_WHEEL = 0x08;
+    static final int ABS_X = 0x00, ABS_Y = 0x01, ABS_Z = 0x02, ABS_RX = 0x03, ABS_RY = 0x04, ABS_RZ = 0x05, ABS_WHEEL = 0x08;
     static final int ABS_HAT0X = 0x10, ABS_HAT0Y = 0x11, ABS_HAT2X = 0x14, ABS_HAT2Y = 0x15;
     static final int REL_X = 0x00, REL_Y = 0x01, REL_WHEEL = 0x08;
+    static final int INPUT_PROP_POINTER = 0x00, INPUT_PROP_DIRECT = 0x01, INPUT_PROP_ACCELEROMETER = 0x06;
 
     /** HID pad reports (virtual_devices.c): buttons low, buttons high, hat, X, Y, Z, Rz; hat 8 is its null state. */
     static final int HAT_CENTRED = 8;
@@ -233,6 +236,29 @@ class RealKernelTest {
         NativeGamepad.init();
 
         assertEquals(Collections.emptyList(), attachments(recorder.take()));
+    }
+
+    @Test
+    void axesMarkedByTheirPropertyAsNoControllerAreNotAttached() {
+        // Axes alone, as pedals have, and a property. A pad's motion sensors come as a node of
+        // their own; the touch screen and the pointer have no touch or tool keys here, so the
+        // property is all that keeps them out.
+        Map<String, VirtualDevices.Builder> nodes = new LinkedHashMap<>();
+        nodes.put("motion sensors", kernel.uinput(name("Motion_Sensors"), 0x1209, 0x0009)
+            .axis(ABS_X, -32768, 32767, 0).axis(ABS_Y, -32768, 32767, 0).axis(ABS_Z, -32768, 32767, 0)
+            .properties(INPUT_PROP_ACCELEROMETER));
+        nodes.put("touch screen", kernel.uinput(name("Touch_Screen"), 0x1209, 0x000a)
+            .axis(ABS_X, 0, 4095, 0).axis(ABS_Y, 0, 4095, 0).properties(INPUT_PROP_DIRECT));
+        nodes.put("absolute pointer", kernel.uinput(name("Absolute_Pointer"), 0x1209, 0x000b)
+            .axis(ABS_X, 0, 1000, 0).axis(ABS_Y, 0, 1000, 0).properties(INPUT_PROP_POINTER));
+        NativeGamepad.init();
+
+        for (Map.Entry<String, VirtualDevices.Builder> node : nodes.entrySet()) {
+            node.getValue().create();
+            NativeGamepad.detectDevices();
+            assertEquals(Collections.emptyList(), attachments(recorder.take()), node.getKey());
+        }
+        assertEquals(0, NativeGamepad.numDevices());
     }
 
     @Test
