@@ -10,17 +10,18 @@ file(GLOB_RECURSE STICKWIRE_TEST_SUPPORT_JAVA CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/tests/support/java/*.java)
 
 # stickwire_add_jvm_test(NAME LIBRARY <native target> SOURCES <java files>
-#                        [PROPERTIES <-Dkey=value ...>] [JARS <jar files>])
+#                        [PROPERTIES <-Dkey=value ...>] [JARS <jar files>]
+#                        [DEPENDS <targets>])
 # Every test class of the sources runs in one JVM that has loaded LIBRARY.
-# JARS go on the class path for compiling and running (the caller adds the
-# dependencies on the targets that make them).
+# JARS go on the class path for compiling and running; DEPENDS names the
+# targets that make them or any other file the test reads.
 function(stickwire_add_jvm_test name)
-  cmake_parse_arguments(ARG "" "LIBRARY" "SOURCES;PROPERTIES;JARS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LIBRARY" "SOURCES;PROPERTIES;JARS;DEPENDS" ${ARGN})
   add_jar(${name}_jar
     SOURCES ${ARG_SOURCES} ${STICKWIRE_TEST_SUPPORT_JAVA}
     INCLUDE_JARS stickwire_classes ${STICKWIRE_JUNIT_JAR} ${ARG_JARS}
     OUTPUT_NAME ${name})
-  add_dependencies(${name}_jar ${ARG_LIBRARY})
+  add_dependencies(${name}_jar ${ARG_LIBRARY} ${ARG_DEPENDS})
   get_target_property(test_jar ${name}_jar JAR_FILE)
   get_target_property(api_jar stickwire_classes JAR_FILE)
   string(REPLACE ";" ":" extra_jars "${ARG_JARS}")
