@@ -220,6 +220,8 @@ TEST_F(LinuxBackendTest, HotPlugSurvivesTheInputFolderGoingAwayAndComingBack) {
 }
 
 TEST_F(LinuxBackendTest, InotifyQueueOverflowMeansAScan) {
+	// Never listed, so every scan opens it: the keyboard shows whether one happened.
+	addGamepad(9, "Keyboard", {KEY_A, KEY_ENTER}, {});
 	Gamepad_init();
 	fakeKernel_setInotifyLimit(1);
 	addStandardPad(4, "A");
@@ -232,6 +234,9 @@ TEST_F(LinuxBackendTest, InotifyQueueOverflowMeansAScan) {
 	addStandardPad(7, "D");
 	Gamepad_detectDevices();
 	EXPECT_EQ(4u, Gamepad_numDevices()) << "still watching";
+	int opens = fakeKernel_opens();
+	Gamepad_detectDevices();
+	EXPECT_EQ(opens, fakeKernel_opens()) << "quiet again: the watch outlived the overflow, no scan";
 }
 
 TEST_F(LinuxBackendTest, WithoutInotifyEveryDetectionScans) {
