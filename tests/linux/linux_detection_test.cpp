@@ -207,6 +207,8 @@ TEST_F(LinuxBackendTest, HotPlugSurvivesTheInputFolderGoingAwayAndComingBack) {
 	Gamepad_detectDevices();
 
 	fakeKernel_restoreInputDirectory();
+	// Never listed, so every scan opens it: the keyboard shows whether one happened.
+	addGamepad(5, "Keyboard", {KEY_A, KEY_ENTER}, {});
 	addStandardPad(0, "Back");
 	Gamepad_detectDevices();
 	EXPECT_EQ((Lines{"attach d1 \"Back\" b4 a4"}), takeEvents()) << "the folder is watched again";
