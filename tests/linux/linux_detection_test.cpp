@@ -250,7 +250,7 @@ TEST_F(LinuxBackendTest, WithoutInotifyEveryDetectionScans) {
 	for (const Case & row :
 	     {Case{"no inotify", false, true}, Case{"no watch on /dev/input", true, false}}) {
 		SCOPED_TRACE(row.what);
-		fakeKernel_reset();
+		restart();
 		fakeKernel_setInotify(row.available, row.watchable);
 		Gamepad_init();
 		EXPECT_EQ(0, fakeKernel_openDescriptors()) << "a failed watch leaves no descriptor";
@@ -265,8 +265,6 @@ TEST_F(LinuxBackendTest, WithoutInotifyEveryDetectionScans) {
 		ASSERT_EQ(2u, events.size());
 		EXPECT_EQ(0u, events[1].find("remove")) << events[1];
 		EXPECT_EQ(0u, Gamepad_numDevices());
-		takeEvents();
-		Gamepad_shutdown();
 	}
 }
 
