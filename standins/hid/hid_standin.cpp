@@ -521,7 +521,7 @@ static int repeatStartupReports(CFRunLoopRef runLoop) {
 	for (IOHIDManagerRef manager : candidates) {
 		std::vector<IOHIDDeviceRef> repeats;
 
-		if (manager->destroyed || !delivers(manager, runLoop)) {
+		if (!delivers(manager, runLoop)) {
 			continue;
 		}
 		repeats.swap(manager->startupRepeats);
@@ -539,7 +539,7 @@ static int offerDevice(IOHIDDeviceRef device, CFRunLoopRef runLoop) {
 	int callbacks = 0;
 
 	for (IOHIDManagerRef manager : candidates) {
-		if (!manager->destroyed && device->present && delivers(manager, runLoop) && !holds(manager, device)) {
+		if (device->present && delivers(manager, runLoop) && !holds(manager, device)) {
 			callbacks += matchAll(manager, device, matchCount(manager, device));
 		}
 	}
