@@ -10,6 +10,10 @@ import json
 import os
 import sys
 
+# bench/table.py, found beside this script; no bytecode cache in the source tree.
+sys.dont_write_bytecode = True
+from table import print_table, status
+
 
 def medians(path):
     """Benchmark name -> its median entry (or its only entry without repetitions)."""
@@ -43,8 +47,7 @@ rows = []
 
 def row(case, value, floor, allocations, target, met):
     ratio = value / floor if value is not None and floor else None
-    status = "-" if met is None else ("met" if met else "MISSED")
-    rows.append((case, fmt(value), fmt(floor), fmt(ratio, 2), allocations, target, status))
+    rows.append((case, fmt(value), fmt(floor), fmt(ratio, 2), allocations, target, status(met)))
     return ratio
 
 
@@ -110,18 +113,7 @@ xinput_rows(medians(sys.argv[1] if len(sys.argv) > 1 else None))
 hid_rows(medians(sys.argv[2] if len(sys.argv) > 2 else None))
 jvm_rows(sys.argv[3] if len(sys.argv) > 3 else None)
 
-header = ("case", "ns per call/event", "floor ns", "ratio", "allocations", "target", "status")
-widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
-
-
-def line(cells):
-    return "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
-
-
-print(line(header))
-print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-for r in rows:
-    print(line(r))
+print_table(("case", "ns per call/event", "floor ns", "ratio", "allocations", "target", "status"), rows)
 
 print()
 print("Floors: XInput idle = the stand-in's XInputGetState for as many controllers;")

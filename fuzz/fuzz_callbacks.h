@@ -15,6 +15,7 @@
 
 #include <deque>
 #include <map>
+#include <vector>
 
 #include "Gamepad.h"
 #include "Gamepad_private.h"
@@ -23,6 +24,13 @@
 namespace {
 
 enum Kind { KIND_ATTACH, KIND_REMOVE, KIND_DOWN, KIND_UP, KIND_AXIS, KIND_COUNT };
+
+/* The kind as a trace line names it. */
+inline const char * kindName(int kind) {
+	static const char * const names[KIND_COUNT] = {"attach", "remove", "down", "up", "axis"};
+
+	return names[kind];
+}
 
 /* Defined by each target. */
 void onAttach(struct Gamepad_device * device, void * context);
@@ -150,19 +158,45 @@ struct ReactionQueue {
 	void clear() { pending.clear(); }
 };
 
+/* What the callbacks delivered of one device: each button and axis as last told. */
+struct Shadow {
+	std::vector<bool> buttons;
+	std::vector<float> axes;
+};
+
+/* A shadow holding what the record holds now. */
+inline Shadow shadowFromRecord(const struct Gamepad_device * device) {
+	Shadow shadow;
+
+	shadow.buttons.assign(device->buttonStates, device->buttonStates + device->numButtons);
+	shadow.axes.assign(device->axisStates, device->axisStates + device->numAxes);
+	return shadow;
+}
+
+/* Each button and axis delivered equals the record's. */
+inline void checkShadowMatches(const Shadow & shadow, const struct Gamepad_device * device) {
+	for (uint32_t button = 0; button < device->numButtons; button++) {
+		FUZZ_CHECK(shadow.buttons[button] == device->buttonStates[button], "device %u button %u: delivered %d, record %d",
+			device->deviceID, button, (int) shadow.buttons[button], (int) device->buttonStates[button]);
+	}
+	for (uint32_t axis = 0; axis < device->numAxes; axis++) {
+		FUZZ_CHECK(shadow.axes[axis] == device->axisStates[axis], "device %u axis %u: delivered %g, record %g",
+			device->deviceID, axis, shadow.axes[axis], device->axisStates[axis]);
+	}
+}
+
 /* Outside callbacks. While out of step (some kind was unregistered), the
    shadows start over from the records once every kind is registered again.
    In step, every listed record has a shadow equal to it, and every shadow
    belongs to a listed record (a record that left unannounced would keep its
    shadow). */
-template <typename Shadow>
-void checkShadows(std::map<uint32_t, Shadow> & shadows, bool & synced, Shadow (*fromRecord)(const struct Gamepad_device * device)) {
+inline void checkShadows(std::map<uint32_t, Shadow> & shadows, bool & synced) {
 	if (!synced) {
 		if (allRegistered()) {
 			shadows.clear();
 			for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
 				struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
-				shadows[device->deviceID] = fromRecord(device);
+				shadows[device->deviceID] = shadowFromRecord(device);
 			}
 			synced = true;
 		}
@@ -173,14 +207,7 @@ void checkShadows(std::map<uint32_t, Shadow> & shadows, bool & synced, Shadow (*
 		auto found = shadows.find(device->deviceID);
 
 		FUZZ_CHECK(found != shadows.end(), "device %u listed but never announced", device->deviceID);
-		for (uint32_t button = 0; button < device->numButtons; button++) {
-			FUZZ_CHECK(found->second.buttons[button] == device->buttonStates[button], "device %u button %u: delivered %d, record %d",
-				device->deviceID, button, (int) found->second.buttons[button], (int) device->buttonStates[button]);
-		}
-		for (uint32_t axis = 0; axis < device->numAxes; axis++) {
-			FUZZ_CHECK(found->second.axes[axis] == device->axisStates[axis], "device %u axis %u: delivered %g, record %g",
-				device->deviceID, axis, found->second.axes[axis], device->axisStates[axis]);
-		}
+		checkShadowMatches(found->second, device);
 	}
 	for (const auto & entry : shadows) {
 		bool found = false;

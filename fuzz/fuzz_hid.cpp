@@ -84,11 +84,6 @@ struct Scripted {
 	uint32_t numButtons;
 };
 
-struct Shadow {
-	std::vector<bool> buttons;
-	std::vector<float> axes;
-};
-
 /* A reaction's target picks a device, its argument a value report or a template device. */
 void runReaction(const PendingReaction<uint64_t> & reaction);
 
@@ -738,9 +733,7 @@ void resyncShadows() {
 		struct Gamepad_device * device = Gamepad_deviceAtIndex(index);
 
 		if (announced(device)) {
-			Shadow & shadow = shadows[device->deviceID];
-			shadow.buttons.assign(device->buttonStates, device->buttonStates + device->numButtons);
-			shadow.axes.assign(device->axisStates, device->axisStates + device->numAxes);
+			shadows[device->deviceID] = shadowFromRecord(device);
 		}
 	}
 	synced = true;
@@ -765,16 +758,7 @@ void checkDrained() {
 		if (!announced(device)) {
 			continue;
 		}
-		Shadow & shadow = shadowOf(device);
-
-		for (uint32_t button = 0; button < device->numButtons; button++) {
-			FUZZ_CHECK(shadow.buttons[button] == device->buttonStates[button], "device %u button %u: delivered %d, record %d",
-				device->deviceID, button, (int) shadow.buttons[button], (int) device->buttonStates[button]);
-		}
-		for (uint32_t axis = 0; axis < device->numAxes; axis++) {
-			FUZZ_CHECK(shadow.axes[axis] == device->axisStates[axis], "device %u axis %u: delivered %g, record %g",
-				device->deviceID, axis, shadow.axes[axis], device->axisStates[axis]);
-		}
+		checkShadowMatches(shadowOf(device), device);
 	}
 }
 
@@ -825,8 +809,7 @@ void enterCallback(Kind kind, struct Gamepad_device * device, void * context) {
 	/* A callback that ran the run loop may have had a value's event dropped. */
 	noteAllocationFailure();
 	if (fuzzTracing()) {
-		static const char * const names[] = {"attach", "remove", "down", "up", "axis"};
-		fprintf(stderr, "%s device %u (%u axes, %u buttons, \"%s\")\n", names[kind], device->deviceID,
+		fprintf(stderr, "%s device %u (%u axes, %u buttons, \"%s\")\n", kindName(kind), device->deviceID,
 			device->numAxes, device->numButtons, device->description);
 	}
 	/* A removal comes from the run loop, which the halt does not stop. */

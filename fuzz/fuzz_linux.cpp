@@ -95,11 +95,6 @@ struct Expected {
 	std::string description;
 };
 
-struct Shadow {
-	std::vector<bool> buttons;
-	std::vector<float> axes;
-};
-
 /* A reaction's target picks a node number, its argument an event's bytes or a read error. */
 void runReaction(const PendingReaction<uint32_t> & reaction);
 
@@ -370,14 +365,6 @@ void checkList() {
 	FUZZ_CHECK(fakeKernel_badDescriptorCalls() == 0, "%d calls on descriptors that were not open", fakeKernel_badDescriptorCalls());
 }
 
-Shadow shadowFromRecord(const struct Gamepad_device * device) {
-	Shadow shadow;
-
-	shadow.buttons.assign(device->buttonStates, device->buttonStates + device->numButtons);
-	shadow.axes.assign(device->axisStates, device->axisStates + device->numAxes);
-	return shadow;
-}
-
 /* After a detection nothing disturbed: exactly the readable controller nodes are listed. */
 void checkDetected() {
 	std::set<unsigned int> listedNodes;
@@ -444,8 +431,7 @@ void runReaction(const PendingReaction<uint32_t> & reaction) {
 void enterCallback(Kind kind, struct Gamepad_device * device, void * context) {
 	noteAllocationFailure();
 	if (fuzzTracing()) {
-		static const char * const names[] = {"attach", "remove", "down", "up", "axis"};
-		fprintf(stderr, "%s device %u node %u (%u axes, %u buttons, \"%.40s\")\n", names[kind], device->deviceID,
+		fprintf(stderr, "%s device %u node %u (%u axes, %u buttons, \"%.40s\")\n", kindName(kind), device->deviceID,
 			nodeOf(device), device->numAxes, device->numButtons, device->description);
 	}
 	checkCallbackEntry(kind, device, context, true);
@@ -534,7 +520,7 @@ void applicationCall(int op, bool keepHalt) {
 	}
 	noteAllocationFailure();
 	checkList();
-	checkShadows(shadows, synced, shadowFromRecord);
+	checkShadows(shadows, synced);
 	bool undisturbed = !haltedAtEntry && !reactionFired && !failureFiredInOp && !Gamepad_deliveryHalted && allRegistered();
 	/* A second init does nothing, so only a first one detects. */
 	if (undisturbed && started && (op == OP_DETECT || (op == OP_INIT && !wasStarted))) {

@@ -64,11 +64,6 @@ const int NUM_BUTTONS = 14;
 const int NUM_AXES = 6;
 const DWORD NOT_CONNECTED = 1167;
 
-struct Shadow {
-	bool buttons[NUM_BUTTONS];
-	float axes[NUM_AXES];
-};
-
 /* A reaction's target is a user index, its argument a button mask or result code. */
 void runReaction(const PendingReaction<uint16_t> & reaction);
 
@@ -150,22 +145,10 @@ Shadow * shadowOf(const struct Gamepad_device * device) {
 	return found == shadows.end() ? NULL : &found->second;
 }
 
-Shadow shadowFromRecord(const struct Gamepad_device * device) {
-	Shadow shadow;
-
-	for (int button = 0; button < NUM_BUTTONS; button++) {
-		shadow.buttons[button] = device->buttonStates[button];
-	}
-	for (int axis = 0; axis < NUM_AXES; axis++) {
-		shadow.axes[axis] = device->axisStates[axis];
-	}
-	return shadow;
-}
-
 /* Outside callbacks: the list, and the shadows against the records. */
 void checkModel() {
 	checkList();
-	checkShadows(shadows, synced, shadowFromRecord);
+	checkShadows(shadows, synced);
 }
 
 /* ---- Operations, shared by the program and the reactions ---- */

@@ -5,8 +5,14 @@ usage: report.py VM_OUTPUT
 Reads the "peer-bench:" lines that the guest printed; a missed goal is
 marked, never an error.
 """
+import os
 import re
 import sys
+
+# bench/table.py, one folder up; no bytecode cache in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from table import print_table, status
 
 TIME = re.compile(r"peer-bench: time (\S+) pads=(\d+) per=(\S+) stickwire_ns=(\S+) sdl_ns=(\S+) "
                   r"ratio=(\S+) write_only_ns=(\S+)")
@@ -66,23 +72,16 @@ def main():
             rows.append((label, "-", "-", "-", "-", fmt(lib_calls, 2), fmt(sdl_calls, 2), "-", "FAILED"))
             continue
         ratio = figure["lib"] / figure["sdl"]
-        goal, met = "-", None
         if name == "idle" and pads == 16:
             goal, met = "<0.3 of SDL2", ratio < 0.3
         elif name == "idle":
             goal, met = "calls flat in pads", calls_flat
         else:
             goal, met = "<=0.3 of SDL2", ratio <= 0.3
-        status = "-" if met is None else ("met" if met else "MISSED")
         rows.append((label, fmt(figure["lib"]), fmt(figure["sdl"]), fmt(ratio, 3),
                      fmt(figure["write"]) if figure["per"] == "event" else "-",
-                     fmt(lib_calls, 2), fmt(sdl_calls, 2), goal, status))
-    widths = [max(len(str(row[index])) for row in rows + [header]) for index in range(len(header))]
-    line = lambda cells: "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
-    print(line(header))
-    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-    for row in rows:
-        print(line(row))
+                     fmt(lib_calls, 2), fmt(sdl_calls, 2), goal, status(met)))
+    print_table(header, rows)
     one, sixteen = times.get(("idle", 1)), times.get(("idle", 16))
     if one and sixteen:
         print("\nIdle frame growth from 1 to 16 pads (ns per added pad, and 16-pad frame / 1-pad frame):")

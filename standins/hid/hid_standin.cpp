@@ -394,28 +394,25 @@ static bool propertyEquals(CFTypeRef property, CFTypeRef wanted) {
 	return false;
 }
 
-/* True when every entry of the dictionary equals a property of the device. */
-static bool dictionaryMatchesProperties(__CFDictionary * dictionary, __IOHIDDevice * device) {
-	for (const auto & entry : dictionary->entries) {
-		if (standinCheck(entry.first, standinStringType, "device matching") == NULL
-			|| !propertyEquals(findProperty(device, standinStringText((CFStringRef) entry.first)), entry.second)) {
-			return false;
+/* The value under that key in a usage pair, borrowed, or null. */
+static CFTypeRef findEntry(const __CFDictionary * pair, const std::string & key) {
+	for (const auto & entry : pair->entries) {
+		if (standinStringText((CFStringRef) entry.first) == key) {
+			return entry.second;
 		}
 	}
-	return true;
+	return NULL;
 }
 
-/* True when every entry of the dictionary equals an entry of the usage pair. */
-static bool dictionaryMatchesPair(__CFDictionary * dictionary, const __CFDictionary * pair) {
+/* True when every entry of the dictionary equals the value under its key:
+   in the usage pair when one is given, else among the device's properties. */
+static bool dictionaryMatchesEntries(__CFDictionary * dictionary, __IOHIDDevice * device, const __CFDictionary * pair) {
 	for (const auto & entry : dictionary->entries) {
-		bool found = false;
-
-		for (const auto & candidate : pair->entries) {
-			bool sameKey = standinStringText((CFStringRef) candidate.first) == standinStringText((CFStringRef) entry.first);
-
-			found = found || (sameKey && propertyEquals(candidate.second, entry.second));
+		if (standinCheck(entry.first, standinStringType, "device matching") == NULL) {
+			return false;
 		}
-		if (!found) {
+		std::string key = standinStringText((CFStringRef) entry.first);
+		if (!propertyEquals(pair != NULL ? findEntry(pair, key) : findProperty(device, key), entry.second)) {
 			return false;
 		}
 	}
@@ -427,14 +424,14 @@ static bool dictionaryMatchesPair(__CFDictionary * dictionary, const __CFDiction
 static bool dictionaryMatches(__CFDictionary * dictionary, __IOHIDDevice * device) {
 	CFTypeRef pairs = findProperty(device, kIOHIDDeviceUsagePairsKey);
 
-	if (dictionaryMatchesProperties(dictionary, device)) {
+	if (dictionaryMatchesEntries(dictionary, device, NULL)) {
 		return true;
 	}
 	if (pairs == NULL || CFGetTypeID(pairs) != standinArrayType) {
 		return false;
 	}
 	for (const void * pair : ((const __CFArray *) pairs)->values) {
-		if (dictionaryMatchesPair(dictionary, (const __CFDictionary *) pair)) {
+		if (dictionaryMatchesEntries(dictionary, device, (const __CFDictionary *) pair)) {
 			return true;
 		}
 	}
@@ -521,7 +518,7 @@ static int repeatStartupReports(CFRunLoopRef runLoop) {
 	for (IOHIDManagerRef manager : candidates) {
 		std::vector<IOHIDDeviceRef> repeats;
 
-		if (manager->destroyed || !delivers(manager, runLoop)) {
+		if (!delivers(manager, runLoop)) {
 			continue;
 		}
 		repeats.swap(manager->startupRepeats);
@@ -539,7 +536,7 @@ static int offerDevice(IOHIDDeviceRef device, CFRunLoopRef runLoop) {
 	int callbacks = 0;
 
 	for (IOHIDManagerRef manager : candidates) {
-		if (!manager->destroyed && device->present && delivers(manager, runLoop) && !holds(manager, device)) {
+		if (device->present && delivers(manager, runLoop) && !holds(manager, device)) {
 			callbacks += matchAll(manager, device, matchCount(manager, device));
 		}
 	}

@@ -171,6 +171,25 @@ TEST_F(BridgeTest, OnLoadBindsEveryDeviceNativeTheClassDeclares) {
 	EXPECT_FALSE(jvm->pending());
 }
 
+/* A class declaring only some of them: just those are bound, and each
+   other one's failed lookup is cleared. */
+TEST_F(BridgeTest, OnLoadBindsOnlyTheDeviceNativesTheClassDeclares) {
+	jvm->declaresDeviceNatives = true;
+	jvm->declaredDeviceNatives = { "deviceName", "axisCode" };
+
+	load();
+
+	std::vector<std::string> bound;
+	for (const auto & native : jvm->registered) {
+		bound.push_back(native.first);
+		EXPECT_NE(nullptr, native.second) << native.first;
+	}
+	EXPECT_EQ((std::vector<std::string>{ "axisCode", "deviceName" }), bound);
+	EXPECT_EQ(5u + kDeviceNatives, jvm->lookups.size());
+	EXPECT_EQ((int) kDeviceNatives - 2, jvm->exceptionsCleared);
+	EXPECT_FALSE(jvm->pending());
+}
+
 TEST_F(BridgeTest, OnLoadWithoutTheClassFailsAndLeavesTheErrorPending) {
 	jvm->findClassFails = true;
 

@@ -254,6 +254,7 @@ TEST_F(HidDevices, DevicesPresentAtTheStartAreMatchedOnce) {
 	runLoop();
 	Gamepad_shutdown();
 	Gamepad_init();
+	EXPECT_EQ(0u, Gamepad_numDevices()) << "matched inside init: the callback was there before the matching";
 	runLoop();
 	runLoop();
 	EXPECT_EQ(1u, Gamepad_numDevices());

@@ -207,6 +207,8 @@ TEST_F(LinuxBackendTest, HotPlugSurvivesTheInputFolderGoingAwayAndComingBack) {
 	Gamepad_detectDevices();
 
 	fakeKernel_restoreInputDirectory();
+	// Never listed, so every scan opens it: the keyboard shows whether one happened.
+	addGamepad(5, "Keyboard", {KEY_A, KEY_ENTER}, {});
 	addStandardPad(0, "Back");
 	Gamepad_detectDevices();
 	EXPECT_EQ((Lines{"attach d1 \"Back\" b4 a4"}), takeEvents()) << "the folder is watched again";
@@ -220,6 +222,8 @@ TEST_F(LinuxBackendTest, HotPlugSurvivesTheInputFolderGoingAwayAndComingBack) {
 }
 
 TEST_F(LinuxBackendTest, InotifyQueueOverflowMeansAScan) {
+	// Never listed, so every scan opens it: the keyboard shows whether one happened.
+	addGamepad(9, "Keyboard", {KEY_A, KEY_ENTER}, {});
 	Gamepad_init();
 	fakeKernel_setInotifyLimit(1);
 	addStandardPad(4, "A");
@@ -232,6 +236,9 @@ TEST_F(LinuxBackendTest, InotifyQueueOverflowMeansAScan) {
 	addStandardPad(7, "D");
 	Gamepad_detectDevices();
 	EXPECT_EQ(4u, Gamepad_numDevices()) << "still watching";
+	int opens = fakeKernel_opens();
+	Gamepad_detectDevices();
+	EXPECT_EQ(opens, fakeKernel_opens()) << "quiet again: the watch outlived the overflow, no scan";
 }
 
 TEST_F(LinuxBackendTest, WithoutInotifyEveryDetectionScans) {
@@ -243,7 +250,7 @@ TEST_F(LinuxBackendTest, WithoutInotifyEveryDetectionScans) {
 	for (const Case & row :
 	     {Case{"no inotify", false, true}, Case{"no watch on /dev/input", true, false}}) {
 		SCOPED_TRACE(row.what);
-		fakeKernel_reset();
+		restart();
 		fakeKernel_setInotify(row.available, row.watchable);
 		Gamepad_init();
 		EXPECT_EQ(0, fakeKernel_openDescriptors()) << "a failed watch leaves no descriptor";
@@ -258,8 +265,6 @@ TEST_F(LinuxBackendTest, WithoutInotifyEveryDetectionScans) {
 		ASSERT_EQ(2u, events.size());
 		EXPECT_EQ(0u, events[1].find("remove")) << events[1];
 		EXPECT_EQ(0u, Gamepad_numDevices());
-		takeEvents();
-		Gamepad_shutdown();
 	}
 }
 

@@ -46,6 +46,13 @@ Lines LinuxBackendTest::takeEvents() {
 	return taken;
 }
 
+void LinuxBackendTest::restart() {
+	Gamepad_shutdown();
+	fakeKernel_reset();
+	haveFirstID = false;
+	takeEvents();
+}
+
 Lines LinuxBackendTest::listedNames() {
 	Lines names;
 

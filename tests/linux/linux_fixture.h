@@ -51,6 +51,9 @@ protected:
 	/* Device number relative to the first identifier seen in this test. */
 	int relative(uint32_t deviceID);
 	Lines takeEvents();
+	/* Between the rows of a table: the backend stopped, the fake kernel
+	   clean, the events and the first identifier forgotten. */
+	void restart();
 	/* The descriptions of the listed devices, in list order. */
 	static Lines listedNames();
 	static struct Gamepad_device * device(uint32_t index) { return Gamepad_deviceAtIndex(index); }

@@ -245,10 +245,7 @@ TEST_F(LinuxBackendTest, StateAtAttachSurvivesCallbacksThatCallBackIn) {
 	};
 	for (const Case & row : table) {
 		SCOPED_TRACE(row.what);
-		Gamepad_shutdown();
-		fakeKernel_reset();
-		takeEvents();
-		haveFirstID = false;
+		restart();
 		addStandardPad(0, "A");
 		fakeKernel_setState(0, EV_KEY, BTN_SOUTH, 1);
 		fakeKernel_setState(0, EV_ABS, ABS_X, 127);

@@ -164,12 +164,10 @@ TEST_F(LinuxPollingTest, ReadErrorsRemoveTheDeviceExceptInterruptions) {
 	};
 	for (const Case & row : table) {
 		SCOPED_TRACE(row.what);
-		Gamepad_shutdown();
-		fakeKernel_reset();
+		restart();
 		addStandardPad(0, "Pad");
 		Gamepad_init();
 		takeEvents();
-		haveFirstID = false;
 		int descriptorsBefore = fakeKernel_openDescriptors();
 
 		send(0, EV_KEY, BTN_SOUTH, 1);
@@ -185,7 +183,6 @@ TEST_F(LinuxPollingTest, ReadErrorsRemoveTheDeviceExceptInterruptions) {
 			EXPECT_EQ((Lines{"down d0 b0"}), takeEvents());
 			EXPECT_EQ(1u, Gamepad_numDevices());
 		}
-		haveFirstID = false;
 	}
 }
 

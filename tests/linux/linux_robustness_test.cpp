@@ -133,10 +133,7 @@ TEST_F(LinuxBackendTest, ShutdownFromAnyCallbackIsSafe) {
 	};
 	for (const Case & row : table) {
 		SCOPED_TRACE(row.what);
-		Gamepad_shutdown();
-		fakeKernel_reset();
-		haveFirstID = false;
-		takeEvents();
+		restart();
 		addStandardPad(0, "A");
 		addStandardPad(1, "B");
 		std::string trigger = row.trigger;
@@ -171,9 +168,7 @@ TEST_F(LinuxBackendTest, DetectionFromAButtonCallbackThatChangesTheList) {
 	};
 	for (const Case & row : table) {
 		SCOPED_TRACE(row.what);
-		Gamepad_shutdown();
-		fakeKernel_reset();
-		haveFirstID = false;
+		restart();
 		addStandardPad(0, "A");
 		addStandardPad(1, "B");
 		Gamepad_init();
@@ -214,10 +209,8 @@ TEST_F(LinuxBackendTest, DetectionFromDetectionCallbacksAnnouncesEachChangeOnce)
 	};
 	for (const Case & row : table) {
 		SCOPED_TRACE(row.what);
-		Gamepad_shutdown();
-		fakeKernel_reset();
+		restart();
 		fakeKernel_setInotify(false, false);
-		haveFirstID = false;
 		afterEvent = nullptr;
 		addStandardPad(0, "A");
 		addStandardPad(1, "B");
@@ -250,10 +243,7 @@ TEST_F(LinuxBackendTest, AllocationFailureSkipsTheDeviceWithoutLeaksAndItIsFound
 	bool fired = true;
 	for (long n = 1; fired; n++) {
 		SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
-		Gamepad_shutdown();
-		fakeKernel_reset();
-		haveFirstID = false;
-		takeEvents();
+		restart();
 		addStandardPad(0, "A");
 		addGamepad(1, "B", {BTN_TRIGGER, BTN_THUMB}, {{ABS_X, -255, 255, 0}});
 

@@ -37,7 +37,8 @@ const std::pair<const char *, const char *> nativeGamepadMethods[] = {
 	{ "axisMovedCallback", "(IIFF)V" },
 };
 
-/* The jar's device natives, declared only when declaresDeviceNatives is set. */
+/* The jar's device natives, declared only when declaresDeviceNatives is set
+   and then those named in declaredDeviceNatives. */
 const std::pair<const char *, const char *> deviceNatives[] = {
 	{ "backend", "()I" },
 	{ "deviceName", "(I)Ljava/lang/String;" },
@@ -63,7 +64,8 @@ bool listed(const std::pair<const char *, const char *> (&methods)[N], const cha
 FakeJvm * fake() { return currentFake; }
 
 bool declaredDeviceNative(const char * name, const char * signature) {
-	return fake()->declaresDeviceNatives && listed(deviceNatives, name, signature);
+	return fake()->declaresDeviceNatives && fake()->declaredDeviceNatives.count(name) != 0
+		&& listed(deviceNatives, name, signature);
 }
 
 bool declaredByNativeGamepad(const char * name, const char * signature) {
@@ -375,6 +377,9 @@ FakeJvm::FakeJvm() {
 	nativeTable_.RegisterNatives = fakeRegisterNatives;
 	nativeTable_.NewString = fakeNewString;
 	vm_.functions = &invokeTable_;
+	for (const auto & method : deviceNatives) {
+		declaredDeviceNatives.insert(method.first);
+	}
 	for (int thread = 0; thread < FAKE_JVM_THREADS; thread++) {
 		envs_[thread].functions = &nativeTable_;
 		pending_[thread] = false;

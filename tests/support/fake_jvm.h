@@ -16,7 +16,8 @@
  *
  * NativeGamepad has the five callbacks and, unless declaresDeviceNatives is
  * set, the five natives only, as an application's own class may; with it, it
- * also declares the jar's device natives, which RegisterNatives binds.
+ * also declares the jar's device natives named in declaredDeviceNatives (all
+ * of them unless a case narrows it), which RegisterNatives binds.
  */
 #ifndef FAKE_JVM_H
 #define FAKE_JVM_H
@@ -27,6 +28,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,8 +84,10 @@ public:
 	size_t throwAtUpcall = 0;
 	/* Java code run inside every upcall, before a throw. */
 	std::function<void(const Upcall &)> onUpcall;
-	/* NativeGamepad declares the device natives (backend, deviceName, ...). */
+	/* NativeGamepad declares the device natives (backend, deviceName, ...)
+	   named in declaredDeviceNatives, which starts with every one of them. */
 	bool declaresDeviceNatives = false;
+	std::set<std::string> declaredDeviceNatives;
 
 	/* Records. */
 	Upcalls upcalls;
