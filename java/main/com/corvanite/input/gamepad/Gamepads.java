@@ -152,8 +152,10 @@ public final class Gamepads implements GamepadListener {
 
     private void takeOverIfPending() {
         if (takeOverPending) {
-            takeOver(NativeGamepad.announced());
+            // Cleared first, as in StandardGamepads: a read during the takeover
+            // must not start another one.
             takeOverPending = false;
+            takeOver(NativeGamepad.announced());
         }
     }
 
@@ -172,9 +174,6 @@ public final class Gamepads implements GamepadListener {
 
     /** Makes this registry list what {@code seen} lists; states already held stay the same objects. */
     private void takeOver(Gamepads seen) {
-        if (seen == this) {
-            return;
-        }
         for (int i = attached.size() - 1; i >= 0; i--) {
             if (seen.find(attached.get(i).deviceID()) == null) {
                 attached.remove(i).detach();
