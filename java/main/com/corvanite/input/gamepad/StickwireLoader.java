@@ -105,9 +105,7 @@ public final class StickwireLoader {
             if (first == null) {
                 throw e;
             }
-            UnsatisfiedLinkError again = new UnsatisfiedLinkError(first.getMessage());
-            again.initCause(first);
-            throw again;
+            throw linkError(first.getMessage(), first);
         }
     }
 
@@ -363,7 +361,7 @@ public final class StickwireLoader {
                 env.linker.load(copy.toString());
                 return copy;
             }
-            return loadFreshCopy(temp, platform.fileName, library, env.linker, env.writer);
+            return loadFreshCopy(temp, platform.fileName, library, digest, env.linker, env.writer);
         } catch (IOException | UnsatisfiedLinkError | SecurityException e) {
             failures.add("temporary folder " + temp + " (java.io.tmpdir): " + e);
             lastCause = e;
@@ -381,15 +379,8 @@ public final class StickwireLoader {
         if (matches(target, library.length, digest)) {
             return target;
         }
-        boolean posix = posix();
-        if (posix) {
-            Files.createDirectories(folder, ownerOnly("rwx------"));
-        } else {
-            Files.createDirectories(folder);
-        }
-        Path part = posix
-                ? Files.createTempFile(folder, fileName + ".", ".part", ownerOnly("rw-------"))
-                : Files.createTempFile(folder, fileName + ".", ".part");
+        Files.createDirectories(folder, ownerOnly(FOLDER));
+        Path part = Files.createTempFile(folder, fileName + ".", ".part", ownerOnly(FILE));
         try {
             writeVerified(part, library, digest, writer);
             try {
@@ -408,18 +399,17 @@ public final class StickwireLoader {
     }
 
     /** Copies the library into a new folder that only the current user can enter, loads it and removes both. */
-    private static Path loadFreshCopy(Path temp, String fileName, byte[] library, Linker linker, Writer writer)
-            throws IOException {
-        boolean posix = posix();
-        Path folder = posix
-                ? Files.createTempDirectory(temp, "stickwire", ownerOnly("rwx------"))
-                : Files.createTempDirectory(temp, "stickwire");
+    private static Path loadFreshCopy(Path temp, String fileName, byte[] library, String digest, Linker linker,
+            Writer writer) throws IOException {
+        Path folder = Files.createTempDirectory(temp, "stickwire", ownerOnly(FOLDER));
         Path copy = folder.resolve(fileName);
         try {
-            if (posix) {
-                Files.createFile(copy, ownerOnly("rw-------"));
+            FileAttribute<?>[] file = ownerOnly(FILE);
+            if (file.length > 0) {
+                // Private before the first byte is written.
+                Files.createFile(copy, file);
             }
-            writeVerified(copy, library, sha256(library), writer);
+            writeVerified(copy, library, digest, writer);
             // A loaded library stays mapped without its file.
             linker.load(copy.toString());
             return copy;
@@ -522,12 +512,17 @@ public final class StickwireLoader {
         }
     }
 
-    private static boolean posix() {
-        return FileSystems.getDefault().supportedFileAttributeViews().contains("posix");
-    }
+    private static final String FOLDER = "rwx------";
+    private static final String FILE = "rw-------";
 
-    private static FileAttribute<?> ownerOnly(String permissions) {
-        return PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString(permissions));
+    /** The attributes that keep a new folder or file to the current user; none without POSIX permissions. */
+    private static FileAttribute<?>[] ownerOnly(String permissions) {
+        if (!FileSystems.getDefault().supportedFileAttributeViews().contains("posix")) {
+            return new FileAttribute<?>[0];
+        }
+        return new FileAttribute<?>[] {
+            PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString(permissions))
+        };
     }
 
     private static UnsatisfiedLinkError linkError(String message, Throwable cause) {
