@@ -206,7 +206,7 @@ public final class StickwireLoader {
         String nativeFile;
         /** The folder for per-version copies, or null when there is none. */
         Path cacheFolder;
-        /** Where to say the cache folder came from, in messages. */
+        /** Where to say the cache folder came from, in messages: the property, or what the default was made from. */
         String cacheOrigin = CACHE_PROPERTY;
         Path tempFolder;
         ResourceSource resources = path -> StickwireLoader.class.getResourceAsStream("/" + path);
@@ -225,20 +225,26 @@ public final class StickwireLoader {
                 environment.cacheFolder = Paths.get(cache);
                 environment.cacheOrigin = "-D" + CACHE_PROPERTY;
             } else {
-                environment.cacheFolder = defaultCacheFolder(environment.osName);
+                environment.useDefaultCacheFolder();
             }
             environment.tempFolder = Paths.get(System.getProperty("java.io.tmpdir", "."));
             return environment;
         }
 
-        private static Path defaultCacheFolder(String osName) {
+        /**
+         * Sets the cache folder for this os.name when the property names none,
+         * and what it was made from; no folder without a home.
+         */
+        private void useDefaultCacheFolder() {
             String home = System.getProperty("user.home", "");
             String os = osName.toLowerCase(Locale.ROOT);
             Path base = null;
+            String origin = "user.home";
             if (os.startsWith("windows")) {
                 String local = System.getenv("LOCALAPPDATA");
                 if (local != null && !local.isEmpty()) {
                     base = Paths.get(local);
+                    origin = "LOCALAPPDATA";
                 } else if (!home.isEmpty()) {
                     base = Paths.get(home, "AppData", "Local");
                 }
@@ -248,11 +254,13 @@ public final class StickwireLoader {
                 String xdg = System.getenv("XDG_CACHE_HOME");
                 if (xdg != null && Paths.get(xdg).isAbsolute()) {
                     base = Paths.get(xdg);
+                    origin = "XDG_CACHE_HOME";
                 } else if (!home.isEmpty()) {
                     base = Paths.get(home, ".cache");
                 }
             }
-            return base == null ? null : base.resolve("stickwire");
+            cacheFolder = base == null ? null : base.resolve("stickwire");
+            cacheOrigin = origin;
         }
     }
 
