@@ -19,6 +19,7 @@ import java.util.Collections;
 import java.util.List;
 import java.util.Locale;
 import java.util.Properties;
+import java.util.function.Function;
 
 /**
  * Finds and loads the native library that fits the running platform. Nothing
@@ -225,7 +226,7 @@ public final class StickwireLoader {
                 environment.cacheFolder = Paths.get(cache);
                 environment.cacheOrigin = "-D" + CACHE_PROPERTY;
             } else {
-                environment.useDefaultCacheFolder();
+                environment.useDefaultCacheFolder(System.getProperty("user.home", ""), System::getenv);
             }
             environment.tempFolder = Paths.get(System.getProperty("java.io.tmpdir", "."));
             return environment;
@@ -233,15 +234,17 @@ public final class StickwireLoader {
 
         /**
          * Sets the cache folder for this os.name when the property names none,
-         * and what it was made from; no folder without a home.
+         * and what it was made from; null when there is nothing to make it from.
+         *
+         * @param home user.home, empty when not set
+         * @param getenv looks up an environment variable: its value, or null
          */
-        private void useDefaultCacheFolder() {
-            String home = System.getProperty("user.home", "");
+        void useDefaultCacheFolder(String home, Function<String, String> getenv) {
             String os = osName.toLowerCase(Locale.ROOT);
             Path base = null;
             String origin = "user.home";
             if (os.startsWith("windows")) {
-                String local = System.getenv("LOCALAPPDATA");
+                String local = getenv.apply("LOCALAPPDATA");
                 if (local != null && !local.isEmpty()) {
                     base = Paths.get(local);
                     origin = "LOCALAPPDATA";
@@ -251,7 +254,7 @@ public final class StickwireLoader {
             } else if (os.startsWith("mac") || os.startsWith("darwin")) {
                 base = home.isEmpty() ? null : Paths.get(home, "Library", "Caches");
             } else {
-                String xdg = System.getenv("XDG_CACHE_HOME");
+                String xdg = getenv.apply("XDG_CACHE_HOME");
                 if (xdg != null && Paths.get(xdg).isAbsolute()) {
                     base = Paths.get(xdg);
                     origin = "XDG_CACHE_HOME";
