@@ -57,11 +57,9 @@ import java.util.List;
  * at attachment. Notifications for unknown devices and indexes a device does
  * not have are ignored.
  */
-public final class Gamepads implements GamepadListener {
+public final class Gamepads extends LateRegistry implements GamepadListener {
     private final ArrayList<GamepadState> attached = new ArrayList<>();
     private final List<GamepadState> view = Collections.unmodifiableList(attached);
-    /** Set when added to NativeGamepad: take over what it has announced at the next read, on the driving thread. */
-    private volatile boolean takeOverPending;
 
     /** An empty registry; add it with {@link NativeGamepad#addListener} (or use {@link #register()}). */
     public Gamepads() {}
@@ -146,17 +144,6 @@ public final class Gamepads implements GamepadListener {
         }
     }
 
-    void takeOverPending() {
-        takeOverPending = true;
-    }
-
-    private void takeOverIfPending() {
-        if (takeOverPending) {
-            takeOver(NativeGamepad.announced());
-            takeOverPending = false;
-        }
-    }
-
     /** Drops the oldest devices until at most {@code count} are left: those a shutdown forgot. */
     void keepNewest(int count) {
         while (attached.size() > Math.max(count, 0)) {
@@ -171,10 +158,8 @@ public final class Gamepads implements GamepadListener {
     }
 
     /** Makes this registry list what {@code seen} lists; states already held stay the same objects. */
-    private void takeOver(Gamepads seen) {
-        if (seen == this) {
-            return;
-        }
+    @Override
+    void takeOver(Gamepads seen) {
         for (int i = attached.size() - 1; i >= 0; i--) {
             if (seen.find(attached.get(i).deviceID()) == null) {
                 attached.remove(i).detach();

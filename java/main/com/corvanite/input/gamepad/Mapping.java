@@ -21,8 +21,6 @@ import java.util.Arrays;
 final class Mapping {
     final String description;
     final int count;
-    final boolean[] fromAxis;
-    final int[] source;
     final float[] scale, offset, inFrom, inTo;
     final boolean[] toAxis;
     final int[] target;
@@ -33,8 +31,6 @@ final class Mapping {
     private Mapping(Builder b, String description) {
         this.description = description;
         count = b.count;
-        fromAxis = Arrays.copyOf(b.fromAxis, count);
-        source = Arrays.copyOf(b.source, count);
         scale = Arrays.copyOf(b.scale, count);
         offset = Arrays.copyOf(b.offset, count);
         inFrom = Arrays.copyOf(b.inFrom, count);
@@ -43,21 +39,21 @@ final class Mapping {
         target = Arrays.copyOf(b.target, count);
         outFrom = Arrays.copyOf(b.outFrom, count);
         outTo = Arrays.copyOf(b.outTo, count);
-        ofRawButton = index(b.numButtons, false, true);
-        ofRawAxis = index(b.numAxes, true, true);
-        ofButton = index(StandardButton.ALL.length, false, false);
-        ofAxis = index(StandardAxis.ALL.length, true, false);
+        // The raw side is needed only here, so it stays in the builder.
+        ofRawButton = index(b.numButtons, false, b.fromAxis, b.source, count);
+        ofRawAxis = index(b.numAxes, true, b.fromAxis, b.source, count);
+        ofButton = index(StandardButton.ALL.length, false, toAxis, target, count);
+        ofAxis = index(StandardAxis.ALL.length, true, toAxis, target, count);
     }
 
-    private int[][] index(int size, boolean axes, boolean bySource) {
+    /** For each control of one kind, the bindings whose {@code isAxis} and {@code control} name it. */
+    private static int[][] index(int size, boolean axes, boolean[] isAxis, int[] control, int count) {
         int[][] lists = new int[size][];
         int[] found = new int[count];
         for (int key = 0; key < size; key++) {
             int n = 0;
             for (int i = 0; i < count; i++) {
-                boolean kind = bySource ? fromAxis[i] : toAxis[i];
-                int of = bySource ? source[i] : target[i];
-                if (kind == axes && of == key) {
+                if (isAxis[i] == axes && control[i] == key) {
                     found[n++] = i;
                 }
             }

@@ -9,110 +9,107 @@ package com.corvanite.input.gamepad;
 final class NativeDeviceInfo implements DeviceInfo {
     static final NativeDeviceInfo INSTANCE = new NativeDeviceInfo();
 
-    // Set once a native turned out unbound; read on the driving thread.
-    private volatile boolean unbound;
+    /** The natives themselves, once they turned out bound. */
+    private static final DeviceInfo BOUND = new DeviceInfo() {
+        @Override
+        public int backend() {
+            return NativeGamepad.backend();
+        }
+
+        @Override
+        public String name(int deviceID) {
+            return NativeGamepad.deviceName(deviceID);
+        }
+
+        @Override
+        public int vendor(int deviceID) {
+            return NativeGamepad.deviceVendor(deviceID);
+        }
+
+        @Override
+        public int product(int deviceID) {
+            return NativeGamepad.deviceProduct(deviceID);
+        }
+
+        @Override
+        public int bus(int deviceID) {
+            return NativeGamepad.deviceBus(deviceID);
+        }
+
+        @Override
+        public int version(int deviceID) {
+            return NativeGamepad.deviceVersion(deviceID);
+        }
+
+        @Override
+        public int buttonCode(int deviceID, int buttonID) {
+            return NativeGamepad.buttonCode(deviceID, buttonID);
+        }
+
+        @Override
+        public int axisCode(int deviceID, int axisID) {
+            return NativeGamepad.axisCode(deviceID, axisID);
+        }
+    };
+
+    // BOUND or NONE, decided at the first question rather than when the class
+    // initialises, so that making a StandardGamepads loads no library.
+    private volatile DeviceInfo answers;
 
     private NativeDeviceInfo() {}
 
-    // A native left unbound: the library binds all of them or none.
-    private DeviceInfo fallback() {
-        unbound = true;
-        return NONE;
+    private DeviceInfo answers() {
+        DeviceInfo chosen = answers;
+        if (chosen == null) {
+            // The library binds all of the device natives or none: one tells.
+            try {
+                NativeGamepad.backend();
+                chosen = BOUND;
+            } catch (UnsatisfiedLinkError e) {
+                chosen = NONE;
+            }
+            answers = chosen;
+        }
+        return chosen;
     }
 
     @Override
     public int backend() {
-        if (unbound) {
-            return NONE.backend();
-        }
-        try {
-            return NativeGamepad.backend();
-        } catch (UnsatisfiedLinkError e) {
-            return fallback().backend();
-        }
+        return answers().backend();
     }
 
     @Override
     public String name(int deviceID) {
-        if (unbound) {
-            return NONE.name(deviceID);
-        }
-        try {
-            return NativeGamepad.deviceName(deviceID);
-        } catch (UnsatisfiedLinkError e) {
-            return fallback().name(deviceID);
-        }
+        return answers().name(deviceID);
     }
 
     @Override
     public int vendor(int deviceID) {
-        if (unbound) {
-            return NONE.vendor(deviceID);
-        }
-        try {
-            return NativeGamepad.deviceVendor(deviceID);
-        } catch (UnsatisfiedLinkError e) {
-            return fallback().vendor(deviceID);
-        }
+        return answers().vendor(deviceID);
     }
 
     @Override
     public int product(int deviceID) {
-        if (unbound) {
-            return NONE.product(deviceID);
-        }
-        try {
-            return NativeGamepad.deviceProduct(deviceID);
-        } catch (UnsatisfiedLinkError e) {
-            return fallback().product(deviceID);
-        }
+        return answers().product(deviceID);
     }
 
     @Override
     public int bus(int deviceID) {
-        if (unbound) {
-            return NONE.bus(deviceID);
-        }
-        try {
-            return NativeGamepad.deviceBus(deviceID);
-        } catch (UnsatisfiedLinkError e) {
-            return fallback().bus(deviceID);
-        }
+        return answers().bus(deviceID);
     }
 
     @Override
     public int version(int deviceID) {
-        if (unbound) {
-            return NONE.version(deviceID);
-        }
-        try {
-            return NativeGamepad.deviceVersion(deviceID);
-        } catch (UnsatisfiedLinkError e) {
-            return fallback().version(deviceID);
-        }
+        return answers().version(deviceID);
     }
 
     @Override
     public int buttonCode(int deviceID, int buttonID) {
-        if (unbound) {
-            return NONE.buttonCode(deviceID, buttonID);
-        }
-        try {
-            return NativeGamepad.buttonCode(deviceID, buttonID);
-        } catch (UnsatisfiedLinkError e) {
-            return fallback().buttonCode(deviceID, buttonID);
-        }
+        return answers().buttonCode(deviceID, buttonID);
     }
 
     @Override
     public int axisCode(int deviceID, int axisID) {
-        if (unbound) {
-            return NONE.axisCode(deviceID, axisID);
-        }
-        try {
-            return NativeGamepad.axisCode(deviceID, axisID);
-        } catch (UnsatisfiedLinkError e) {
-            return fallback().axisCode(deviceID, axisID);
-        }
+        return answers().axisCode(deviceID, axisID);
     }
 }

@@ -152,10 +152,8 @@ public final class NativeGamepad {
      */
     public static synchronized void addListener(GamepadListener listener) {
         GamepadListener[] changed = ListenerArrays.with(listeners, listener);
-        if (listener instanceof Gamepads) {
-            ((Gamepads) listener).takeOverPending();
-        } else if (listener instanceof StandardGamepads) {
-            ((StandardGamepads) listener).takeOverPending();
+        if (listener instanceof LateRegistry) {
+            ((LateRegistry) listener).takeOverPending();
         }
         listeners = changed;
     }

@@ -23,7 +23,7 @@ public interface StandardGamepadListener {
     /**
      * A controller was removed.
      *
-     * @param pad the controller, which reads as released from now on
+     * @param pad the controller, which keeps its last state readable (see {@link StandardGamepad#isAttached()})
      */
     default void deviceRemoved(StandardGamepad pad) {}
 

@@ -45,7 +45,7 @@ import java.util.List;
  * <p>Thread: like {@link Gamepads}, one thread only; nothing is synchronised
  * except adding and removing listeners.
  */
-public final class StandardGamepads implements GamepadListener {
+public final class StandardGamepads extends LateRegistry implements GamepadListener {
     private static final StandardGamepadListener[] NO_LISTENERS = new StandardGamepadListener[0];
 
     private final MappingDatabase database;
@@ -56,8 +56,6 @@ public final class StandardGamepads implements GamepadListener {
     private final List<MappingProblem> problemView = Collections.unmodifiableList(problems);
     private final Mapper mapper;
     private volatile StandardGamepadListener[] listeners = NO_LISTENERS;
-    /** Set when added to NativeGamepad: take over what it has announced at the next read, on the driving thread. */
-    private volatile boolean takeOverPending;
 
     /**
      * A registry that maps devices with a database; add it with
@@ -238,26 +236,14 @@ public final class StandardGamepads implements GamepadListener {
         }
     }
 
-    void takeOverPending() {
-        takeOverPending = true;
-    }
-
-    private void takeOverIfPending() {
-        if (takeOverPending) {
-            // Cleared first: a listener that reads this registry while it
-            // hears the takeover must not start another one.
-            takeOverPending = false;
-            takeOver(NativeGamepad.announced());
-        }
-    }
-
     /**
      * Makes this registry list what {@code seen} lists. A device it lacks is
      * attached and given its held buttons and moved axes, in button then axis
      * order, as the library reports a device's state right after its
      * attachment; pads already here stay as they are.
      */
-    private void takeOver(Gamepads seen) {
+    @Override
+    void takeOver(Gamepads seen) {
         for (int i = attached.size() - 1; i >= 0; i--) {
             if (seen.get(attached.get(i).deviceID()) == null) {
                 deviceRemoved(attached.get(i).deviceID());

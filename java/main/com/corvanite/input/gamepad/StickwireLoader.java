@@ -19,6 +19,7 @@ import java.util.Collections;
 import java.util.List;
 import java.util.Locale;
 import java.util.Properties;
+import java.util.function.Function;
 
 /**
  * Finds and loads the native library that fits the running platform. Nothing
@@ -105,9 +106,7 @@ public final class StickwireLoader {
             if (first == null) {
                 throw e;
             }
-            UnsatisfiedLinkError again = new UnsatisfiedLinkError(first.getMessage());
-            again.initCause(first);
-            throw again;
+            throw linkError(first.getMessage(), first);
         }
     }
 
@@ -208,7 +207,7 @@ public final class StickwireLoader {
         String nativeFile;
         /** The folder for per-version copies, or null when there is none. */
         Path cacheFolder;
-        /** Where to say the cache folder came from, in messages. */
+        /** Where to say the cache folder came from, in messages: the property, or what the default was made from. */
         String cacheOrigin = CACHE_PROPERTY;
         Path tempFolder;
         ResourceSource resources = path -> StickwireLoader.class.getResourceAsStream("/" + path);
@@ -227,34 +226,44 @@ public final class StickwireLoader {
                 environment.cacheFolder = Paths.get(cache);
                 environment.cacheOrigin = "-D" + CACHE_PROPERTY;
             } else {
-                environment.cacheFolder = defaultCacheFolder(environment.osName);
+                environment.useDefaultCacheFolder(System.getProperty("user.home", ""), System::getenv);
             }
             environment.tempFolder = Paths.get(System.getProperty("java.io.tmpdir", "."));
             return environment;
         }
 
-        private static Path defaultCacheFolder(String osName) {
-            String home = System.getProperty("user.home", "");
+        /**
+         * Sets the cache folder for this os.name when the property names none,
+         * and what it was made from; null when there is nothing to make it from.
+         *
+         * @param home user.home, empty when not set
+         * @param getenv looks up an environment variable: its value, or null
+         */
+        void useDefaultCacheFolder(String home, Function<String, String> getenv) {
             String os = osName.toLowerCase(Locale.ROOT);
             Path base = null;
+            String origin = "user.home";
             if (os.startsWith("windows")) {
-                String local = System.getenv("LOCALAPPDATA");
+                String local = getenv.apply("LOCALAPPDATA");
                 if (local != null && !local.isEmpty()) {
                     base = Paths.get(local);
+                    origin = "LOCALAPPDATA";
                 } else if (!home.isEmpty()) {
                     base = Paths.get(home, "AppData", "Local");
                 }
             } else if (os.startsWith("mac") || os.startsWith("darwin")) {
                 base = home.isEmpty() ? null : Paths.get(home, "Library", "Caches");
             } else {
-                String xdg = System.getenv("XDG_CACHE_HOME");
+                String xdg = getenv.apply("XDG_CACHE_HOME");
                 if (xdg != null && Paths.get(xdg).isAbsolute()) {
                     base = Paths.get(xdg);
+                    origin = "XDG_CACHE_HOME";
                 } else if (!home.isEmpty()) {
                     base = Paths.get(home, ".cache");
                 }
             }
-            return base == null ? null : base.resolve("stickwire");
+            cacheFolder = base == null ? null : base.resolve("stickwire");
+            cacheOrigin = origin;
         }
     }
 
@@ -363,7 +372,7 @@ public final class StickwireLoader {
                 env.linker.load(copy.toString());
                 return copy;
             }
-            return loadFreshCopy(temp, platform.fileName, library, env.linker, env.writer);
+            return loadFreshCopy(temp, platform.fileName, library, digest, env.linker, env.writer);
         } catch (IOException | UnsatisfiedLinkError | SecurityException e) {
             failures.add("temporary folder " + temp + " (java.io.tmpdir): " + e);
             lastCause = e;
@@ -381,15 +390,8 @@ public final class StickwireLoader {
         if (matches(target, library.length, digest)) {
             return target;
         }
-        boolean posix = posix();
-        if (posix) {
-            Files.createDirectories(folder, ownerOnly("rwx------"));
-        } else {
-            Files.createDirectories(folder);
-        }
-        Path part = posix
-                ? Files.createTempFile(folder, fileName + ".", ".part", ownerOnly("rw-------"))
-                : Files.createTempFile(folder, fileName + ".", ".part");
+        Files.createDirectories(folder, ownerOnly(FOLDER));
+        Path part = Files.createTempFile(folder, fileName + ".", ".part", ownerOnly(FILE));
         try {
             writeVerified(part, library, digest, writer);
             try {
@@ -408,18 +410,17 @@ public final class StickwireLoader {
     }
 
     /** Copies the library into a new folder that only the current user can enter, loads it and removes both. */
-    private static Path loadFreshCopy(Path temp, String fileName, byte[] library, Linker linker, Writer writer)
-            throws IOException {
-        boolean posix = posix();
-        Path folder = posix
-                ? Files.createTempDirectory(temp, "stickwire", ownerOnly("rwx------"))
-                : Files.createTempDirectory(temp, "stickwire");
+    private static Path loadFreshCopy(Path temp, String fileName, byte[] library, String digest, Linker linker,
+            Writer writer) throws IOException {
+        Path folder = Files.createTempDirectory(temp, "stickwire", ownerOnly(FOLDER));
         Path copy = folder.resolve(fileName);
         try {
-            if (posix) {
-                Files.createFile(copy, ownerOnly("rw-------"));
+            FileAttribute<?>[] file = ownerOnly(FILE);
+            if (file.length > 0) {
+                // Private before the first byte is written.
+                Files.createFile(copy, file);
             }
-            writeVerified(copy, library, sha256(library), writer);
+            writeVerified(copy, library, digest, writer);
             // A loaded library stays mapped without its file.
             linker.load(copy.toString());
             return copy;
@@ -522,12 +523,17 @@ public final class StickwireLoader {
         }
     }
 
-    private static boolean posix() {
-        return FileSystems.getDefault().supportedFileAttributeViews().contains("posix");
-    }
+    private static final String FOLDER = "rwx------";
+    private static final String FILE = "rw-------";
 
-    private static FileAttribute<?> ownerOnly(String permissions) {
-        return PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString(permissions));
+    /** The attributes that keep a new folder or file to the current user; none without POSIX permissions. */
+    private static FileAttribute<?>[] ownerOnly(String permissions) {
+        if (!FileSystems.getDefault().supportedFileAttributeViews().contains("posix")) {
+            return new FileAttribute<?>[0];
+        }
+        return new FileAttribute<?>[] {
+            PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString(permissions))
+        };
     }
 
     private static UnsatisfiedLinkError linkError(String message, Throwable cause) {

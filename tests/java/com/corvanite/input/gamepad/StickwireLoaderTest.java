@@ -3,6 +3,7 @@ package com.corvanite.input.gamepad;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -136,6 +137,47 @@ class StickwireLoaderTest {
         assertTrue(message.contains(StickwireLoader.SUPPORTED), message);
         assertEquals(Arrays.asList(), requested);
         assertEquals(Arrays.asList(), loaded);
+    }
+
+    @ParameterizedTest(name = "{0}, home \"{1}\", {2} -> {3}")
+    @CsvSource(delimiter = '|', value = {
+        // os.name | user.home  | environment                 | cache folder                         | made from
+        "Linux      | /home/u    | XDG_CACHE_HOME=/var/cache/u | /var/cache/u/stickwire               | XDG_CACHE_HOME",
+        "Linux      | ''         | XDG_CACHE_HOME=/var/cache/u | /var/cache/u/stickwire               | XDG_CACHE_HOME",
+        "Linux      | /home/u    | XDG_CACHE_HOME=cache        | /home/u/.cache/stickwire             | user.home",
+        "Linux      | /home/u    | ''                          | /home/u/.cache/stickwire             | user.home",
+        "Linux      | ''         | XDG_CACHE_HOME=cache        | none                                 | ''",
+        "FreeBSD    | /home/u    | ''                          | /home/u/.cache/stickwire             | user.home",
+        "Mac OS X   | /Users/u   | XDG_CACHE_HOME=/var/cache/u | /Users/u/Library/Caches/stickwire    | user.home",
+        "Mac OS X   | ''         | ''                          | none                                 | ''",
+        "Windows 10 | C:\\Users\\u | LOCALAPPDATA=D:\\Local      | D:\\Local/stickwire                   | LOCALAPPDATA",
+        "Windows 10 | C:\\Users\\u | LOCALAPPDATA=               | C:\\Users\\u/AppData/Local/stickwire   | user.home",
+        "Windows 10 | C:\\Users\\u | XDG_CACHE_HOME=/var/cache/u | C:\\Users\\u/AppData/Local/stickwire   | user.home",
+        "Windows 10 | ''         | ''                          | none                                 | ''",
+    })
+    void withoutThePropertyTheCacheFolderFollowsThePlatformsHabit(String osName, String home, String variable,
+            String folder, String origin) {
+        Map<String, String> environment = new HashMap<>();
+        if (!variable.isEmpty()) {
+            environment.put(variable.substring(0, variable.indexOf('=')), variable.substring(variable.indexOf('=') + 1));
+        }
+        StickwireLoader.Environment env = env(osName, "amd64");
+
+        env.useDefaultCacheFolder(home, environment::get);
+
+        if (!folder.equals("none")) {
+            assertEquals(Paths.get(folder), env.cacheFolder);
+            assertEquals(origin, env.cacheOrigin);
+            return;
+        }
+        assertNull(env.cacheFolder);
+        // Nothing to copy into then but the temporary folder; when that fails too, the error says why.
+        jar.put("natives/windows-x86_64/stickwire64.dll", LIBRARY);
+        jar.put("natives/macos-universal/libstickwire.dylib", LIBRARY);
+        noexec.add(temp);
+        String message = assertThrows(UnsatisfiedLinkError.class, () -> StickwireLoader.load(env)).getMessage();
+        assertTrue(message.contains("cache folder: none, since user.home is not set (-Dstickwire.cache names one)"),
+                message);
     }
 
     @Test

@@ -183,6 +183,27 @@ class MappingDatabaseTest {
         assertEquals("[] []", database.problems() + " " + pads.problems());
     }
 
+    /** Without a line for every version, the fallback is the line read last, whatever its version. */
+    @ParameterizedTest(name = "version {0}, then {1}: {2} for version 9")
+    @CsvSource({
+        "2, 7, Version 7",
+        "7, 2, Version 2",
+    })
+    void amongLinesForOneVersionEachTheLastReadIsTheFallback(int first, int second, String used) {
+        MappingDatabase database = new MappingDatabase();
+        for (int version : new int[] {first, second}) {
+            database.add(String.format("03000000aa0b0000cc0d0000%02x000000,Version %d,a:b0,platform:Linux,",
+                    version, version));
+        }
+        FakeDevices devices = new FakeDevices(DeviceInfo.EVDEV);
+        StandardGamepads pads = new StandardGamepads(database, devices);
+        FakeDevices.Device any = generic();
+        devices.attach(pads, 1, new FakeDevices.Device("Generic Pad", 3, 0x0baa, 0x0dcc, 9, any.buttons, any.axes));
+
+        assertEquals("mapping line added line 2 (\"" + used + "\")", pads.get(1).mappingSource());
+        assertEquals("[] []", database.problems() + " " + pads.problems());
+    }
+
     @Test
     void aFileOfLinesMapsAHidPad(@TempDir Path folder) throws IOException {
         Pad pad = ScriptedPads.hid();

@@ -187,12 +187,15 @@ class StandardLayoutTest {
         FakeDevices.press(pads, 2, 0, true);
         pad.devices.move(pads, 2, 0, 1f);
         pad.press(pads, 1, Control.B, true);
+        StandardGamepad removed = pads.get(1);
         pad.devices.remove(pads, 1);
         pads.removeListener(recorder);
         pad.devices.remove(pads, 2);
 
         assertEquals(Arrays.asList("attach 1", "attach 2 unmapped", "down EAST", "remove 1"), recorder.log);
         assertEquals(0, pads.devices().size());
+        assertFalse(removed.isAttached());
+        assertTrue(removed.isPressed(StandardButton.EAST), "the last state stays readable");
     }
 
     @Test

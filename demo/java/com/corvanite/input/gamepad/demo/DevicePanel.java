@@ -37,10 +37,11 @@ final class DevicePanel extends JComponent implements DeviceView {
     static final Color DIM_TEXT = new Color(0x8b919c);
 
     static final int WIDTH = 330;
-    private static final int MARGIN = 12;
+    // Shared with StandardPanel, whose sticks look the same.
+    static final int MARGIN = 12;
+    static final int STICK_RADIUS = 38;
+    static final int DOT_RADIUS = 7;
     private static final int CELL = 100;
-    private static final int STICK_RADIUS = 38;
-    private static final int DOT_RADIUS = 7;
     private static final int HAT_CELL = 24;
     private static final int BAR_ROW = 22;
     private static final int BAR_LABEL = 56;
@@ -111,7 +112,9 @@ final class DevicePanel extends JComponent implements DeviceView {
             g.fillRoundRect(0, 0, getWidth(), getHeight(), 14, 14);
             paintHeader(g);
             for (int i = 0; i < stickCentres.length; i++) {
-                paintStick(g, device.layout.sticks.get(i), stickCentres[i]);
+                Layout.Stick stick = device.layout.sticks.get(i);
+                paintStick(g, getFont(), stickCentres[i], stickDot(stick, stickCentres[i]), UNLIT,
+                        "axes " + stick.xAxis + "/" + stick.yAxis);
             }
             if (hatCentre != null) {
                 paintHat(g);
@@ -136,19 +139,19 @@ final class DevicePanel extends JComponent implements DeviceView {
                 MARGIN + keyWidth + 10, MARGIN + 14);
     }
 
-    private void paintStick(Graphics2D g, Layout.Stick stick, Point centre) {
+    /** A stick: its circle filled with {@code fill}, the cross, the dot, and the caption below in {@code font}. */
+    static void paintStick(Graphics2D g, Font font, Point centre, Point dot, Color fill, String caption) {
         int r = STICK_RADIUS;
-        g.setColor(UNLIT);
+        g.setColor(fill);
         g.fillOval(centre.x - r, centre.y - r, 2 * r, 2 * r);
         g.setColor(FRAME);
         g.setStroke(new BasicStroke(1.5f));
         g.drawOval(centre.x - r, centre.y - r, 2 * r, 2 * r);
         g.drawLine(centre.x - r, centre.y, centre.x + r, centre.y);
         g.drawLine(centre.x, centre.y - r, centre.x, centre.y + r);
-        Point dot = stickDot(stick, centre);
         g.setColor(POINTER);
         g.fillOval(dot.x - DOT_RADIUS, dot.y - DOT_RADIUS, 2 * DOT_RADIUS, 2 * DOT_RADIUS);
-        caption(g, "axes " + stick.xAxis + "/" + stick.yAxis, centre.x, centre.y + r + 13);
+        caption(g, font, caption, centre.x, centre.y + r + 13);
     }
 
     /** Where the dot of a stick is drawn for the current values. */
@@ -171,7 +174,7 @@ final class DevicePanel extends JComponent implements DeviceView {
                         hatCentre.y + row * HAT_CELL - HAT_CELL / 2 + 1, HAT_CELL - 2, HAT_CELL - 2, 6, 6);
             }
         }
-        caption(g, "hat " + device.layout.hatAxis + "/" + (device.layout.hatAxis + 1),
+        caption(g, getFont(), "hat " + device.layout.hatAxis + "/" + (device.layout.hatAxis + 1),
                 hatCentre.x, hatCentre.y + STICK_RADIUS + 13);
     }
 
@@ -214,13 +217,14 @@ final class DevicePanel extends JComponent implements DeviceView {
         }
     }
 
-    private void caption(Graphics2D g, String text, int centreX, int baseline) {
-        g.setFont(getFont().deriveFont(Font.PLAIN, 11f));
+    private static void caption(Graphics2D g, Font font, String text, int centreX, int baseline) {
+        g.setFont(font.deriveFont(Font.PLAIN, 11f));
         g.setColor(DIM_TEXT);
         g.drawString(text, centreX - g.getFontMetrics().stringWidth(text) / 2, baseline);
     }
 
-    private static double clamp(float value) {
+    /** An axis value to draw: a little past ±1 shows past the edge, anything wilder no further. */
+    static double clamp(float value) {
         return Math.max(-1.05, Math.min(1.05, value));
     }
 
@@ -255,7 +259,15 @@ final class DevicePanel extends JComponent implements DeviceView {
     }
 
     private String line(String kind, int... numbers) {
-        StringBuilder line = new StringBuilder("geometry\t").append(kind).append('\t').append(device.key);
+        return geometryLine(kind, device.key, null, numbers);
+    }
+
+    /** One line of {@link DeviceView#geometry}, for either panel: the name, when not null, follows the key. */
+    static String geometryLine(String kind, String key, String name, int... numbers) {
+        StringBuilder line = new StringBuilder("geometry\t").append(kind).append('\t').append(key);
+        if (name != null) {
+            line.append('\t').append(name);
+        }
         for (int number : numbers) {
             line.append('\t').append(number);
         }

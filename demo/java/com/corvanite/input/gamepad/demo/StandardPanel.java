@@ -1,8 +1,11 @@
 package com.corvanite.input.gamepad.demo;
 
+import static com.corvanite.input.gamepad.demo.DevicePanel.MARGIN;
+import static com.corvanite.input.gamepad.demo.DevicePanel.STICK_RADIUS;
+import static com.corvanite.input.gamepad.demo.DevicePanel.clamp;
+
 import com.corvanite.input.gamepad.StandardAxis;
 import com.corvanite.input.gamepad.StandardButton;
-import java.awt.BasicStroke;
 import java.awt.Component;
 import java.awt.Dimension;
 import java.awt.Font;
@@ -28,11 +31,8 @@ import javax.swing.SwingUtilities;
 final class StandardPanel extends JComponent implements DeviceView {
     private static final long serialVersionUID = 1L;
 
-    private static final int MARGIN = 12;
     private static final int TOP = MARGIN + 40;
     private static final int LIGHT_RADIUS = 12;
-    private static final int STICK_RADIUS = 38;
-    private static final int DOT_RADIUS = 7;
     private static final int DIAMOND = 27;
     private static final int DPAD_CELL = 24;
     private static final int BAR_WIDTH = 110;
@@ -158,20 +158,8 @@ final class StandardPanel extends JComponent implements DeviceView {
     }
 
     private void paintStick(Graphics2D g, String caption, Point centre, float x, float y, boolean pressed) {
-        int r = STICK_RADIUS;
-        g.setColor(pressed ? DevicePanel.LIT : DevicePanel.UNLIT);
-        g.fillOval(centre.x - r, centre.y - r, 2 * r, 2 * r);
-        g.setColor(DevicePanel.FRAME);
-        g.setStroke(new BasicStroke(1.5f));
-        g.drawOval(centre.x - r, centre.y - r, 2 * r, 2 * r);
-        g.drawLine(centre.x - r, centre.y, centre.x + r, centre.y);
-        g.drawLine(centre.x, centre.y - r, centre.x, centre.y + r);
-        Point dot = stickDot(centre, x, y);
-        g.setColor(DevicePanel.POINTER);
-        g.fillOval(dot.x - DOT_RADIUS, dot.y - DOT_RADIUS, 2 * DOT_RADIUS, 2 * DOT_RADIUS);
-        g.setFont(getFont().deriveFont(Font.PLAIN, 11f));
-        g.setColor(DevicePanel.DIM_TEXT);
-        g.drawString(caption, centre.x - g.getFontMetrics().stringWidth(caption) / 2, centre.y + r + 13);
+        DevicePanel.paintStick(g, getFont(), centre, stickDot(centre, x, y),
+                pressed ? DevicePanel.LIT : DevicePanel.UNLIT, caption);
     }
 
     /** Where a stick's dot is drawn: y grows downwards in the standard layout, as on the screen. */
@@ -193,10 +181,6 @@ final class StandardPanel extends JComponent implements DeviceView {
         String label = labels.get(button);
         g.setColor(lit ? DevicePanel.BACKGROUND : DevicePanel.TEXT);
         g.drawString(label, c.x - metrics.stringWidth(label) / 2, c.y + metrics.getAscent() / 2 - 1);
-    }
-
-    private static double clamp(float value) {
-        return Math.max(-1.05, Math.min(1.05, value));
     }
 
     /**
@@ -233,13 +217,6 @@ final class StandardPanel extends JComponent implements DeviceView {
     }
 
     private String line(String kind, String name, int... numbers) {
-        StringBuilder line = new StringBuilder("geometry\t").append(kind).append('\t').append(device.key);
-        if (name != null) {
-            line.append('\t').append(name);
-        }
-        for (int number : numbers) {
-            line.append('\t').append(number);
-        }
-        return line.toString();
+        return DevicePanel.geometryLine(kind, device.key, name, numbers);
     }
 }

@@ -145,25 +145,32 @@ final class StandinSession implements AutoCloseable, StandardReader {
 
     /** Calls a public method of an object of the session's classes, by name and argument count. */
     private Object invoke(Object target, String name, Object... args) {
-        Method method = methods.get(target.getClass().getName() + "#" + name);
+        Method method = method(target.getClass(), name, args.length);
+        if (method == null) {
+            throw failure(target.getClass().getName() + "." + name + " failed",
+                    new NoSuchMethodException(target.getClass().getName() + "." + name));
+        }
         try {
-            if (method == null) {
-                method = publicMethod(target.getClass(), name, args.length);
-                methods.put(target.getClass().getName() + "#" + name, method);
-            }
             return method.invoke(target, args);
         } catch (ReflectiveOperationException e) {
             throw failure(target.getClass().getName() + "." + name + " failed", e);
         }
     }
 
-    private static Method publicMethod(Class<?> type, String name, int count) throws NoSuchMethodException {
-        for (Method candidate : type.getMethods()) {
-            if (candidate.getName().equals(name) && candidate.getParameterCount() == count) {
-                return candidate;
+    /** The public method of {@code type} with this name and argument count, looked up once; null when none. */
+    private Method method(Class<?> type, String name, int argCount) {
+        String key = type.getName() + "." + name + "/" + argCount;
+        Method method = methods.get(key);
+        if (method == null) {
+            for (Method candidate : type.getMethods()) {
+                if (candidate.getName().equals(name) && candidate.getParameterCount() == argCount) {
+                    method = candidate;
+                    methods.put(key, method);
+                    break;
+                }
             }
         }
-        throw new NoSuchMethodException(type.getName() + "." + name);
+        return method;
     }
 
     void init() {
@@ -192,18 +199,10 @@ final class StandinSession implements AutoCloseable, StandardReader {
     }
 
     private Object call(Class<?> type, String name, Object... args) {
-        Method method = methods.get(type.getName() + "." + name);
+        Method method = method(type, name, args.length);
         if (method == null) {
-            for (Method candidate : type.getMethods()) {
-                if (candidate.getName().equals(name) && candidate.getParameterCount() == args.length) {
-                    method = candidate;
-                }
-            }
-            if (method == null) {
-                throw new IllegalStateException(type.getName() + " has no method " + name + " with "
-                        + args.length + " arguments");
-            }
-            methods.put(type.getName() + "." + name, method);
+            throw new IllegalStateException(type.getName() + " has no method " + name + " with "
+                    + args.length + " arguments");
         }
         try {
             return method.invoke(null, args);

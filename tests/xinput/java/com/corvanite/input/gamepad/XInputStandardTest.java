@@ -101,4 +101,34 @@ class XInputStandardTest {
         assertEquals(List.of("attach " + pad.deviceID(), "down SOUTH", "axis RIGHT_TRIGGER 1.0 from 0.0", "up SOUTH"),
                 heard.log);
     }
+
+    /**
+     * A listener that reads the registry while it hears the takeover starts no
+     * second one inside it: each pad is still heard attached and then with
+     * what it holds, one pad after the other.
+     */
+    @Test
+    void aListenerReadingTheRegistryDuringTheTakeoverHearsEachPadInTurn() {
+        XInputScript.connect(0);
+        XInputScript.connect(1);
+        XInputScript.setButtons(0, XInputScript.A);
+        XInputScript.setButtons(1, XInputScript.B);
+        NativeGamepad.init();
+        pads = StandardGamepads.register(null);
+        StandardRecorder heard = new StandardRecorder();
+        pads.addListener(heard);
+        pads.addListener(new StandardGamepadListener() {
+            @Override
+            public void deviceAttached(StandardGamepad pad) {
+                pads.devices();
+            }
+        });
+
+        pads.startFrame();
+
+        List<StandardGamepad> both = pads.devices();
+        assertEquals(2, both.size());
+        assertEquals(List.of("attach " + both.get(0).deviceID(), "down SOUTH", "attach " + both.get(1).deviceID(),
+                "down EAST"), heard.log);
+    }
 }
