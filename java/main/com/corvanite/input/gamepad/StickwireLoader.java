@@ -14,8 +14,6 @@ import java.nio.file.attribute.PosixFilePermissions;
 import java.security.MessageDigest;
 import java.security.NoSuchAlgorithmException;
 import java.util.ArrayList;
-import java.util.Arrays;
-import java.util.Collections;
 import java.util.List;
 import java.util.Locale;
 import java.util.Properties;
@@ -33,7 +31,7 @@ import java.util.function.Function;
  * <tr><th>os.name / os.arch (64-bit JVM)</th><th>library</th><th>resource in stickwire.jar</th></tr>
  * <tr><td>Windows, amd64</td><td>stickwire64.dll</td><td>natives/windows-x86_64/stickwire64.dll</td></tr>
  * <tr><td>Mac OS X, x86_64 or aarch64</td><td>libstickwire.dylib (universal)</td>
- *     <td>natives/macos-universal/libstickwire.dylib, or natives/macos/libstickwire.dylib</td></tr>
+ *     <td>natives/macos/libstickwire.dylib</td></tr>
  * <tr><td>Linux, amd64</td><td>libstickwire.so</td><td>natives/linux-x86_64/libstickwire.so</td></tr>
  * </table>
  *
@@ -152,20 +150,19 @@ public final class StickwireLoader {
     /** One supported platform and where its library is found. */
     enum Platform {
         WINDOWS_X86_64("Windows amd64", "stickwire64.dll", "natives/windows-x86_64/stickwire64.dll"),
-        MACOS("macOS", "libstickwire.dylib",
-                "natives/macos-universal/libstickwire.dylib", "natives/macos/libstickwire.dylib"),
+        MACOS("macOS", "libstickwire.dylib", "natives/macos/libstickwire.dylib"),
         LINUX_X86_64("Linux amd64", "libstickwire.so", "natives/linux-x86_64/libstickwire.so");
 
         final String label;
         /** The file name in a folder of java.library.path and of every copy. */
         final String fileName;
-        /** Where the jar may hold it, in the order they are tried. */
-        final List<String> resources;
+        /** Where the jar holds it. */
+        final String resource;
 
-        Platform(String label, String fileName, String... resources) {
+        Platform(String label, String fileName, String resource) {
             this.label = label;
             this.fileName = fileName;
-            this.resources = Collections.unmodifiableList(Arrays.asList(resources));
+            this.resource = resource;
         }
     }
 
@@ -303,16 +300,10 @@ public final class StickwireLoader {
         if (env.nativeFile != null && !env.nativeFile.isEmpty()) {
             return loadNamed(env, platform);
         }
-        String resource = null;
-        byte[] library = null;
+        String resource = platform.resource;
+        byte[] library;
         try {
-            for (String candidate : platform.resources) {
-                library = read(env.resources, candidate);
-                if (library != null) {
-                    resource = candidate;
-                    break;
-                }
-            }
+            library = read(env.resources, resource);
         } catch (IOException e) {
             throw linkError("cannot read the native library for " + platform.label + " from the jar: " + e, e);
         }
@@ -320,7 +311,7 @@ public final class StickwireLoader {
             Path onPath = onLibraryPath(env.libraryPath, platform.fileName);
             if (onPath == null) {
                 throw new UnsatisfiedLinkError("stickwire.jar holds no native library for " + platform.label
-                        + " (" + where + ": " + String.join(" or ", platform.resources) + "), and "
+                        + " (" + where + ": " + resource + "), and "
                         + platform.fileName + " is in no folder of java.library.path; name the library with -D"
                         + NATIVE_PROPERTY + "=FILE");
             }

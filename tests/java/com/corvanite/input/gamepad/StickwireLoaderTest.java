@@ -94,7 +94,7 @@ class StickwireLoaderTest {
     @CsvSource({
         "Windows 10,          amd64,   natives/windows-x86_64/stickwire64.dll,   stickwire64.dll",
         "Windows Server 2022, x86_64,  natives/windows-x86_64/stickwire64.dll,   stickwire64.dll",
-        "Mac OS X,            x86_64,  natives/macos-universal/libstickwire.dylib, libstickwire.dylib",
+        "Mac OS X,            x86_64,  natives/macos/libstickwire.dylib,         libstickwire.dylib",
         "Mac OS X,            aarch64, natives/macos/libstickwire.dylib,         libstickwire.dylib",
         "Linux,               amd64,   natives/linux-x86_64/libstickwire.so,     libstickwire.so",
     })
@@ -173,7 +173,7 @@ class StickwireLoaderTest {
         assertNull(env.cacheFolder);
         // Nothing to copy into then but the temporary folder; when that fails too, the error says why.
         jar.put("natives/windows-x86_64/stickwire64.dll", LIBRARY);
-        jar.put("natives/macos-universal/libstickwire.dylib", LIBRARY);
+        jar.put("natives/macos/libstickwire.dylib", LIBRARY);
         noexec.add(temp);
         String message = assertThrows(UnsatisfiedLinkError.class, () -> StickwireLoader.load(env)).getMessage();
         assertTrue(message.contains("cache folder: none, since user.home is not set (-Dstickwire.cache names one)"),
@@ -212,7 +212,7 @@ class StickwireLoaderTest {
                 () -> StickwireLoader.load(env("Mac OS X", "aarch64")));
 
         String message = error.getMessage();
-        for (String part : new String[] {"os.name=Mac OS X, os.arch=aarch64", "natives/macos-universal/libstickwire.dylib",
+        for (String part : new String[] {"os.name=Mac OS X, os.arch=aarch64",
                 "natives/macos/libstickwire.dylib", "java.library.path", "-Dstickwire.native=FILE"}) {
             assertTrue(message.contains(part), "names " + part + ": " + message);
         }
