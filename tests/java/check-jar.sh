@@ -32,7 +32,7 @@ for native in $(grep '^natives/.*[^/]$' "$listing" | grep -v -x 'natives/natives
   case $native in
     natives/windows-*) want=4d5a ;;                  # MZ (PE)
     natives/linux-*) want=7f454c46 ;;                # ELF
-    natives/macos*/*) want='cafebabe|cffaedfe' ;;    # universal or 64-bit Mach-O
+    natives/macos/*) want=cafebabe ;;                # universal Mach-O, the only place the loader looks
     *) want=unknown ;;
   esac
   if ! echo "$magic" | grep -q -E "^($want)"; then
