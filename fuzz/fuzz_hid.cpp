@@ -531,15 +531,14 @@ void expectAxis(Oracle & oracle, uint32_t axis, float value) {
 	oracle.axisStates[axis] = value;
 }
 
-/* The hat table, counted from the logical minimum: a value below it, or for
-   a hat with a null state any value outside the range, is centred; 128 bits
-   so no range overflows. */
+/* The hat table, counted from the logical minimum: any value outside the
+   logical range is centred; 128 bits so no range overflows. */
 void decodeHat(const OracleAxis & hat, int64_t reported, float * x, float * y) {
 	__int128 range = (__int128) hat.logicalMax - (__int128) hat.logicalMin + 1;
 	__int128 value = (__int128) reported - hat.logicalMin;
-	bool outside = reported < hat.logicalMin || (hat.hasNullState && reported > hat.logicalMax);
+	bool outside = reported < hat.logicalMin || reported > hat.logicalMax;
 
-	if (outside || value == range) {
+	if (outside) {
 		*x = 0.0f;
 		*y = 0.0f;
 		return;

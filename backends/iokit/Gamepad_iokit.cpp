@@ -609,10 +609,11 @@ static float normaliseAxisValue(struct HidAxisElement * axis, int64_t value) {
 	return (ratio + ratio) - 1.0f;
 }
 
-/* True when a hat value means "no direction": below the logical minimum, or
-   for a hat with a null state anywhere outside its logical range. */
+/* True when a hat value means "no direction": anywhere outside its logical
+   range, whether or not the hat declares a null state. Cheap pads without
+   the null-state flag rest at 8 or 15 on a 0..7 hat. */
 static bool hatIsCentred(const struct HidAxisElement * hat, int64_t reported) {
-	return reported < hat->logicalMin || (hat->hasNullState && reported > hat->logicalMax);
+	return reported < hat->logicalMin || reported > hat->logicalMax;
 }
 
 /* Splits a hat value into horizontal and vertical halves, counting
@@ -625,7 +626,7 @@ static void decodeHat(const struct HidAxisElement * hat, int64_t reported, float
 	__int128 half;
 	__int128 quarter;
 
-	if (hatIsCentred(hat, reported) || position == range) {
+	if (hatIsCentred(hat, reported)) {
 		*x = 0.0f;
 		*y = 0.0f;
 		return;

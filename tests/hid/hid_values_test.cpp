@@ -53,8 +53,8 @@ TEST_F(HidValues, RepeatedReportsAreAllQueued) {
 	EXPECT_TRUE(Gamepad_deviceAtIndex(0)->buttonStates[0]);
 }
 
-/* Hat decoding counts from the logical minimum; a hat with a null state is
-   centred by any value outside its range, one without below its minimum. */
+/* Hat decoding counts from the logical minimum; any value outside the
+   logical range is centred, with or without a null state. */
 TEST_F(HidValues, HatDecoding) {
 	struct Case { const char * hat; int64_t value; float x; float y; };
 	const Case cases[] = {
@@ -62,14 +62,15 @@ TEST_F(HidValues, HatDecoding) {
 		{"hat:0:7:null", 0, 0, -1}, {"hat:0:7:null", 1, 1, -1}, {"hat:0:7:null", 2, 1, 0}, {"hat:0:7:null", 3, 1, 1},
 		{"hat:0:7:null", 4, 0, 1}, {"hat:0:7:null", 5, -1, 1}, {"hat:0:7:null", 6, -1, 0}, {"hat:0:7:null", 7, -1, -1},
 		{"hat:0:7:null", 8, 0, 0}, {"hat:0:7:null", 15, 0, 0}, {"hat:0:7:null", -1, 0, 0},
-		// logical 1..8 without a null state: below the minimum and one past the range are centred
+		// logical 1..8 without a null state: whatever lies outside the range is centred
 		{"hat:1:8", 1, 0, -1}, {"hat:1:8", 3, 1, 0}, {"hat:1:8", 8, -1, -1}, {"hat:1:8", 0, 0, 0}, {"hat:1:8", 9, 0, 0},
-		{"hat:1:8", 10, -1, -1},
+		{"hat:1:8", 10, 0, 0}, {"hat:1:8", 15, 0, 0},
 		// logical 1..8 with a null state: 1 is up, 0 and 9 are centred
 		{"hat:1:8:null", 1, 0, -1}, {"hat:1:8:null", 2, 1, -1}, {"hat:1:8:null", 8, -1, -1}, {"hat:1:8:null", 0, 0, 0},
 		{"hat:1:8:null", 9, 0, 0},
-		// logical 0..7 without a null state
-		{"hat:0:7", 0, 0, -1}, {"hat:0:7", 1, 1, -1}, {"hat:0:7", 8, 0, 0}, {"hat:0:7", -1, 0, 0},
+		// logical 0..7 without a null state: cheap pads rest at 15 or 8
+		{"hat:0:7", 0, 0, -1}, {"hat:0:7", 1, 1, -1}, {"hat:0:7", 7, -1, -1}, {"hat:0:7", 8, 0, 0},
+		{"hat:0:7", 15, 0, 0}, {"hat:0:7", 9, 0, 0}, {"hat:0:7", -1, 0, 0},
 		// a four-way hat
 		{"hat:0:3:null", 0, 0, -1}, {"hat:0:3:null", 1, 1, 0}, {"hat:0:3:null", 2, 0, 1}, {"hat:0:3:null", 3, -1, 0},
 		{"hat:0:3:null", 4, 0, 0},
@@ -185,22 +186,19 @@ TEST_F(HidValues, DegenerateAndExtremeAxisRanges) {
 }
 
 /* The hat decoding in plain 64-bit arithmetic; false where that would overflow. */
-static bool hatFormula(int64_t minimum, int64_t maximum, bool hasNullState, int64_t value, float * x, float * y) {
+static bool hatFormula(int64_t minimum, int64_t maximum, int64_t value, float * x, float * y) {
 	int64_t range;
 	int64_t position;
 	int64_t threeQuarters;
 
 	*x = 0;
 	*y = 0;
-	if (value < minimum || (hasNullState && value > maximum)) {
+	if (value < minimum || value > maximum) {
 		return true;
 	}
 	if (__builtin_sub_overflow(maximum, minimum, &range) || __builtin_add_overflow(range, 1, &range)
 		|| __builtin_sub_overflow(value, minimum, &position) || __builtin_mul_overflow(range / 4, 3, &threeQuarters)) {
 		return false;
-	}
-	if (position == range) {
-		return true;
 	}
 	*x = position > 0 && position < range / 2 ? 1 : position > range / 2 ? -1 : 0;
 	*y = position < range / 4 || position > threeQuarters ? -1 : position > range / 4 && position < threeQuarters ? 1 : 0;
@@ -231,7 +229,7 @@ TEST_F(HidValues, ExtremeHatRanges) {
 				const float * states = Gamepad_deviceAtIndex(index)->axisStates;
 				float x;
 				float y;
-				if (hatFormula(bound[0], bound[1], hasNullState != 0, value, &x, &y)) {
+				if (hatFormula(bound[0], bound[1], value, &x, &y)) {
 					EXPECT_EQ(x, states[0]) << bound[0] << ".." << bound[1] << " reporting " << value;
 					EXPECT_EQ(y, states[1]) << bound[0] << ".." << bound[1] << " reporting " << value;
 				}
