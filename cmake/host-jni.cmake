@@ -3,8 +3,11 @@
 # own for the target in front of it. Sets STICKWIRE_JNI_INCLUDE_DIRS.
 # usage: stickwire_host_jni_headers(<folder holding the target's jni_md.h>)
 function(stickwire_host_jni_headers jni_md_dir)
+  include(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/find-jdk.cmake)
   if(DEFINED ENV{JAVA_HOME} AND EXISTS "$ENV{JAVA_HOME}/include/jni.h")
     set(default_include "$ENV{JAVA_HOME}/include")
+  elseif(JAVA_HOME)
+    set(default_include "${JAVA_HOME}/include")
   else()
     set(default_include "/usr/lib/jvm/java-17-openjdk-amd64/include")
   endif()

@@ -9,6 +9,7 @@ option(STICKWIRE_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 # Only jni.h is used: nothing links the JVM's libraries (the JVM loads us).
 # Naming a component keeps FindJNI from requiring all of them, AWT included,
 # which a headless JDK does not have.
+include(${CMAKE_CURRENT_LIST_DIR}/find-jdk.cmake)
 find_package(JNI REQUIRED OPTIONAL_COMPONENTS JVM)
 set(STICKWIRE_JNI_INCLUDE_DIRS ${JNI_INCLUDE_DIRS})
 

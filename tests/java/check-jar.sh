@@ -1,7 +1,9 @@
 #!/bin/sh
 # Lists stickwire.jar and fails when a stand-in library or a testing class is
-# inside, or when one of the REQUIRED entries is missing.
-# usage: check-jar.sh JAR_TOOL JAR [REQUIRED_ENTRY ...]
+# inside, or when one of the entries every stickwire.jar holds is missing: the
+# natives of all three platforms, the module, the API and the licenses. The
+# list is the same whichever way the jar was built.
+# usage: check-jar.sh JAR_TOOL JAR
 set -u
 jar_tool=$1 jar=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 shift 2
@@ -64,11 +66,20 @@ for native in $(grep '^natives/macos/.*[^/]$' "$listing"); do
     *) echo "$native is not a universal x86_64 and arm64 library (slices:${cpus:- none})"; status=1 ;;
   esac
 done
-for entry in "$@"; do
+for entry in \
+    natives/windows-x86_64/stickwire64.dll \
+    natives/macos/libstickwire.dylib \
+    natives/linux-x86_64/libstickwire.so \
+    natives/natives.properties \
+    module-info.class \
+    com/corvanite/input/gamepad/NativeGamepad.class \
+    com/corvanite/input/gamepad/StickwireLoader.class \
+    META-INF/LICENSE \
+    META-INF/THIRD-PARTY-NOTICES; do
   if ! grep -q -x -F "$entry" "$listing"; then
     echo "missing from stickwire.jar: $entry"
     status=1
   fi
 done
-[ $status -eq 0 ] && echo "stickwire.jar holds the API classes and the natives given, nothing test-only"
+[ $status -eq 0 ] && echo "stickwire.jar holds the API classes, the module, the licenses and all three natives, nothing test-only"
 exit $status

@@ -21,7 +21,15 @@ for name in stickwire-$version.pom stickwire-$version.jar stickwire-$version-sou
     fail "wrong SHA-1 file for $name"
   fi
 done
-grep -q "<version>$version</version>" "$dir/stickwire-$version.pom" || fail "the pom has another version"
+pom=$dir/stickwire-$version.pom
+grep -q "<version>$version</version>" "$pom" || fail "the pom has another version"
+# What a public repository asks of a pom, each filled in.
+for element in name description url licenses/license/name licenses/license/url developers/developer/name \
+    scm/connection scm/developerConnection scm/url; do
+  last=${element##*/}
+  grep -q "<$last>[^<]" "$pom" || fail "the pom has no $element"
+done
+grep -q '<name>zlib License</name>' "$pom" || fail "the pom does not name the zlib license"
 "$jar_tool" --list --file "$dir/stickwire-$version-sources.jar" | grep -q 'com/corvanite/input/gamepad/NativeGamepad.java' \
   || fail "the sources jar has no NativeGamepad.java"
 "$jar_tool" --list --file "$dir/stickwire-$version-javadoc.jar" | grep -q 'com/corvanite/input/gamepad/package-summary.html' \
@@ -34,11 +42,17 @@ rm -rf "$work"
 mkdir -p "$work"
 cp -r "$here/consumer/." "$work/project"
 cd "$work/project" || exit 1
-if ! "$mvn" -o -B -q -s "$here/settings.xml" -Daether.offline.protocols=file \
+if ! "$mvn" -o -B -s "$here/settings.xml" -Daether.offline.protocols=file \
     -Dmaven.repo.local="$work/local" -Dstickwire.repository="file://$repo" -Dstickwire.version="$version" \
-    compile; then
+    compile >"$work/maven.log" 2>&1; then
+  cat "$work/maven.log"
   echo "the offline Maven build of the consumer failed"
   exit 1
+fi
+# Maven reads the dependency's own pom to resolve it; a pom it cannot read
+# is only warned about.
+if grep -q -i -E 'pom for .* is (invalid|missing)' "$work/maven.log"; then
+  fail "Maven did not take stickwire's pom"
 fi
 resolved=$work/local/com/corvanite/input/stickwire/$version/stickwire-$version.jar
 cmp -s "$resolved" "$dir/stickwire-$version.jar" || fail "Maven did not resolve the repository's jar"

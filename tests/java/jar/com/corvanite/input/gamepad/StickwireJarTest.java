@@ -16,7 +16,14 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
+import java.lang.module.ModuleDescriptor;
+import java.lang.module.ModuleFinder;
+import java.lang.module.ModuleReference;
+import java.util.Enumeration;
 import java.util.Properties;
+import java.util.jar.JarEntry;
+import java.util.jar.JarOutputStream;
+import java.util.zip.ZipEntry;
 import java.util.jar.JarFile;
 import java.util.jar.Manifest;
 import java.util.stream.Stream;
@@ -221,5 +228,73 @@ class StickwireJarTest {
             assertEquals(Long.toString(jar.getEntry(linux).getSize()), checksums.getProperty(linux + ".size"));
             assertTrue(checksums.getProperty(linux + ".sha256").matches("[0-9a-f]{64}"));
         }
+    }
+    private static final String[] NATIVES = {
+        "natives/windows-x86_64/stickwire64.dll", "natives/macos/libstickwire.dylib",
+        "natives/linux-x86_64/libstickwire.so",
+    };
+
+    @Test
+    void holdsTheNativesOfAllThreePlatformsTheLicensesAndANamedModule() throws IOException {
+        try (JarFile jar = new JarFile(JAR.toFile())) {
+            Properties checksums = new Properties();
+            try (InputStream in = jar.getInputStream(jar.getEntry("natives/natives.properties"))) {
+                checksums.load(in);
+            }
+            for (String name : NATIVES) {
+                JarEntry entry = jar.getJarEntry(name);
+                assertTrue(entry != null && entry.getSize() > 0, name + " is in the jar");
+                assertEquals(Long.toString(entry.getSize()), checksums.getProperty(name + ".size"), name);
+            }
+            byte[] license;
+            try (InputStream in = jar.getInputStream(jar.getEntry("META-INF/LICENSE"))) {
+                license = in.readAllBytes();
+            }
+            assertEquals(new String(Files.readAllBytes(Paths.get(System.getProperty("stickwire.license")))),
+                    new String(license), "META-INF/LICENSE is the repository's LICENSE");
+            assertTrue(jar.getEntry("META-INF/THIRD-PARTY-NOTICES").getSize() > 0);
+        }
+        ModuleReference reference = ModuleFinder.of(JAR).findAll().iterator().next();
+        ModuleDescriptor module = reference.descriptor();
+        assertEquals("com.corvanite.input.gamepad", module.name());
+        assertFalse(module.isAutomatic(), "a named module, not an automatic one");
+        assertEquals(1, module.exports().size());
+        assertEquals("com.corvanite.input.gamepad", module.exports().iterator().next().source());
+    }
+
+    /** A copy of the jar without the entry {@code left}. */
+    private static Path jarWithout(String left, Path folder) throws IOException {
+        Path copy = folder.resolve("without-" + left.replace('/', '_') + ".jar");
+        try (JarFile jar = new JarFile(JAR.toFile());
+                JarOutputStream out = new JarOutputStream(Files.newOutputStream(copy))) {
+            for (Enumeration<JarEntry> entries = jar.entries(); entries.hasMoreElements();) {
+                JarEntry entry = entries.nextElement();
+                if (entry.getName().equals(left)) {
+                    continue;
+                }
+                out.putNextEntry(new ZipEntry(entry.getName()));
+                try (InputStream in = jar.getInputStream(entry)) {
+                    in.transferTo(out);
+                }
+                out.closeEntry();
+            }
+        }
+        return copy;
+    }
+
+    @Test
+    void theJarCheckFailsAJarThatLacksAnyOneNative(@TempDir Path folder) throws Exception {
+        String[] check = {System.getProperty("stickwire.check.jar"), System.getProperty("stickwire.jar.tool"), null};
+        for (String name : NATIVES) {
+            check[2] = jarWithout(name, folder).toString();
+            Process process = new ProcessBuilder(check).redirectErrorStream(true).start();
+            String output = new String(process.getInputStream().readAllBytes());
+            assertEquals(1, process.waitFor(), "the check failed the jar without " + name + ": " + output);
+            assertTrue(output.contains("missing from stickwire.jar: " + name), output);
+        }
+        check[2] = JAR.toString();
+        Process process = new ProcessBuilder(check).redirectErrorStream(true).start();
+        String output = new String(process.getInputStream().readAllBytes());
+        assertEquals(0, process.waitFor(), "the check passes the jar as built: " + output);
     }
 }

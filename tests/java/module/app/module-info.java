@@ -1,0 +1,3 @@
+module com.example.padloop {
+    requires com.corvanite.input.gamepad;
+}
