@@ -21,6 +21,7 @@ run_preset() {
 
 run_preset win64
 run_preset macos-cross
+# The jar takes the natives those two presets built and tested.
 run_preset host -DSTICKWIRE_WINDOWS_NATIVE="$PWD/build/win64/stickwire64.dll" \
   -DSTICKWIRE_MACOS_NATIVE="$PWD/build/macos/libstickwire.dylib"
 run_preset asan
