@@ -6,11 +6,14 @@ package com.corvanite.input.gamepad;
  * registered {@link GamepadListener}s in registration order.
  *
  * <p>The first use of this class loads the native library through
- * {@link StickwireLoader}, which also says where it comes from; a library
- * that cannot be loaded makes that first use throw an
- * {@link UnsatisfiedLinkError} saying what was tried (and later uses a
- * {@link NoClassDefFoundError}). Calling {@link StickwireLoader#load()} first
- * is possible but not needed.
+ * {@link StickwireLoader}, which also says where it comes from. When no
+ * library can be loaded (an unsupported platform among other reasons) the
+ * class stays usable: listeners can be added and removed, a registration of a
+ * {@link Gamepads} or {@link StandardGamepads} and {@link StickwireLoader#load()}
+ * throw, every time, the {@link UnsatisfiedLinkError} that says what was
+ * tried, and a native method throws the JVM's own {@code UnsatisfiedLinkError}
+ * naming that method. Calling {@link StickwireLoader#load()} first is possible
+ * but not needed.
  *
  * <h2>Threads</h2>
  * One thread does everything: the thread that calls {@link #init()} must make
@@ -149,10 +152,15 @@ public final class NativeGamepad {
      *
      * @param listener the listener to call from now on
      * @throws NullPointerException if {@code listener} is null
+     * @throws UnsatisfiedLinkError for a {@link Gamepads} or {@link StandardGamepads}
+     *         when the native library could not be loaded: the loader's error
      */
     public static synchronized void addListener(GamepadListener listener) {
         GamepadListener[] changed = ListenerArrays.with(listeners, listener);
         if (listener instanceof LateRegistry) {
+            // A registry reads the library; without one, the reason rather
+            // than the JVM's word for numDevices at its first read.
+            StickwireLoader.rethrowFailure();
             ((LateRegistry) listener).takeOverPending();
         }
         listeners = changed;

@@ -97,13 +97,24 @@ public final class StickwireLoader {
         // NativeGamepad's initialisation does the loading: one lock, the class
         // initialisation, so a load here and a first use elsewhere never wait
         // on each other.
-        try {
-            NativeGamepad.initialise();
-        } catch (NoClassDefFoundError e) {
-            UnsatisfiedLinkError first = failure;
-            if (first == null) {
-                throw e;
-            }
+        NativeGamepad.initialise();
+        rethrowFailure();
+    }
+
+    /**
+     * The error that NativeGamepad's loading ended with, or null when the
+     * library is in (or the application loaded one of its own); loads first
+     * when nothing was tried yet. Never throws.
+     */
+    static UnsatisfiedLinkError loadFailure() {
+        NativeGamepad.initialise();
+        return failure;
+    }
+
+    /** Throws the error the loading ended with, naming the same places, with it as the cause; else nothing. */
+    static void rethrowFailure() {
+        UnsatisfiedLinkError first = failure;
+        if (first != null) {
             throw linkError(first.getMessage(), first);
         }
     }
@@ -118,7 +129,12 @@ public final class StickwireLoader {
         return loadedFrom;
     }
 
-    /** Called once, by NativeGamepad's static initialiser. */
+    /**
+     * Called once, by NativeGamepad's static initialiser. Never throws: a
+     * failed initialisation would leave NativeGamepad unusable for good, each
+     * later use a NoClassDefFoundError that has lost the reason. The error is
+     * kept instead, for {@link #load()} and every later use to answer with.
+     */
     static void loadForNativeGamepad() {
         if (insideLibraryLoad()) {
             return;
@@ -127,7 +143,9 @@ public final class StickwireLoader {
             loadedFrom = load(Environment.system());
         } catch (UnsatisfiedLinkError e) {
             failure = e;
-            throw e;
+        } catch (RuntimeException e) {
+            // A property naming no valid path, a security manager saying no.
+            failure = linkError("stickwire cannot load its native library: " + e, e);
         }
     }
 
@@ -315,7 +333,7 @@ public final class StickwireLoader {
                         + platform.fileName + " is in no folder of java.library.path; name the library with -D"
                         + NATIVE_PROPERTY + "=FILE");
             }
-            env.linker.load(onPath.toString());
+            loadNaming(env.linker, onPath, "found in a folder of java.library.path");
             return onPath;
         }
         Checksums checksums = Checksums.read(env.resources);
@@ -331,8 +349,17 @@ public final class StickwireLoader {
             throw new UnsatisfiedLinkError("-D" + NATIVE_PROPERTY + "=" + env.nativeFile + " names no library"
                     + (file == named ? "" : " (there is no " + file + ")"));
         }
-        env.linker.load(file.toString());
+        loadNaming(env.linker, file, "named by -D" + NATIVE_PROPERTY + "=" + env.nativeFile);
         return file;
+    }
+
+    /** Loads {@code file}; a failure says where the file came from, as the JVM's own message does not. */
+    private static void loadNaming(Linker linker, Path file, String origin) {
+        try {
+            linker.load(file.toString());
+        } catch (UnsatisfiedLinkError e) {
+            throw linkError("stickwire cannot load " + file + " (" + origin + "): " + e.getMessage(), e);
+        }
     }
 
     /** Tries the cache folder, then the temporary folder; the error names both when neither works. */

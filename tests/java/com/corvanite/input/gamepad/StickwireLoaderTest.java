@@ -241,6 +241,29 @@ class StickwireLoaderTest {
     }
 
     @Test
+    void aFileThatDoesNotLoadIsNamedWithThePlaceItCameFrom(@TempDir Path folder) throws IOException {
+        // Real loads of junk: the JVM's own message names neither property nor folder.
+        byte[] text = new byte[256];
+        Arrays.fill(text, (byte) 'j');
+        Path junk = Files.write(folder.resolve("junk.so"), text);
+        Files.write(folder.resolve("libstickwire.so"), text);
+        StickwireLoader.Environment named = linux();
+        named.linker = StickwireLoader.SYSTEM;
+        named.nativeFile = junk.toString();
+        StickwireLoader.Environment onPath = linux();
+        onPath.linker = StickwireLoader.SYSTEM;
+        onPath.libraryPath = folder.toString();
+        jar.clear();
+
+        String message = assertThrows(UnsatisfiedLinkError.class, () -> StickwireLoader.load(named)).getMessage();
+        assertTrue(message.contains(junk + " (named by -Dstickwire.native=" + junk + ")"), message);
+        assertTrue(message.contains("invalid ELF header"), message);
+        message = assertThrows(UnsatisfiedLinkError.class, () -> StickwireLoader.load(onPath)).getMessage();
+        assertTrue(message.contains(folder.resolve("libstickwire.so") + " (found in a folder of java.library.path)"),
+                message);
+    }
+
+    @Test
     void cachedCopyIsPrivateReusedAndReplacedWhenItDiffers() throws IOException {
         Path copy = StickwireLoader.load(linux());
         assertEquals("rw-------", PosixFilePermissions.toString(Files.getPosixFilePermissions(copy)));

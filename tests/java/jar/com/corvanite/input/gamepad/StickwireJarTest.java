@@ -193,7 +193,36 @@ class StickwireJarTest {
             }
             assertEquals(message, assertThrows(UnsatisfiedLinkError.class,
                     () -> loader.call("StickwireLoader", "load")).getMessage());
-            assertThrows(NoClassDefFoundError.class, () -> loader.call("NativeGamepad", "init"));
+        }
+    }
+
+    @Test
+    void onAnUnsupportedPlatformEveryLaterUseAnswersWithTheFirstErrorAndTheClassStaysUsable() throws Exception {
+        System.setProperty("os.arch", "riscv64");
+        try (IsolatedLoader loader = new IsolatedLoader(JAR)) {
+            UnsatisfiedLinkError first = assertThrows(UnsatisfiedLinkError.class,
+                    () -> loader.call("Gamepads", "register"));
+            assertTrue(first.getMessage().contains("os.arch=riscv64"), first.getMessage());
+
+            for (int i = 0; i < 2; i++) {
+                assertEquals(first.getMessage(), assertThrows(UnsatisfiedLinkError.class,
+                        () -> loader.call("StickwireLoader", "load")).getMessage());
+                assertEquals(first.getMessage(), assertThrows(UnsatisfiedLinkError.class,
+                        () -> loader.call("Gamepads", "register")).getMessage());
+                // The class is initialised: a native is merely unbound, and plain listeners come and go.
+                assertThrows(UnsatisfiedLinkError.class, () -> loader.call("NativeGamepad", "init"));
+                Class<?> nativeGamepad = Class.forName(PACKAGE + "NativeGamepad", true, loader);
+                Class<?> listenerType = Class.forName(PACKAGE + "GamepadListener", true, loader);
+                Object listener = java.lang.reflect.Proxy.newProxyInstance(loader, new Class<?>[] {listenerType},
+                        (proxy, method, args) -> null);
+                nativeGamepad.getMethod("addListener", listenerType).invoke(null, listener);
+                nativeGamepad.getMethod("removeListener", listenerType).invoke(null, listener);
+            }
+            // What a probe that must not throw builds on.
+            Method failure = Class.forName(PACKAGE + "StickwireLoader", true, loader)
+                    .getDeclaredMethod("loadFailure");
+            failure.setAccessible(true);
+            assertEquals(first.getMessage(), ((UnsatisfiedLinkError) failure.invoke(null)).getMessage());
         }
     }
 
@@ -201,7 +230,7 @@ class StickwireJarTest {
     void classesWithoutNativesSayWhatIsMissingAtFirstUse() throws Exception {
         try (IsolatedLoader loader = new IsolatedLoader(CLASSES_JAR)) {
             UnsatisfiedLinkError error = assertThrows(UnsatisfiedLinkError.class,
-                    () -> loader.call("NativeGamepad", "init"));
+                    () -> loader.call("StickwireLoader", "load"));
             String message = error.getMessage();
             for (String part : new String[] {"no native library for Linux amd64", "natives/linux-x86_64/libstickwire.so",
                     "java.library.path", "-Dstickwire.native=FILE"}) {
