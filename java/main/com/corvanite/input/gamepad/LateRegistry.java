@@ -20,7 +20,7 @@ abstract class LateRegistry implements GamepadListener {
             // Cleared first: a listener that reads the registry while it
             // hears the takeover must not start another one.
             takeOverPending = false;
-            takeOver(NativeGamepad.announced());
+            takeOver(AnnouncedDevices.listedNow());
         }
     }
 

@@ -50,19 +50,9 @@ package com.corvanite.input.gamepad;
  * with the next call.
  */
 public final class NativeGamepad {
-    private static final GamepadListener[] NO_LISTENERS = new GamepadListener[0];
-
-    // Copied on every change (see ListenerArrays).
-    private static volatile GamepadListener[] listeners = NO_LISTENERS;
-
-    // Every device announced and not removed, with its controls, for a
-    // Gamepads registered late. Updated before the listeners, on the driving
-    // thread, so that a listener that throws cannot make it miss a change.
-    private static final Gamepads ANNOUNCED = new Gamepads();
-
     static {
-        // Last, after the fields above: loading runs the library's JNI_OnLoad,
-        // which looks this class up while it is still being initialised.
+        // Loading runs the library's JNI_OnLoad, which looks this class up
+        // while it is still being initialised: it keeps no fields for that reason.
         StickwireLoader.loadForNativeGamepad();
     }
 
@@ -70,14 +60,6 @@ public final class NativeGamepad {
 
     /** Does nothing; calling it initialises this class, which loads the library. */
     static void initialise() {}
-
-    /** The devices announced and not removed that the library still lists; call it between native calls. */
-    static Gamepads announced() {
-        // A shutdown forgets every device without removals. Identifiers only
-        // grow, so the ones it forgot are the oldest.
-        ANNOUNCED.keepNewest(numDevices());
-        return ANNOUNCED;
-    }
 
     /**
      * Starts the library; on Windows and Linux the controllers already
@@ -155,15 +137,8 @@ public final class NativeGamepad {
      * @throws UnsatisfiedLinkError for a {@link Gamepads} or {@link StandardGamepads}
      *         when the native library could not be loaded: the loader's error
      */
-    public static synchronized void addListener(GamepadListener listener) {
-        GamepadListener[] changed = ListenerArrays.with(listeners, listener);
-        if (listener instanceof LateRegistry) {
-            // A registry reads the library; without one, the reason rather
-            // than the JVM's word for numDevices at its first read.
-            StickwireLoader.rethrowFailure();
-            ((LateRegistry) listener).takeOverPending();
-        }
-        listeners = changed;
+    public static void addListener(GamepadListener listener) {
+        NativeListeners.add(listener);
     }
 
     /**
@@ -171,45 +146,30 @@ public final class NativeGamepad {
      *
      * @param listener the listener to call no more
      */
-    public static synchronized void removeListener(GamepadListener listener) {
-        listeners = ListenerArrays.without(listeners, listener);
+    public static void removeListener(GamepadListener listener) {
+        NativeListeners.remove(listener);
     }
 
     // The five methods below are called by the native library; their names and
     // signatures are fixed by it.
 
     static void deviceAttachCallback(int deviceID, int numButtons, int numAxes) {
-        ANNOUNCED.deviceAttached(deviceID, numButtons, numAxes);
-        for (GamepadListener listener : listeners) {
-            listener.deviceAttached(deviceID, numButtons, numAxes);
-        }
+        NativeListeners.deviceAttached(deviceID, numButtons, numAxes);
     }
 
     static void deviceRemoveCallback(int deviceID) {
-        ANNOUNCED.deviceRemoved(deviceID);
-        for (GamepadListener listener : listeners) {
-            listener.deviceRemoved(deviceID);
-        }
+        NativeListeners.deviceRemoved(deviceID);
     }
 
     static void buttonDownCallback(int deviceID, int buttonID) {
-        ANNOUNCED.buttonDown(deviceID, buttonID);
-        for (GamepadListener listener : listeners) {
-            listener.buttonDown(deviceID, buttonID);
-        }
+        NativeListeners.buttonDown(deviceID, buttonID);
     }
 
     static void buttonUpCallback(int deviceID, int buttonID) {
-        ANNOUNCED.buttonUp(deviceID, buttonID);
-        for (GamepadListener listener : listeners) {
-            listener.buttonUp(deviceID, buttonID);
-        }
+        NativeListeners.buttonUp(deviceID, buttonID);
     }
 
     static void axisMovedCallback(int deviceID, int axisID, float value, float lastValue) {
-        ANNOUNCED.axisMoved(deviceID, axisID, value, lastValue);
-        for (GamepadListener listener : listeners) {
-            listener.axisMoved(deviceID, axisID, value, lastValue);
-        }
+        NativeListeners.axisMoved(deviceID, axisID, value, lastValue);
     }
 }
