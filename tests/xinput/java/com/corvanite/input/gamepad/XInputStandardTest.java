@@ -31,6 +31,30 @@ class XInputStandardTest {
         XInputScript.reset();
     }
 
+    /** The Java layout names each button by the code the backend gives its number, and the axes likewise. */
+    @Test
+    void theJavaLayoutHasTheBackendsCodes() {
+        Gamepads raw = Gamepads.register();
+        try {
+            XInputScript.connect(2);
+            NativeGamepad.init();
+            GamepadState pad = raw.devices().get(0);
+            assertEquals(XInputLayout.BUTTONS.length, pad.numButtons());
+            for (int button = 0; button < pad.numButtons(); button++) {
+                assertEquals(XInputLayout.BUTTONS[button], NativeGamepad.buttonCode(pad.deviceID(), button),
+                        "button " + button);
+            }
+            int[] axes = {XInputLayout.LEFT_X, XInputLayout.LEFT_Y, XInputLayout.RIGHT_X, XInputLayout.RIGHT_Y,
+                XInputLayout.LEFT_TRIGGER, XInputLayout.RIGHT_TRIGGER};
+            assertEquals(axes.length, pad.numAxes());
+            for (int axis = 0; axis < axes.length; axis++) {
+                assertEquals(axes[axis], NativeGamepad.axisCode(pad.deviceID(), axis), "axis " + axis);
+            }
+        } finally {
+            NativeGamepad.removeListener(raw);
+        }
+    }
+
     /** XInput's fixed layout needs no mapping line. */
     @Test
     void aScriptedPadReadsTheStandardLayout() {
