@@ -14,9 +14,17 @@ final class AnnouncedDevices {
 
     /** The devices announced and not removed that the library still lists; call it between native calls. */
     static Gamepads listedNow() {
-        // A shutdown forgets every device without removals. Identifiers only
-        // grow, so the ones it forgot are the oldest.
-        RECORD.keepNewest(NativeGamepad.numDevices());
+        // A shutdown forgets every device without removals.
+        NativeDeviceInfo info = NativeDeviceInfo.INSTANCE;
+        if (info.isBound()) {
+            // A listed device has a name, if only an empty one.
+            RECORD.keepOnly(deviceID -> info.name(deviceID) != null);
+        } else {
+            // A library that cannot say which devices it lists: identifiers
+            // only grow, so the ones a shutdown forgot are the oldest. On
+            // macOS the count also has devices not announced yet.
+            RECORD.keepNewest(NativeGamepad.numDevices());
+        }
         return RECORD;
     }
 }

@@ -3,6 +3,7 @@ package com.corvanite.input.gamepad;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
+import java.util.function.IntPredicate;
 
 /**
  * A listener that keeps a {@link GamepadState} for every attached controller,
@@ -29,17 +30,15 @@ import java.util.List;
  * values. Controllers plugged in before {@code init} (announced inside
  * {@code init} on Windows and Linux, by the first {@code detectDevices} on
  * macOS) are
- * therefore never missed. That first read asks the library for its device
- * count, so like every read it belongs on the thread that drives the library.
+ * therefore never missed. That first read asks the library which devices it
+ * lists, so like every read it belongs on the thread that drives the library.
  * A registry fed through its listener methods by the application itself
  * takes over nothing.
  *
  * <p>{@link NativeGamepad#shutdown()} announces no removals: a registry that
  * lives through it still lists the devices of before, marked attached, so an
  * application that restarts the library makes a new registry. A registry
- * added after the shutdown does not take those over (on macOS, where the
- * library also counts devices it has not announced yet, it may, until their
- * number is made up by new ones).
+ * added after the shutdown does not take those over.
  *
  * <h2>Frames</h2>
  * {@link #startFrame()} marks where a frame begins: {@link GamepadState#pressedThisFrame}
@@ -141,6 +140,15 @@ public final class Gamepads extends LateRegistry implements GamepadListener {
         GamepadState state = find(deviceID);
         if (state != null) {
             state.setAxis(axisID, value);
+        }
+    }
+
+    /** Drops every device that {@code listed} refuses. */
+    void keepOnly(IntPredicate listed) {
+        for (int i = attached.size() - 1; i >= 0; i--) {
+            if (!listed.test(attached.get(i).deviceID())) {
+                attached.remove(i).detach();
+            }
         }
     }
 

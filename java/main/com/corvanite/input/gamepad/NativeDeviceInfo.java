@@ -73,6 +73,11 @@ final class NativeDeviceInfo implements DeviceInfo {
         return chosen;
     }
 
+    /** Whether the library binds the device natives, so that these answers come from it. */
+    boolean isBound() {
+        return answers() == BOUND;
+    }
+
     @Override
     public int backend() {
         return answers().backend();

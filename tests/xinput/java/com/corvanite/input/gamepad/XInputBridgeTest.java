@@ -7,6 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.corvanite.input.gamepad.testing.TestLibrary;
+import com.corvanite.input.gamepad.testing.RestartScenario;
 import com.corvanite.input.gamepad.testing.XInputScript;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -288,4 +289,18 @@ class XInputBridgeTest {
         again.removeIf(event -> !event.startsWith("attach "));
         assertEquals(2, again.size(), "both controllers announced again");
     }
+
+    @Test
+    void aRegistryMadeAfterARestartListsOnlyThePadsAnnouncedSince() {
+        RestartScenario.run(new RestartScenario.Platform() {
+            @Override
+            public void plugIn() {
+                XInputScript.connect(2);
+            }
+
+            @Override
+            public void report() {}
+        });
+    }
+
 }

@@ -12,6 +12,7 @@ import com.corvanite.input.gamepad.GamepadState;
 import com.corvanite.input.gamepad.Gamepads;
 import com.corvanite.input.gamepad.NativeGamepad;
 import com.corvanite.input.gamepad.testing.HidScript;
+import com.corvanite.input.gamepad.testing.RestartScenario;
 import com.corvanite.input.gamepad.testing.TestLibrary;
 import java.util.ArrayList;
 import java.util.List;
@@ -189,4 +190,23 @@ class HidBackendTest {
             NativeGamepad.removeListener(gamepads);
         }
     }
+
+    /** Here the library lists the pad again before it announces it. */
+    @Test
+    void aRegistryMadeAfterARestartListsOnlyThePadsAnnouncedSince() {
+        NativeGamepad.shutdown();
+        RestartScenario.run(new RestartScenario.Platform() {
+            @Override
+            public void plugIn() {
+                assertNotEquals(0, HidScript.addDevice(1, 2, "Pad", "buttons:2"));
+            }
+
+            @Override
+            public void report() {
+                HidScript.runLoopRunOnce();
+                assertEquals(1, NativeGamepad.numDevices(), "matched");
+            }
+        });
+    }
+
 }

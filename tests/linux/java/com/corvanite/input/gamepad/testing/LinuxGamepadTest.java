@@ -276,4 +276,18 @@ class LinuxGamepadTest {
             NativeGamepad.removeListener(gamepads);
         }
     }
+
+    @Test
+    void aRegistryMadeAfterARestartListsOnlyThePadsAnnouncedSince() {
+        RestartScenario.run(new RestartScenario.Platform() {
+            @Override
+            public void plugIn() {
+                addPad(2, "Pad");
+            }
+
+            @Override
+            public void report() {}
+        });
+    }
+
 }
