@@ -6,6 +6,8 @@
  * all callbacks into Java are made on it. A call from any other thread while
  * the library is started throws IllegalStateException and changes nothing:
  * the backends keep no locks, and a second thread would race the first.
+ * A call whose JNIEnv is null or not the calling thread's own (a native
+ * thread calling an export directly) does nothing and makes no JNI call.
  */
 #include <jni.h>
 #include <stdarg.h>
@@ -38,6 +40,11 @@ static jmethodID jaxisMove = NULL;
    std::atomic, whose out-of-line helpers an unoptimised build exports. */
 static bool started = false;
 static thread_local bool onOwnerThread = false;
+/* The environment the owner's init came with, checked against the VM then.
+   Any later call of the owner must come with it: a native called from C
+   with a null or another thread's environment does nothing, as every
+   other caller whose environment the VM does not vouch for. */
+static thread_local JNIEnv * ownerEnv = NULL;
 
 /* The owner's calls of init, detectDevices and processEvents under way. A
    shutdown from a callback inside one gives the library up only when the
@@ -57,6 +64,13 @@ static JNIEnv * getThreadEnv(void) {
 		return NULL;
 	}
 	return env;
+}
+
+/* Whether env is the calling thread's own environment. A thread the VM does
+   not know (a native thread calling an export directly), a null pointer or
+   another thread's environment is not: with it no JNI call may be made. */
+static bool isThreadEnv(JNIEnv * env) {
+	return env != NULL && getThreadEnv() == env;
 }
 
 /* Calls one static callback of NativeGamepad. While a Java exception is
@@ -194,14 +208,15 @@ static void throwWrongThread(JNIEnv * env, const char * message) {
 	env->DeleteLocalRef(exceptionClass);
 }
 
-/* True when the caller owns the library. Any other call does nothing:
-   before init (and after shutdown) quietly, while another thread owns the
-   library with IllegalStateException. */
+/* True when the caller owns the library and comes with its environment.
+   Any other call does nothing: before init (and after shutdown) quietly,
+   while another thread owns the library with IllegalStateException, and
+   without any JNI call when the VM does not vouch for the environment. */
 static bool fromOwner(JNIEnv * env, const char * message) {
 	if (onOwnerThread) {
-		return true;
+		return env == ownerEnv;
 	}
-	if (__atomic_load_n(&started, __ATOMIC_ACQUIRE)) {
+	if (__atomic_load_n(&started, __ATOMIC_ACQUIRE) && isThreadEnv(env)) {
 		throwWrongThread(env, message);
 	}
 	return false;
@@ -209,12 +224,15 @@ static bool fromOwner(JNIEnv * env, const char * message) {
 
 /* The owner calling init again keeps it; otherwise init claims the library
    for its thread, and fails with IllegalStateException when another thread
-   holds it. */
+   holds it. An environment that is not the calling thread's claims nothing. */
 static bool claimOwnership(JNIEnv * env, const char * message) {
 	bool expected = false;
 
 	if (onOwnerThread) {
-		return true;
+		return env == ownerEnv;
+	}
+	if (!isThreadEnv(env)) {
+		return false;
 	}
 	if (!__atomic_compare_exchange_n(&started, &expected, true, false,
 			__ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
@@ -222,11 +240,13 @@ static bool claimOwnership(JNIEnv * env, const char * message) {
 		return false;
 	}
 	onOwnerThread = true;
+	ownerEnv = env;
 	return true;
 }
 
 static void giveUpOwnership(void) {
 	onOwnerThread = false;
+	ownerEnv = NULL;
 	__atomic_store_n(&started, false, __ATOMIC_RELEASE);
 }
 
@@ -441,6 +461,9 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM * vm, void * reserved) {
 	JNIEnv * env;
 
 	(void) reserved;
+	if (vm == NULL) {
+		return JNI_ERR;
+	}
 	jvm = vm;
 	env = getThreadEnv();
 	if (env == NULL) {

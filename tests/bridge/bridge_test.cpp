@@ -315,11 +315,12 @@ TEST_F(BridgeTest, AxisValuesCrossAsTheFloatValues) {
 /* ---- GetEnv failing at callback time ------------------------------------ */
 
 TEST_F(BridgeTest, DetachedThreadGetsNoUpcallsButTheStateIsKeptAndUpcallsResume) {
-	XInputStandin_connect(0);
 	load();
+	init();
 	jvm->detached = true;
 
-	init();
+	XInputStandin_connect(0);
+	detectDevices();
 	XInputStandin_setButtons(0, XINPUT_GAMEPAD_A);
 	processEvents();
 
@@ -899,6 +900,95 @@ TEST_F(BridgeTest, DeviceNativesFromAnotherThreadThrowThere) {
 	expectRefusals(*jvm,
 		{ { 1, "backend" }, { 1, "deviceName" }, { 1, "deviceBus" }, { 1, "axisCode" } });
 	EXPECT_FALSE(jvm->pending());
+}
+
+/* ---- Environments the VM does not vouch for ---------------------------- */
+
+/* Every entry point, the exports and the bound device natives, as a call
+   with a given environment; the result is 0 for nothing (null, 0 or -1 as
+   the native answers for a device not listed is told apart by expected). */
+struct EntryPoint {
+	const char * name;
+	jint nothing;
+	std::function<jint(FakeJvm &, JNIEnv *, jint)> call;
+};
+
+std::vector<EntryPoint> entryPoints() {
+	std::vector<EntryPoint> points;
+	for (const Native & native : kNatives) {
+		jint (* call)(JNIEnv *) = native.call;
+		points.push_back({ native.name, 0, [call](FakeJvm &, JNIEnv * env, jint) { return call(env); } });
+	}
+	points.push_back({ "backend", 0, [](FakeJvm & jvm, JNIEnv * env, jint) {
+		return jvm.native<BackendNative>("backend")(env, nullptr);
+	} });
+	points.push_back({ "deviceName", 0, [](FakeJvm & jvm, JNIEnv * env, jint id) {
+		return jvm.native<NameNative>("deviceName")(env, nullptr, id) == nullptr ? 0 : 1;
+	} });
+	for (const char * number : { "deviceVendor", "deviceProduct", "deviceBus", "deviceVersion" }) {
+		points.push_back({ number, 0, [number](FakeJvm & jvm, JNIEnv * env, jint id) {
+			return jvm.native<NumberNative>(number)(env, nullptr, id);
+		} });
+	}
+	for (const char * code : { "buttonCode", "axisCode" }) {
+		points.push_back({ code, -1, [code](FakeJvm & jvm, JNIEnv * env, jint id) {
+			return jvm.native<CodeNative>(code)(env, nullptr, id, 0);
+		} });
+	}
+	return points;
+}
+
+class BridgeForeignEnv : public BridgeTest, public ::testing::WithParamInterface<size_t> {};
+
+/* While the main thread owns the library: a native thread calling the
+   function with no environment or with the owner's, the owner calling it
+   with none or another thread's, and another Java thread with the owner's.
+   Each does nothing, makes no JNI call (the fake records any as a
+   violation) and leaves the owner's library as it was. */
+TEST_P(BridgeForeignEnv, DoesNothingAndMakesNoJniCall) {
+	const EntryPoint point = entryPoints()[GetParam()];
+	jvm->declaresDeviceNatives = true;
+	jint id = startWith({ 0 });
+	XInputStandin_setButtons(0, XINPUT_GAMEPAD_A);
+	XInputStandin_connect(1);
+	JNIEnv * owner = jvm->env();
+	size_t versionsAsked = jvm->versionsAsked.size();
+
+	jvm->runOnUnattachedThread([&] {
+		EXPECT_EQ(point.nothing, point.call(*jvm, nullptr, id)) << "no environment, unattached";
+		EXPECT_EQ(point.nothing, point.call(*jvm, owner, id)) << "the owner's environment, unattached";
+	});
+	EXPECT_EQ(point.nothing, point.call(*jvm, nullptr, id)) << "no environment, on the owner";
+	EXPECT_EQ(point.nothing, point.call(*jvm, jvm->env(1), id)) << "another's environment, on the owner";
+	jvm->runOnThread(1, [&](JNIEnv *) {
+		EXPECT_EQ(point.nothing, point.call(*jvm, owner, id)) << "the owner's environment, on another";
+	});
+
+	expectRefusals(*jvm, {});
+	EXPECT_EQ(Upcalls{}, take());
+	EXPECT_FALSE(jvm->pending());
+	EXPECT_EQ(1, jvm->newGlobalRefs);
+	EXPECT_EQ(0, jvm->deleteGlobalRefs);
+	EXPECT_EQ(0u, jvm->liveLocals.size());
+	EXPECT_GE(versionsAsked + 5, jvm->versionsAsked.size()) << "at most asks the VM whose environment it is";
+	EXPECT_EQ(1, numDevices());
+	processEvents();
+	detectDevices();
+	EXPECT_EQ((Upcalls{ downCall(id, 10), attachCall(id + 1, 14, 6) }), take()) << "the owner goes on";
+}
+
+std::string entryPointName(const ::testing::TestParamInfo<size_t> & info) {
+	return entryPoints()[info.param].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEntryPoint, BridgeForeignEnv,
+	::testing::Range<size_t>(0, 5 + kDeviceNatives), entryPointName);
+
+TEST_F(BridgeTest, OnLoadWithoutAVmFailsWithoutAnyCall) {
+	EXPECT_EQ(JNI_ERR, JNI_OnLoad(nullptr, nullptr));
+
+	EXPECT_EQ(0u, jvm->versionsAsked.size());
+	EXPECT_EQ(0u, jvm->findClassNames.size());
 }
 
 /* A JNIEnv address belongs to one living thread, but a VM may hand it to a

@@ -18,6 +18,11 @@ namespace {
 
 FakeJvm * currentFake = nullptr;
 thread_local int threadNumber = 0;
+/* Set on a thread started by runOnUnattachedThread. */
+thread_local bool unattached = false;
+
+JNIInvokeInterface_ invokeTable;
+JavaVM processVm;
 
 /* Handles and method identifiers are unique in the process, so that one kept
    from an earlier fake is never mistaken for one of the current fake. */
@@ -90,11 +95,14 @@ bool supportedVersion(jint version) {
 }
 
 jint JNICALL fakeGetEnv(JavaVM * vm, void ** penv, jint version) {
+	*penv = nullptr;
+	if (fake() == nullptr || unattached) {
+		return JNI_EDETACHED;
+	}
 	fake()->versionsAsked.push_back(version);
 	if (vm != fake()->vm()) {
 		fake()->violation("GetEnv on another JavaVM");
 	}
-	*penv = nullptr;
 	if (fake()->detached) {
 		return JNI_EDETACHED;
 	}
@@ -363,8 +371,8 @@ std::string describeUpcall(const Upcall & call) {
 
 FakeJvm::FakeJvm() {
 	fillUnexpected<false>(&nativeTable_, std::make_index_sequence<slotCount<JNINativeInterface_>()>());
-	fillUnexpected<true>(&invokeTable_, std::make_index_sequence<slotCount<JNIInvokeInterface_>()>());
-	invokeTable_.GetEnv = fakeGetEnv;
+	fillUnexpected<true>(&invokeTable, std::make_index_sequence<slotCount<JNIInvokeInterface_>()>());
+	invokeTable.GetEnv = fakeGetEnv;
 	nativeTable_.FindClass = fakeFindClass;
 	nativeTable_.NewGlobalRef = fakeNewGlobalRef;
 	nativeTable_.DeleteGlobalRef = fakeDeleteGlobalRef;
@@ -376,7 +384,7 @@ FakeJvm::FakeJvm() {
 	nativeTable_.ExceptionClear = fakeExceptionClear;
 	nativeTable_.RegisterNatives = fakeRegisterNatives;
 	nativeTable_.NewString = fakeNewString;
-	vm_.functions = &invokeTable_;
+	processVm.functions = &invokeTable;
 	for (const auto & method : deviceNatives) {
 		declaredDeviceNatives.insert(method.first);
 	}
@@ -395,6 +403,8 @@ FakeJvm::~FakeJvm() {
 
 FakeJvm * FakeJvm::current() { return currentFake; }
 
+JavaVM * FakeJvm::vm() { return &processVm; }
+
 JNIEnv * FakeJvm::env(int thread) {
 	return &envs_[thread < 0 ? threadNumber : thread];
 }
@@ -405,6 +415,14 @@ void FakeJvm::runOnThread(int thread, const std::function<void(JNIEnv *)> & body
 	std::thread system([this, thread, &body] {
 		threadNumber = thread;
 		body(env(thread));
+	});
+	system.join();
+}
+
+void FakeJvm::runOnUnattachedThread(const std::function<void()> & body) {
+	std::thread system([&body] {
+		unattached = true;
+		body();
 	});
 	system.join();
 }
@@ -477,6 +495,10 @@ int FakeJvm::threadOf(JNIEnv * env) {
 
 /* A JNIEnv is valid only on its own thread. */
 void FakeJvm::checkEnv(JNIEnv * env, const char * function) {
+	if (unattached) {
+		violation(std::string(function) + " on a thread the VM does not know");
+		return;
+	}
 	int owner = threadOf(env);
 	if (owner != threadNumber) {
 		violation(std::string(function) + " with the JNIEnv of thread " + std::to_string(owner)

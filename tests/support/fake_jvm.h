@@ -9,7 +9,8 @@
  * deleted or unknown reference or of another thread's JNIEnv.
  *
  * One fake is current at a time: the one constructed last and not yet
- * destroyed. Test threads are numbered: 0 is the thread that made the fake;
+ * destroyed. The JavaVM is the process's one, the same for every fake, so
+ * that a bridge keeping it from an earlier fake asks the current one. Test threads are numbered: 0 is the thread that made the fake;
  * runOnThread starts a new system thread under a given number, so that
  * running twice under one number hands a new thread the JNIEnv of a thread
  * that has ended, as a VM may reuse one.
@@ -115,7 +116,7 @@ public:
 
 	static FakeJvm * current();
 
-	JavaVM * vm() { return &vm_; }
+	JavaVM * vm();
 	/* The JNIEnv of a test thread; by default of the calling one. */
 	JNIEnv * env(int thread = -1);
 	/* The calling system thread's number. */
@@ -124,6 +125,10 @@ public:
 	/* Runs body on a new system thread numbered thread, with its JNIEnv, and
 	   waits for it to end. */
 	void runOnThread(int thread, const std::function<void(JNIEnv *)> & body);
+	/* Runs body on a new system thread the VM does not know, as a native
+	   thread of the application: GetEnv answers JNI_EDETACHED there and any
+	   JNIEnv call made on it is a violation. */
+	void runOnUnattachedThread(const std::function<void()> & body);
 
 	/* A bound device native as the function type the caller knows; null when not bound. */
 	template <typename Func>
@@ -153,8 +158,6 @@ public:
 
 private:
 	JNINativeInterface_ nativeTable_;
-	JNIInvokeInterface_ invokeTable_;
-	JavaVM vm_;
 	JNIEnv envs_[FAKE_JVM_THREADS];
 	bool pending_[FAKE_JVM_THREADS];
 };
