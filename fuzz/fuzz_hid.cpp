@@ -427,7 +427,7 @@ void checkStandinReport() {
 /* The list: dense, one record per HID device, none that was removed. */
 void checkList() {
 	uint32_t count = Gamepad_numDevices();
-	std::set<IOHIDDeviceRef> references;
+	std::set<int> handles;
 
 	FUZZ_CHECK(Gamepad_deviceAtIndex(count) == NULL, "a record past the end");
 	for (uint32_t index = 0; index < count; index++) {
@@ -436,7 +436,8 @@ void checkList() {
 		FUZZ_CHECK(device != NULL, "no record at position %u of %u", index, count);
 		FUZZ_CHECK(removedIDs.count(device->deviceID) == 0, "device %u listed after its removal", device->deviceID);
 		IOHIDDeviceRef reference = ((const HidDeviceDataView *) device->privateData)->deviceRef;
-		FUZZ_CHECK(references.insert(reference).second, "two records for one HID device");
+		/* Each matching notification hands over another object of the pad. */
+		FUZZ_CHECK(handles.insert(((const __IOHIDDevice *) reference)->handle).second, "two records for one HID device");
 		checkRecord(device);
 	}
 }

@@ -13,6 +13,7 @@
  * Thread: one. The run-loop callbacks and every Gamepad_ call share the list
  * and the queues without locks.
  */
+#include <IOKit/IOKitLib.h>
 #include <IOKit/hid/IOHIDLib.h>
 #include <CoreFoundation/CoreFoundation.h>
 #include <mach/mach_time.h>
@@ -49,6 +50,7 @@ struct HidAxisElement {
 };
 
 struct HidDeviceData {
+	/* The device object the record was made of; its removal removes the record. */
 	IOHIDDeviceRef deviceRef;
 	struct HidAxisElement * axisElements;
 	IOHIDElementCookie * buttonCookies;
@@ -64,6 +66,9 @@ struct HidDeviceData {
 	   the fields above, whose layout the HID fuzzer's checks read. */
 	int32_t * buttonCodes;  /* by button number: usage page and usage */
 	int32_t version;        /* "VersionNumber", 0 when missing */
+	/* The registry entry behind deviceRef, which identifies the pad: IOKit
+	   makes a new object for every matching notification. 0 when unknown. */
+	uint64_t registryEntryID;
 };
 
 struct QueuedEvent {
@@ -479,7 +484,7 @@ static uint32_t findDeviceByID(uint32_t deviceID) {
 	return index;
 }
 
-/* List position of the first record for this HID device, or numDevices. */
+/* List position of the record made of this device object, or numDevices. */
 static uint32_t findDeviceByRef(IOHIDDeviceRef device) {
 	uint32_t index;
 
@@ -489,6 +494,29 @@ static uint32_t findDeviceByRef(IOHIDDeviceRef device) {
 		}
 	}
 	return index;
+}
+
+/* The registry entry ID of the service behind a device object, 0 when it cannot be had. */
+static uint64_t registryEntryOf(IOHIDDeviceRef device) {
+	io_service_t service = IOHIDDeviceGetService(device);
+	uint64_t entryID = 0;
+
+	if (service == IO_OBJECT_NULL || IORegistryEntryGetRegistryEntryID(service, &entryID) != KERN_SUCCESS) {
+		return 0;
+	}
+	return entryID;
+}
+
+/* List position of the record of this registry entry, or numDevices; an unknown entry (0) matches none. */
+static uint32_t findDeviceByEntry(uint64_t entryID) {
+	uint32_t index;
+
+	for (index = 0; entryID != 0 && index < numDevices; index++) {
+		if (((struct HidDeviceData *) devices[index]->privateData)->registryEntryID == entryID) {
+			return index;
+		}
+	}
+	return numDevices;
 }
 
 /* ---- Value decoding ---- */
@@ -809,12 +837,13 @@ static void deliverAttachment(const struct QueuedEvent * entry) {
 
 /* Lists a record for a newly matched device and queues its attachment. A
    device that cannot be recorded in full is skipped and gets no value callback. */
-static void addMatchedDevice(IOHIDDeviceRef device) {
+static void addMatchedDevice(IOHIDDeviceRef device, uint64_t entryID) {
 	struct Gamepad_device * record = createDeviceRecord(device);
 
 	if (record == NULL) {
 		return;
 	}
+	((struct HidDeviceData *) record->privateData)->registryEntryID = entryID;
 	if (!appendDevice(record)) {
 		freeDeviceRecord(record);
 		return;
@@ -827,17 +856,22 @@ static void addMatchedDevice(IOHIDDeviceRef device) {
 	IOHIDDeviceRegisterInputValueCallback(device, onDeviceValueChanged, valueContext(record->deviceID));
 }
 
-/* A matched device becomes a listed record at once. A device that declares
-   two of the asked usages is reported once per usage: only the first counts. */
+/* A matched device becomes a listed record at once. A pad that declares
+   two of the asked usages is reported once per usage, each time as a new
+   device object of the same registry entry: only the first counts, and the
+   others (and their removals) are ignored while it lives. */
 static void onDeviceMatched(void * context, IOReturn result, void * sender, IOHIDDeviceRef device) {
+	uint64_t entryID;
+
 	(void) context;
 	(void) result;
 	(void) sender;
-	if (findDeviceByRef(device) < numDevices) {
+	entryID = registryEntryOf(device);
+	if (findDeviceByRef(device) < numDevices || findDeviceByEntry(entryID) < numDevices) {
 		return;
 	}
 	hidCallbackDepth++;
-	addMatchedDevice(device);
+	addMatchedDevice(device, entryID);
 	hidCallbackDepth--;
 }
 
@@ -859,7 +893,9 @@ static void removeListedDevice(uint32_t index) {
 	memmove(devices + index, devices + index + 1, (size_t) (numDevices - index) * sizeof(struct Gamepad_device *));
 }
 
-/* Announces a removal at once; a device that is not listed is ignored. */
+/* Announces a removal at once. Only the removal of the object a record was
+   made of removes it: that of a second object of the same pad, or of a
+   device that is not listed, is ignored. */
 static void onDeviceRemoved(void * context, IOReturn result, void * sender, IOHIDDeviceRef device) {
 	uint32_t index;
 

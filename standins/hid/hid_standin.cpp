@@ -2,7 +2,12 @@
  * Stand-in IOKit HID system and mach time base: scripted devices with
  * properties and elements, HID managers that match them against their
  * matching dictionaries, and a run loop that delivers arrivals, removals and
- * values only when the test runs it. Allocates with new only.
+ * values only when somebody runs it, and then only to managers scheduled on
+ * it in the mode it runs in. As IOKit does, a manager makes a new device
+ * object for every matching notification, and each device object feeds its
+ * value callbacks from a queue of VALUE_QUEUE_DEPTH entries that drops the
+ * newest value when full, while the device's current value of every
+ * element (IOHIDDeviceGetValue) is always the newest. Allocates with new only.
  */
 #include "standin_objects.h"
 #include "hid_standin.h"
@@ -16,32 +21,30 @@
 #include <map>
 #include <sstream>
 
-namespace {
-
-enum ReportKind { reportArrival, reportRemoval, reportValue };
-
-struct PendingReport {
-	ReportKind kind;
-	IOHIDDeviceRef device; /* one reference held while pending */
-	uint32_t cookie;
-	int64_t value;
-	int64_t length;
-	uint64_t timestamp;
-	uint64_t sequence;
-};
-
-}
+/* IOHIDDevice's input value queue holds this many values. */
+#define VALUE_QUEUE_DEPTH 20
 
 /* Devices the script created and still holds one reference on, by handle. */
 static std::map<int, IOHIDDeviceRef> scriptedDevices;
 /* Plugged-in devices in the order they arrived (references held by scriptedDevices). */
 static std::vector<IOHIDDeviceRef> presentDevices;
-static std::deque<PendingReport> pendingReports;
+/* The registry entry ID behind each service port handed out. */
+static std::map<io_service_t, uint64_t> registryEntries;
 static std::vector<IOHIDManagerRef> managers;
 static int nextHandle = 1;
 static uint64_t nextSequence = 0;
 static mach_timebase_info_data_t timebase = {1, 1};
 static bool failManagerCreate = false;
+
+/* Drops the reports waiting in a manager, with the references they hold. */
+static void dropPending(__IOHIDManager * manager) {
+	std::deque<StandinPendingReport> pending;
+
+	pending.swap(manager->pending);
+	for (const StandinPendingReport & report : pending) {
+		CFRelease(report.object);
+	}
+}
 
 /* Drops what a HID object holds when its last reference goes. */
 void standinDestroyHid(StandinObject * object) {
@@ -49,9 +52,23 @@ void standinDestroyHid(StandinObject * object) {
 		__IOHIDDevice * device = (__IOHIDDevice *) object;
 		std::vector<std::pair<std::string, CFTypeRef> > properties;
 		std::vector<IOHIDElementRef> elements;
+		std::map<uint32_t, IOHIDValueRef> gotValues;
 
+		if (device->service != NULL) {
+			__IOHIDDevice * service = device->service;
+
+			service->objects.erase(std::remove(service->objects.begin(), service->objects.end(), device), service->objects.end());
+			service->registrationsOfGoneObjects += (int) device->valueCallbacks.size();
+			device->service = NULL;
+			CFRelease(service);
+			return;
+		}
 		properties.swap(device->properties);
 		elements.swap(device->elements);
+		gotValues.swap(device->gotValues);
+		for (const auto & got : gotValues) {
+			CFRelease(got.second);
+		}
 		for (const auto & property : properties) {
 			CFRelease(property.second);
 		}
@@ -63,6 +80,7 @@ void standinDestroyHid(StandinObject * object) {
 		std::vector<IOHIDDeviceRef> matched;
 
 		managers.erase(std::remove(managers.begin(), managers.end(), manager), managers.end());
+		dropPending(manager);
 		matched.swap(manager->matchedDevices);
 		matched.insert(matched.end(), manager->startupRepeats.begin(), manager->startupRepeats.end());
 		manager->startupRepeats.clear();
@@ -85,12 +103,11 @@ void standinForgetManagers(void) {
 
 /* Drops every device and pending report the script still holds. */
 void standinResetHid(void) {
-	std::deque<PendingReport> reports;
 	std::map<int, IOHIDDeviceRef> devices;
+	std::vector<IOHIDManagerRef> alive = managers;
 
-	reports.swap(pendingReports);
-	for (const PendingReport & report : reports) {
-		CFRelease(report.device);
+	for (IOHIDManagerRef manager : alive) {
+		dropPending(manager);
 	}
 	presentDevices.clear();
 	devices.swap(scriptedDevices);
@@ -112,6 +129,11 @@ static __IOHIDDevice * scripted(int handle, const char * operation) {
 	return found->second;
 }
 
+/* The service a device object stands for (a service stands for itself). */
+static __IOHIDDevice * serviceOf(IOHIDDeviceRef device) {
+	return device->service != NULL ? device->service : device;
+}
+
 static void reportMatchingAtOnce(__IOHIDManager * manager);
 
 /* ---- IOKit HID ---- */
@@ -129,7 +151,6 @@ IOHIDManagerRef IOHIDManagerCreate(CFAllocatorRef allocator, IOOptionBits option
 	manager->closed = false;
 	manager->runLoop = NULL;
 	manager->scheduled = false;
-	manager->inDefaultMode = false;
 	manager->matchingSet = false;
 	manager->matching = NULL;
 	manager->matchingCallback = NULL;
@@ -163,23 +184,33 @@ IOReturn IOHIDManagerClose(IOHIDManagerRef manager, IOOptionBits options) {
 }
 
 /* Makes the manager report on that run loop; only the default mode is ever run. */
+/* Makes the manager report on that run loop, in that mode only. A manager
+   is scheduled once: scheduling it again (say in a second mode) is a misuse. */
 void IOHIDManagerScheduleWithRunLoop(IOHIDManagerRef manager, CFRunLoopRef runLoop, CFStringRef runLoopMode) {
 	if (standinCheck(manager, standinManagerType, "IOHIDManagerScheduleWithRunLoop") == NULL
-		|| standinCheck(runLoop, standinRunLoopType, "IOHIDManagerScheduleWithRunLoop") == NULL) {
+		|| standinCheck(runLoop, standinRunLoopType, "IOHIDManagerScheduleWithRunLoop") == NULL
+		|| standinCheck(runLoopMode, standinStringType, "IOHIDManagerScheduleWithRunLoop") == NULL) {
+		return;
+	}
+	if (manager->scheduled) {
+		standinMisuse("IOHIDManagerScheduleWithRunLoop of a manager already scheduled");
 		return;
 	}
 	manager->runLoop = runLoop;
 	manager->scheduled = true;
-	manager->inDefaultMode = standinStringText(runLoopMode) == "kCFRunLoopDefaultMode";
+	manager->mode = standinStringText(runLoopMode);
 }
 
-/* Stops the manager reporting on that run loop. */
+/* Stops the manager reporting on that run loop; the run loop and mode must be those it was scheduled with. */
 void IOHIDManagerUnscheduleFromRunLoop(IOHIDManagerRef manager, CFRunLoopRef runLoop, CFStringRef runLoopMode) {
-	if (standinCheck(manager, standinManagerType, "IOHIDManagerUnscheduleFromRunLoop") == NULL) {
+	if (standinCheck(manager, standinManagerType, "IOHIDManagerUnscheduleFromRunLoop") == NULL
+		|| standinCheck(runLoopMode, standinStringType, "IOHIDManagerUnscheduleFromRunLoop") == NULL) {
 		return;
 	}
-	if (manager->runLoop == runLoop && manager->inDefaultMode == (standinStringText(runLoopMode) == "kCFRunLoopDefaultMode")) {
+	if (manager->scheduled && manager->runLoop == runLoop && manager->mode == standinStringText(runLoopMode)) {
 		manager->scheduled = false;
+	} else {
+		standinMisuse("IOHIDManagerUnscheduleFromRunLoop with another run loop or mode than it was scheduled with");
 	}
 }
 
@@ -234,7 +265,7 @@ CFTypeRef IOHIDDeviceGetProperty(IOHIDDeviceRef device, CFStringRef key) {
 		|| standinCheck(key, standinStringType, "IOHIDDeviceGetProperty") == NULL) {
 		return NULL;
 	}
-	return findProperty(device, standinStringText(key));
+	return findProperty(serviceOf(device), standinStringText(key));
 }
 
 /* A new array of all elements (owned by the caller), or null when scripted to fail. */
@@ -248,10 +279,10 @@ CFArrayRef IOHIDDeviceCopyMatchingElements(IOHIDDeviceRef device, CFDictionaryRe
 	if (matching != NULL) {
 		standinMisuse("IOHIDDeviceCopyMatchingElements with a matching dictionary, which the stand-in does not filter by");
 	}
-	if (device->failElementList) {
+	if (serviceOf(device)->failElementList) {
 		return NULL;
 	}
-	values.assign(device->elements.begin(), device->elements.end());
+	values.assign(serviceOf(device)->elements.begin(), serviceOf(device)->elements.end());
 	return CFArrayCreate(kCFAllocatorDefault, values.empty() ? NULL : &values[0], (CFIndex) values.size(), &kCFTypeArrayCallBacks);
 }
 
@@ -283,6 +314,66 @@ void IOHIDDeviceRegisterInputValueCallback(IOHIDDeviceRef device, IOHIDValueCall
 }
 
 /* The element behind a reference, or null with a misuse counted. */
+
+/* The service behind a device object, not retained. */
+io_service_t IOHIDDeviceGetService(IOHIDDeviceRef device) {
+	if (standinCheck(device, standinDeviceType, "IOHIDDeviceGetService") == NULL) {
+		return IO_OBJECT_NULL;
+	}
+	return serviceOf(device)->port;
+}
+
+/* The registry entry ID of a service port handed out. */
+kern_return_t IORegistryEntryGetRegistryEntryID(io_registry_entry_t entry, uint64_t * entryID) {
+	auto found = registryEntries.find(entry);
+
+	if (entryID == NULL) {
+		standinMisuse("IORegistryEntryGetRegistryEntryID without a place for the ID");
+		return 4; /* KERN_INVALID_ARGUMENT */
+	}
+	if (found == registryEntries.end()) {
+		return 4;
+	}
+	*entryID = found->second;
+	return KERN_SUCCESS;
+}
+
+static __IOHIDValue * createValue(IOHIDElementRef element, const StandinElementState & state);
+
+/* The element's current value, not queued: the newest the device reported,
+   0 at time 0 before any report. As IOKit does, the value is not retained
+   for the caller and lasts only until the next read of the same element. */
+IOReturn IOHIDDeviceGetValue(IOHIDDeviceRef device, IOHIDElementRef element, IOHIDValueRef * pValue) {
+	__IOHIDDevice * service;
+	StandinElementState state = {0, 0, 0};
+
+	if (standinCheck(device, standinDeviceType, "IOHIDDeviceGetValue") == NULL
+		|| standinCheck(element, standinElementType, "IOHIDDeviceGetValue") == NULL) {
+		return kIOReturnError;
+	}
+	if (pValue == NULL) {
+		standinMisuse("IOHIDDeviceGetValue without a place for the value");
+		return kIOReturnError;
+	}
+	service = serviceOf(device);
+	if (std::find(service->elements.begin(), service->elements.end(), element) == service->elements.end()) {
+		standinMisuse("IOHIDDeviceGetValue of an element of another device");
+		return kIOReturnError;
+	}
+	auto current = service->current.find(element->cookie);
+	if (current != service->current.end()) {
+		state = current->second;
+	} else {
+		state.length = 4;
+	}
+	auto got = service->gotValues.find(element->cookie);
+	if (got != service->gotValues.end()) {
+		CFRelease(got->second);
+	}
+	*pValue = createValue(element, state);
+	service->gotValues[element->cookie] = *pValue;
+	return kIOReturnSuccess;
+}
 static __IOHIDElement * element(IOHIDElementRef reference, const char * operation) {
 	return (__IOHIDElement *) standinCheck(reference, standinElementType, operation);
 }
@@ -370,14 +461,20 @@ kern_return_t mach_timebase_info(mach_timebase_info_t info) {
 
 /* ---- The scripted system behind the run loop ---- */
 
-/* True when a manager delivers on this run loop now: alive, open, scheduled here in the default mode. */
-static bool delivers(__IOHIDManager * manager, CFRunLoopRef runLoop) {
-	return !manager->destroyed && !manager->closed && manager->scheduled && manager->inDefaultMode && manager->runLoop == runLoop;
+/* True when a manager has sources on this run loop in this mode: alive and scheduled there. */
+static bool scheduledIn(__IOHIDManager * manager, CFRunLoopRef runLoop, const std::string & mode) {
+	return !manager->destroyed && manager->scheduled && manager->runLoop == runLoop && manager->mode == mode;
 }
 
-/* True when the manager has matched the device and not let go of it. */
-static bool holds(__IOHIDManager * manager, IOHIDDeviceRef device) {
-	return std::find(manager->matchedDevices.begin(), manager->matchedDevices.end(), device) != manager->matchedDevices.end();
+/* True when a manager delivers on this run loop in this mode now: scheduled there and open. */
+static bool delivers(__IOHIDManager * manager, CFRunLoopRef runLoop, const std::string & mode) {
+	return scheduledIn(manager, runLoop, mode) && !manager->closed;
+}
+
+/* True when the manager holds a device object of this service. */
+static bool holds(__IOHIDManager * manager, __IOHIDDevice * service) {
+	return std::any_of(manager->matchedDevices.begin(), manager->matchedDevices.end(),
+		[service](IOHIDDeviceRef object) { return object->service == service; });
 }
 
 /* True when the device property equals the dictionary value (numbers by value, strings by text). */
@@ -466,25 +563,44 @@ static int matchCount(__IOHIDManager * manager, __IOHIDDevice * device) {
 	return count;
 }
 
-/* Hands a device to a manager and tells its matching callback, keeping the manager alive meanwhile. */
-static int matchDevice(__IOHIDManager * manager, IOHIDDeviceRef device) {
-	CFRetain(device);
-	manager->matchedDevices.push_back(device);
+/* A new device object of the service, as IOKit makes one for every matching notification. */
+static IOHIDDeviceRef createDeviceObject(__IOHIDDevice * service) {
+	__IOHIDDevice * object = new __IOHIDDevice();
+
+	object->handle = service->handle;
+	object->service = service;
+	object->port = IO_OBJECT_NULL;
+	object->entryID = 0;
+	object->failElementList = false;
+	object->present = false;
+	object->registrationsOfGoneObjects = 0;
+	CFRetain(service);
+	service->objects.push_back(object);
+	standinRegister(object, standinDeviceType, false);
+	return object;
+}
+
+/* Hands a new device object of the service to a manager and tells its
+   matching callback, keeping the manager alive meanwhile. */
+static int matchDevice(__IOHIDManager * manager, __IOHIDDevice * service) {
+	IOHIDDeviceRef object = createDeviceObject(service);
+
+	manager->matchedDevices.push_back(object);
 	if (manager->matchingCallback == NULL) {
 		return 0;
 	}
 	CFRetain(manager);
-	manager->matchingCallback(manager->matchingContext, kIOReturnSuccess, manager, device);
+	manager->matchingCallback(manager->matchingContext, kIOReturnSuccess, manager, object);
 	CFRelease(manager);
 	return 1;
 }
 
-/* Makes the matching notifications one device gets from one manager. */
-static int matchAll(__IOHIDManager * manager, IOHIDDeviceRef device, int count) {
+/* Makes the matching notifications one service gets from one manager. */
+static int matchAll(__IOHIDManager * manager, __IOHIDDevice * service, int count) {
 	int callbacks = 0;
 
-	for (int index = 0; index < count && !manager->destroyed && !manager->closed && device->present; index++) {
-		callbacks += matchDevice(manager, device);
+	for (int index = 0; index < count && !manager->destroyed && !manager->closed && service->present; index++) {
+		callbacks += matchDevice(manager, service);
 	}
 	return callbacks;
 }
@@ -499,141 +615,82 @@ static void reportMatchingAtOnce(__IOHIDManager * manager) {
 	if (manager->matchingCallback == NULL) {
 		return;
 	}
-	for (IOHIDDeviceRef device : present) {
-		int count = holds(manager, device) ? 0 : matchCount(manager, device);
+	for (IOHIDDeviceRef service : present) {
+		int count = holds(manager, service) ? 0 : matchCount(manager, service);
 
 		if (count > 0) {
-			CFRetain(device);
-			manager->startupRepeats.push_back(device);
-			matchAll(manager, device, count);
+			CFRetain(service);
+			manager->startupRepeats.push_back(service);
+			matchAll(manager, service, count);
 		}
 	}
 }
 
-/* The start-up set reported again, for managers on this run loop. */
-static int repeatStartupReports(CFRunLoopRef runLoop) {
-	std::vector<IOHIDManagerRef> candidates = managers;
+/* Tells the manager's removal callback of one of its device objects, then
+   lets the object go. As IOKit does, the manager is not retained across the
+   callback, and is used again after it returns (its callback lock, its
+   device set): a manager released inside the callback is counted as a use
+   after release. */
+static int removeObject(__IOHIDManager * manager, IOHIDDeviceRef object) {
 	int callbacks = 0;
+	auto found = std::find(manager->matchedDevices.begin(), manager->matchedDevices.end(), object);
 
-	for (IOHIDManagerRef manager : candidates) {
-		std::vector<IOHIDDeviceRef> repeats;
-
-		if (!delivers(manager, runLoop)) {
-			continue;
+	if (found == manager->matchedDevices.end()) {
+		return 0;
+	}
+	if (manager->removalCallback != NULL) {
+		manager->removalCallback(manager->removalContext, kIOReturnSuccess, manager, object);
+		callbacks++;
+		if (standinCheck(manager, standinManagerType, "the HID manager after a removal callback returned") == NULL) {
+			return callbacks;
 		}
-		repeats.swap(manager->startupRepeats);
-		for (IOHIDDeviceRef device : repeats) {
-			callbacks += matchAll(manager, device, matchCount(manager, device));
-			CFRelease(device);
-		}
+	}
+	found = std::find(manager->matchedDevices.begin(), manager->matchedDevices.end(), object);
+	if (found != manager->matchedDevices.end()) {
+		manager->matchedDevices.erase(found);
+		CFRelease(object);
 	}
 	return callbacks;
 }
 
-/* Offers one present device to every manager on this run loop that does not hold it yet. */
-static int offerDevice(IOHIDDeviceRef device, CFRunLoopRef runLoop) {
-	std::vector<IOHIDManagerRef> candidates = managers;
-	int callbacks = 0;
-
-	for (IOHIDManagerRef manager : candidates) {
-		if (device->present && delivers(manager, runLoop) && !holds(manager, device)) {
-			callbacks += matchAll(manager, device, matchCount(manager, device));
-		}
-	}
-	return callbacks;
-}
-
-/* Lets one manager go of every entry it holds for a departing device,
-   telling its removal callback once per entry when it delivers here. As
-   IOKit does, the manager is not retained across the callback, and is used
-   again after it returns (its callback lock, its device set): a manager
-   released inside the callback is counted as a use after release. */
-static int releaseFromManager(IOHIDManagerRef manager, IOHIDDeviceRef device, CFRunLoopRef runLoop) {
-	int callbacks = 0;
-
-	while (!manager->destroyed && holds(manager, device)) {
-		if (delivers(manager, runLoop) && manager->removalCallback != NULL) {
-			manager->removalCallback(manager->removalContext, kIOReturnSuccess, manager, device);
-			callbacks++;
-			if (standinCheck(manager, standinManagerType, "the HID manager after a removal callback returned") == NULL) {
-				break;
-			}
-		}
-		auto found = std::find(manager->matchedDevices.begin(), manager->matchedDevices.end(), device);
-		if (found != manager->matchedDevices.end()) {
-			manager->matchedDevices.erase(found);
-			CFRelease(device);
-		}
-	}
-	return callbacks;
-}
-
-/* Takes a device away from every manager, telling the removal callbacks of those on this run loop. */
-static int removeDevice(IOHIDDeviceRef device, CFRunLoopRef runLoop) {
-	std::vector<IOHIDManagerRef> holders;
-	int callbacks = 0;
-
-	device->present = false;
-	presentDevices.erase(std::remove(presentDevices.begin(), presentDevices.end(), device), presentDevices.end());
-	for (IOHIDManagerRef manager : managers) {
-		if (holds(manager, device)) {
-			holders.push_back(manager);
-		}
-	}
-	for (IOHIDManagerRef manager : holders) {
-		callbacks += releaseFromManager(manager, device, runLoop);
-	}
-	for (auto entry = scriptedDevices.begin(); entry != scriptedDevices.end(); ++entry) {
-		if (entry->second == device) {
-			scriptedDevices.erase(entry);
-			CFRelease(device);
-			break;
-		}
-	}
-	return callbacks;
-}
-
-/* A new value object of the element with the report's cookie. */
-static __IOHIDValue * createValue(const PendingReport & report) {
+/* A new value object of the element (its reference the caller's). */
+static __IOHIDValue * createValue(IOHIDElementRef element, const StandinElementState & state) {
 	__IOHIDValue * hidValue = new __IOHIDValue();
 
-	hidValue->element = NULL;
-	for (IOHIDElementRef candidate : report.device->elements) {
-		if (candidate->cookie == report.cookie) {
-			hidValue->element = candidate;
-			break;
-		}
-	}
-	CFRetain(hidValue->element);
-	hidValue->integer = (CFIndex) report.value;
-	hidValue->length = (CFIndex) report.length;
-	hidValue->timestamp = report.timestamp;
+	hidValue->element = element;
+	CFRetain(element);
+	hidValue->integer = (CFIndex) state.value;
+	hidValue->length = (CFIndex) state.length;
+	hidValue->timestamp = state.timestamp;
 	standinRegister(hidValue, standinValueType, false);
 	return hidValue;
 }
 
-/* Delivers one value to every value callback registered on the device while
-   a manager on this run loop holds it, also while its removal is being
-   reported (until the manager has let it go). */
-static int deliverValue(const PendingReport & report, CFRunLoopRef runLoop) {
-	IOHIDDeviceRef device = report.device;
-	Registrations registrations = device->valueCallbacks;
-	bool heard = false;
+/* Delivers one queued value to the value callbacks registered on the device
+   object now, also while its removal is being reported (until its manager
+   has let it go). */
+static int deliverValue(const StandinPendingReport & report) {
+	IOHIDDeviceRef object = report.object;
+	Registrations registrations = object->valueCallbacks;
+	IOHIDElementRef element = NULL;
 	__IOHIDValue * hidValue;
 	int callbacks = 0;
 
-	for (IOHIDManagerRef manager : managers) {
-		heard = heard || (delivers(manager, runLoop) && holds(manager, device));
+	for (IOHIDElementRef candidate : serviceOf(object)->elements) {
+		if (candidate->cookie == report.cookie) {
+			element = candidate;
+			break;
+		}
 	}
-	if (!heard || registrations.empty()) {
+	if (element == NULL || registrations.empty()) {
 		return 0;
 	}
-	hidValue = createValue(report);
+	hidValue = createValue(element, StandinElementState{report.value, report.length, report.timestamp});
 	for (const auto & registration : registrations) {
-		auto current = findRegistration(device, registration.second);
+		auto current = findRegistration(object, registration.second);
 
-		if (current != device->valueCallbacks.end() && current->first == registration.first) {
-			registration.first(registration.second, kIOReturnSuccess, device, hidValue);
+		if (current != object->valueCallbacks.end() && current->first == registration.first) {
+			registration.first(registration.second, kIOReturnSuccess, object, hidValue);
 			callbacks++;
 		}
 	}
@@ -641,53 +698,152 @@ static int deliverValue(const PendingReport & report, CFRunLoopRef runLoop) {
 	return callbacks;
 }
 
-/* Queues a report for the next run of the run loop. */
-static void post(ReportKind kind, IOHIDDeviceRef device, uint32_t cookie, int64_t reported, int64_t length, uint64_t timestamp) {
-	PendingReport report;
+/* Queues a report in a manager for its next run; takes a reference on the object. */
+static void post(__IOHIDManager * manager, StandinReportKind kind, IOHIDDeviceRef object, uint32_t cookie,
+	int64_t reported, int64_t length, uint64_t timestamp) {
+	StandinPendingReport report;
 
 	report.kind = kind;
-	report.device = device;
+	report.object = object;
 	report.cookie = cookie;
 	report.value = reported;
 	report.length = length;
 	report.timestamp = timestamp;
 	report.sequence = nextSequence++;
-	CFRetain(device);
-	pendingReports.push_back(report);
+	CFRetain(object);
+	manager->pending.push_back(report);
+}
+
+/* Values of this device object waiting in its queue. */
+static size_t queuedValues(const __IOHIDManager * manager, IOHIDDeviceRef object) {
+	return (size_t) std::count_if(manager->pending.begin(), manager->pending.end(),
+		[object](const StandinPendingReport & report) { return report.kind == standinReportValue && report.object == object; });
+}
+
+/* What one run of a run loop in one mode has done so far. */
+struct RunState {
+	CFRunLoopRef runLoop;
+	std::string mode;
+	uint64_t limit;       /* reports made during the run wait for the next */
+	bool oneSource;       /* return after the first source that made callbacks */
+	int callbacks;
+};
+
+/* True when the run must return now. */
+static bool runEnds(const RunState & run) {
+	return run.oneSource && run.callbacks > 0;
+}
+
+/* One manager's sources: its start-up set, its queued removals and values
+   in report order, then the present devices it does not hold yet. */
+static void runManager(__IOHIDManager * manager, const std::vector<IOHIDDeviceRef> & present, RunState & run) {
+	if (!manager->startupRepeats.empty()) {
+		std::vector<IOHIDDeviceRef> repeats;
+
+		repeats.swap(manager->startupRepeats);
+		for (IOHIDDeviceRef service : repeats) {
+			if (delivers(manager, run.runLoop, run.mode)) {
+				run.callbacks += matchAll(manager, service, matchCount(manager, service));
+			}
+			CFRelease(service);
+		}
+		if (runEnds(run)) {
+			return;
+		}
+	}
+	while (delivers(manager, run.runLoop, run.mode) && !manager->pending.empty() && manager->pending.front().sequence < run.limit) {
+		StandinPendingReport report = manager->pending.front();
+
+		manager->pending.pop_front();
+		if (report.kind == standinReportRemoval) {
+			run.callbacks += removeObject(manager, report.object);
+		} else {
+			run.callbacks += deliverValue(report);
+		}
+		CFRelease(report.object);
+		if (manager->destroyed) {
+			/* Released inside its removal callback: counted there. */
+			return;
+		}
+		if (runEnds(run)) {
+			return;
+		}
+	}
+	for (IOHIDDeviceRef service : present) {
+		if (delivers(manager, run.runLoop, run.mode) && service->present && !holds(manager, service)) {
+			run.callbacks += matchAll(manager, service, matchCount(manager, service));
+			if (runEnds(run)) {
+				return;
+			}
+		}
+	}
+}
+
+/* Runs the current thread's run loop once in one mode; the result as
+   CFRunLoopRunInMode gives it, the callbacks made in *callbacks. */
+static CFRunLoopRunResult runInMode(const std::string & mode, bool oneSource, int * callbacks) {
+	RunState run = {CFRunLoopGetCurrent(), mode, nextSequence, oneSource, 0};
+	std::vector<IOHIDDeviceRef> present = presentDevices;
+	std::vector<IOHIDManagerRef> candidates = managers;
+	bool sources = false;
+
+	for (IOHIDManagerRef manager : candidates) {
+		sources = sources || scheduledIn(manager, run.runLoop, run.mode);
+	}
+	*callbacks = 0;
+	if (!sources) {
+		return kCFRunLoopRunFinished;
+	}
+	for (IOHIDManagerRef manager : candidates) {
+		if (delivers(manager, run.runLoop, run.mode)) {
+			runManager(manager, present, run);
+			if (runEnds(run)) {
+				break;
+			}
+		}
+	}
+	*callbacks = run.callbacks;
+	return runEnds(run) ? kCFRunLoopRunHandledSource : kCFRunLoopRunTimedOut;
+}
+
+/* Never waits: what is ready is handled and the run returns, after the
+   first source that made callbacks when asked to. */
+CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds, Boolean returnAfterSourceHandled) {
+	int callbacks;
+
+	(void) seconds;
+	if (standinCheck(mode, standinStringType, "CFRunLoopRunInMode") == NULL) {
+		return kCFRunLoopRunFinished;
+	}
+	return runInMode(standinStringText(mode), returnAfterSourceHandled != 0, &callbacks);
 }
 
 /* See hid_standin.h; reports made during its callbacks wait for the next run. */
 int HidStandin_runLoopRunOnce(void) {
-	CFRunLoopRef runLoop = CFRunLoopGetCurrent();
-	uint64_t limit = nextSequence;
-	std::vector<IOHIDDeviceRef> present = presentDevices;
-	int callbacks = 0;
+	int callbacks;
 
-	callbacks += repeatStartupReports(runLoop);
-	/* A manager scheduled since the devices arrived is offered them first. */
-	for (IOHIDDeviceRef device : present) {
-		callbacks += offerDevice(device, runLoop);
-	}
-	while (!pendingReports.empty() && pendingReports.front().sequence < limit) {
-		PendingReport report = pendingReports.front();
-
-		pendingReports.pop_front();
-		if (report.kind == reportArrival) {
-			if (!report.device->present && !report.device->destroyed) {
-				report.device->present = true;
-				presentDevices.push_back(report.device);
-				callbacks += offerDevice(report.device, runLoop);
-			}
-		} else if (report.kind == reportRemoval) {
-			if (report.device->present) {
-				callbacks += removeDevice(report.device, runLoop);
-			}
-		} else {
-			callbacks += deliverValue(report, runLoop);
-		}
-		CFRelease(report.device);
-	}
+	runInMode("kCFRunLoopDefaultMode", false, &callbacks);
 	return callbacks;
+}
+
+/* See hid_standin.h. */
+int HidStandin_runManagerModesOnce(void) {
+	CFRunLoopRef runLoop = CFRunLoopGetCurrent();
+	std::vector<std::string> modes;
+	int total = 0;
+
+	for (IOHIDManagerRef manager : managers) {
+		if (scheduledIn(manager, runLoop, manager->mode) && std::find(modes.begin(), modes.end(), manager->mode) == modes.end()) {
+			modes.push_back(manager->mode);
+		}
+	}
+	for (const std::string & mode : modes) {
+		int callbacks;
+
+		runInMode(mode, false, &callbacks);
+		total += callbacks;
+	}
+	return total;
 }
 
 /* ---- Scripting ---- */
@@ -697,8 +853,14 @@ int HidStandin_createDevice(uint32_t usagePage, uint32_t usage) {
 	int handle = nextHandle++;
 
 	device->handle = handle;
+	device->service = NULL;
+	/* Port names and registry entry IDs of our own making, both unique. */
+	device->port = (io_service_t) (0x2003 + 4 * handle);
+	device->entryID = 0x100000a00ull + (uint64_t) handle * 0x31;
 	device->failElementList = false;
 	device->present = false;
+	device->registrationsOfGoneObjects = 0;
+	registryEntries[device->port] = device->entryID;
 	standinRegister(device, standinDeviceType, false);
 	scriptedDevices[handle] = device;
 	HidStandin_setNumberProperty(handle, kIOHIDDeviceUsagePageKey, usagePage);
@@ -953,8 +1115,9 @@ void HidStandin_failElementList(int handle, int fail) {
 void HidStandin_plugIn(int handle) {
 	__IOHIDDevice * device = scripted(handle, "HidStandin_plugIn");
 
-	if (device != NULL) {
-		post(reportArrival, device, 0, 0, 0, 0);
+	if (device != NULL && !device->present) {
+		device->present = true;
+		presentDevices.push_back(device);
 	}
 }
 
@@ -978,33 +1141,56 @@ int HidStandin_addDevice(int32_t vendorID, int32_t productID, const char * produ
 	return handle;
 }
 
-/* See hid_standin.h. */
+/* See hid_standin.h. The device is gone at once; each manager holding
+   device objects of it hears of each removal at its next run. */
 void HidStandin_unplug(int handle) {
 	__IOHIDDevice * device;
+	std::vector<IOHIDManagerRef> holders = managers;
 
 	if (handle > 0 && handle < nextHandle && scriptedDevices.count(handle) == 0) {
 		return; /* unplugged before: the system has nothing more to report */
 	}
 	device = scripted(handle, "HidStandin_unplug");
-	if (device != NULL) {
-		post(reportRemoval, device, 0, 0, 0, 0);
+	if (device == NULL || !device->present) {
+		return;
 	}
+	device->present = false;
+	presentDevices.erase(std::remove(presentDevices.begin(), presentDevices.end(), device), presentDevices.end());
+	for (IOHIDManagerRef manager : holders) {
+		for (IOHIDDeviceRef object : manager->matchedDevices) {
+			if (object->service == device) {
+				post(manager, standinReportRemoval, object, 0, 0, 0, 0);
+			}
+		}
+	}
+	scriptedDevices.erase(handle);
+	CFRelease(device);
 }
 
 /* See hid_standin.h. */
 int HidStandin_reportValue(int handle, uint32_t cookie, int64_t reported, int64_t length, uint64_t timestamp) {
 	__IOHIDDevice * device = scripted(handle, "HidStandin_reportValue");
+	std::vector<IOHIDManagerRef> holders = managers;
 
 	if (device == NULL) {
 		return 0;
 	}
-	for (IOHIDElementRef candidate : device->elements) {
-		if (candidate->cookie == cookie) {
-			post(reportValue, device, cookie, reported, length, timestamp);
-			return 1;
+	if (std::none_of(device->elements.begin(), device->elements.end(),
+			[cookie](IOHIDElementRef candidate) { return candidate->cookie == cookie; })) {
+		return 0;
+	}
+	device->current[cookie] = StandinElementState{reported, length, timestamp};
+	for (IOHIDManagerRef manager : holders) {
+		std::vector<IOHIDDeviceRef> objects = manager->matchedDevices;
+
+		for (IOHIDDeviceRef object : objects) {
+			if (object->service == device && !object->valueCallbacks.empty()
+				&& queuedValues(manager, object) < VALUE_QUEUE_DEPTH) {
+				post(manager, standinReportValue, object, cookie, reported, length, timestamp);
+			}
 		}
 	}
-	return 0;
+	return 1;
 }
 
 /* See hid_standin.h. */
@@ -1022,7 +1208,16 @@ void HidStandin_failManagerCreate(int fail) {
 int HidStandin_valueCallbackRegistered(int handle) {
 	__IOHIDDevice * device = scripted(handle, "HidStandin_valueCallbackRegistered");
 
-	return device == NULL ? 0 : (int) device->valueCallbacks.size();
+	int registrations;
+
+	if (device == NULL) {
+		return 0;
+	}
+	registrations = device->registrationsOfGoneObjects;
+	for (const __IOHIDDevice * object : device->objects) {
+		registrations += (int) object->valueCallbacks.size();
+	}
+	return registrations;
 }
 
 /* See hid_standin.h. */

@@ -1,10 +1,14 @@
 /*
  * Control of the IOKit HID / CoreFoundation / mach stand-in, for tests and
  * the demo. A scripted HID system: devices with properties and elements are
- * plugged in, report values and are unplugged; the HID manager hears of it
- * only while the test runs the current thread's run loop. Every CF object is
- * reference counted, and the stand-in reports objects leaked, released once
- * too often, or used after their release.
+ * plugged in, report values and are unplugged; a HID manager hears of it
+ * only while somebody runs the run loop it is scheduled on, in the mode it
+ * is scheduled in. As IOKit does, every matching notification hands over a
+ * new device object, and each device object queues at most 20 values
+ * between runs, dropping the newest beyond that, while IOHIDDeviceGetValue
+ * reads the newest value of an element. Every CF object is reference
+ * counted, and the stand-in reports objects leaked, released once too
+ * often, or used after their release.
  *
  * Thread: one, the thread whose run loop the test runs.
  */
@@ -80,7 +84,7 @@ int HidStandin_addElements(int device, const char * descriptor);
 /* Makes the device's element list unobtainable (IOHIDDeviceCopyMatchingElements gives null). */
 void HidStandin_failElementList(int device, int fail);
 
-/* Plugs the device in: matched at the next run of the run loop. */
+/* Plugs the device in: matched at the next run of a manager's run loop. */
 void HidStandin_plugIn(int device);
 
 /* A game pad (usage page 1, usage 5) with "VendorID", "ProductID", "Product"
@@ -88,23 +92,33 @@ void HidStandin_plugIn(int device);
    in; returns its handle, or 0 for a malformed descriptor. */
 int HidStandin_addDevice(int32_t vendorID, int32_t productID, const char * product, const char * descriptor);
 
-/* Unplugs the device: its removal is reported at the next run. A device
-   already unplugged and removed is left alone. */
+/* Unplugs the device: it is gone at once, and each manager that holds
+   device objects of it reports their removals at its next run. A device
+   already unplugged is left alone. */
 void HidStandin_unplug(int device);
 
-/* Reports a value of the element with this cookie at the next run; length in
+/* The device reports a value of the element with this cookie: it is the
+   element's current value at once, and it is queued in every device object
+   of the device that has a value callback registered, unless that object
+   has 20 values queued already (then it is lost for that queue). Length in
    bytes, timestamp in mach time units. Returns 0 when there is no such element. */
 int HidStandin_reportValue(int device, uint32_t cookie, int64_t value, int64_t length, uint64_t timestamp);
 
-/* Runs the current thread's run loop once in the default mode: arrivals,
+/* Runs the current thread's run loop once in the default mode, as an
+   application does: only managers scheduled in that mode deliver. Arrivals,
    removals and values reported before this call are delivered in order.
    Returns the number of callbacks made. As IOKit does: a removal callback is
    made without the manager retained, and the manager is used again after it
    returns; a departing device's values still reach its registrations until
    its managers have let it go; a manager whose matching is set while its
    matching callback is registered reports the present devices at once and
-   again at the next run. */
+   again at the next run. CFRunLoopRunInMode runs it in any mode. */
 int HidStandin_runLoopRunOnce(void);
+
+/* Runs the current thread's run loop once in each mode in which a HID
+   manager is scheduled on it: what the library's own runs deliver, for
+   tests that do not go through its calls. Returns the callbacks made. */
+int HidStandin_runManagerModesOnce(void);
 
 /* Time base handed out by mach_timebase_info (1/1 at first). */
 void HidStandin_setTimebase(uint32_t numer, uint32_t denom);
@@ -112,7 +126,8 @@ void HidStandin_setTimebase(uint32_t numer, uint32_t denom);
 /* Makes IOHIDManagerCreate give null while set. */
 void HidStandin_failManagerCreate(int fail);
 
-/* Number of input value callbacks registered on the device (one per context). */
+/* Number of input value callbacks registered on the device's objects (one
+   per context each), also on objects already released. */
 int HidStandin_valueCallbackRegistered(int device);
 
 /* Number of HID managers alive. */

@@ -10,6 +10,8 @@
 #include <IOKit/hid/IOHIDLib.h>
 #include <CoreFoundation/CoreFoundation.h>
 
+#include <deque>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,13 +69,35 @@ struct __IOHIDElement : StandinObject {
 	bool hasNullState;
 };
 
+/* What a device last reported for one element: the element's current value. */
+struct StandinElementState {
+	int64_t value;
+	int64_t length;
+	uint64_t timestamp;
+};
+
+/* Both the scripted device, which stands for its registry entry (service),
+   and the device objects the managers make of it, one per matching
+   notification, each with its own value registrations and value queue. */
 struct __IOHIDDevice : StandinObject {
 	int handle;
+	/* The service a device object was made of (one reference held); null in the service. */
+	__IOHIDDevice * service;
+	/* In the service only. */
+	io_service_t port;
+	uint64_t entryID;
 	std::vector<std::pair<std::string, CFTypeRef> > properties;
 	std::vector<IOHIDElementRef> elements;
 	bool failElementList;
 	bool present;
-	/* {callback, context} registrations, at most one per context, in order. */
+	std::map<uint32_t, StandinElementState> current;
+	/* The value last handed out by IOHIDDeviceGetValue per cookie (held until replaced). */
+	std::map<uint32_t, IOHIDValueRef> gotValues;
+	/* Device objects made of this service and still alive. */
+	std::vector<__IOHIDDevice *> objects;
+	/* Registrations left on device objects already gone. */
+	int registrationsOfGoneObjects;
+	/* In a device object: {callback, context} registrations, at most one per context, in order. */
 	std::vector<std::pair<IOHIDValueCallback, void *> > valueCallbacks;
 };
 
@@ -84,23 +108,39 @@ struct __IOHIDValue : StandinObject {
 	uint64_t timestamp;
 };
 
+enum StandinReportKind { standinReportRemoval, standinReportValue };
+
+/* A notification waiting in a manager's port or a device object's value
+   queue until the manager's run loop runs in its mode. */
+struct StandinPendingReport {
+	StandinReportKind kind;
+	IOHIDDeviceRef object; /* one reference held while pending */
+	uint32_t cookie;
+	int64_t value;
+	int64_t length;
+	uint64_t timestamp;
+	uint64_t sequence;
+};
+
 struct __IOHIDManager : StandinObject {
 	bool opened;
 	bool closed;
 	CFRunLoopRef runLoop;
 	bool scheduled;
-	bool inDefaultMode;
+	std::string mode;
 	bool matchingSet;
 	CFArrayRef matching;
 	IOHIDDeviceCallback matchingCallback;
 	void * matchingContext;
 	IOHIDDeviceCallback removalCallback;
 	void * removalContext;
-	/* One entry (and one reference) per matching notification made. */
+	/* One device object (and one reference) per matching notification made. */
 	std::vector<IOHIDDeviceRef> matchedDevices;
-	/* Devices reported when the matching was set, to be reported again from
+	/* Services reported when the matching was set, to be reported again from
 	   the start-up set at the next run (references held). */
 	std::vector<IOHIDDeviceRef> startupRepeats;
+	/* Removals and queued values of its device objects, in report order. */
+	std::deque<StandinPendingReport> pending;
 };
 
 /* Registers a new object with one reference (or none counted, when immortal). */

@@ -224,8 +224,9 @@ TEST_F(HidDevices, ElementListThatCannotBeHad) {
 }
 
 /* A pad declaring two of the matched usages is reported twice by the system
-   (once per matching dictionary), yet becomes one record: one attachment,
-   each value once, one removal. */
+   (once per matching dictionary, each time as a new device object of the
+   same registry entry), yet becomes one record: one attachment, each value
+   once, one removal. */
 TEST_F(HidDevices, DeviceDeclaringTwoMatchedUsagesIsListedOnce) {
 	Gamepad_init();
 	int pad = HidStandin_createDevice(1, 5);

@@ -130,12 +130,12 @@ TEST_F(HidRobustness, RemovalCallbackGetsNoInputOfTheDepartingDevice) {
 	uint32_t otherID = attachPad(&other, "buttons:1");
 	onRecordedEvent = [&](const RecordedEvent & event, struct Gamepad_device *) {
 		if (event.kind == EventKind::remove) {
-			report(pad, 2, 1);
 			report(other, 1, 1);
 			runLoop();
 			Gamepad_processEvents();
 		}
 	};
+	report(pad, 2, 1);
 	HidStandin_unplug(pad);
 	runLoop();
 	EXPECT_EQ((Events{attachEvent(id, 2, 0), attachEvent(otherID, 1, 0), removeEvent(id), downEvent(otherID, 0)}),

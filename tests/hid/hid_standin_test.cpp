@@ -2,7 +2,10 @@
 #include "hid_fixture.h"
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <IOKit/IOKitLib.h>
 #include <IOKit/hid/IOHIDLib.h>
+
+#include <vector>
 
 TEST(HidStandin, ReportsLeaksDoubleReleasesAndUseAfterRelease) {
 	HidStandin_reset();
@@ -116,6 +119,64 @@ TEST(HidStandin, MatchingCallbackRegisteredFirstSeesPresentDevicesTwice) {
 		EXPECT_EQ(0, HidStandin_getReport().liveObjects + HidStandin_getReport().misuses) << HidStandin_lastProblem();
 		HidStandin_clearReport();
 	}
+}
+
+/* A matching dictionary for one Generic Desktop usage. */
+static CFDictionaryRef usageDictionary(SInt32 usage) {
+	SInt32 page = kHIDPage_GenericDesktop;
+	CFNumberRef numbers[2] = {CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &page),
+		CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &usage)};
+	const void * keys[2] = {CFSTR(kIOHIDDeviceUsagePageKey), CFSTR(kIOHIDDeviceUsageKey)};
+	const void * values[2] = {numbers[0], numbers[1]};
+	CFDictionaryRef dictionary = CFDictionaryCreate(kCFAllocatorDefault, keys, values, 2,
+		&kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+	CFRelease(numbers[0]);
+	CFRelease(numbers[1]);
+	return dictionary;
+}
+
+static std::vector<IOHIDDeviceRef> heardDevices;
+
+/* As IOKit does: a pad matched by two dictionaries arrives as two device
+   objects, which share one service and registry entry, and each is removed
+   on its own. */
+TEST(HidStandin, EachMatchingNotificationHandsOverANewObject) {
+	HidStandin_reset();
+	HidStandin_clearReport();
+	heardDevices.clear();
+	IOHIDDeviceCallback hear = [](void *, IOReturn, void *, IOHIDDeviceRef device) { heardDevices.push_back(device); };
+	IOHIDManagerRef manager = IOHIDManagerCreate(kCFAllocatorDefault, kIOHIDOptionsTypeNone);
+	IOHIDManagerScheduleWithRunLoop(manager, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode);
+	const void * dictionaries[2] = {usageDictionary(kHIDUsage_GD_Joystick), usageDictionary(kHIDUsage_GD_GamePad)};
+	CFArrayRef matching = CFArrayCreate(kCFAllocatorDefault, dictionaries, 2, &kCFTypeArrayCallBacks);
+	IOHIDManagerSetDeviceMatchingMultiple(manager, matching);
+	CFRelease(matching);
+	CFRelease(dictionaries[0]);
+	CFRelease(dictionaries[1]);
+	IOHIDManagerRegisterDeviceMatchingCallback(manager, hear, NULL);
+	IOHIDManagerRegisterDeviceRemovalCallback(manager, hear, NULL);
+	int pad = HidStandin_createDevice(1, 5);
+	HidStandin_addUsagePair(pad, 1, 5);
+	HidStandin_addUsagePair(pad, 1, 4);
+	HidStandin_plugIn(pad);
+	EXPECT_EQ(2, HidStandin_runLoopRunOnce());
+	ASSERT_EQ(2u, heardDevices.size());
+	EXPECT_NE(heardDevices[0], heardDevices[1]);
+	io_service_t services[2] = {IOHIDDeviceGetService(heardDevices[0]), IOHIDDeviceGetService(heardDevices[1])};
+	EXPECT_NE(IO_OBJECT_NULL, services[0]);
+	EXPECT_EQ(services[0], services[1]);
+	uint64_t entryID = 0;
+	EXPECT_EQ(KERN_SUCCESS, IORegistryEntryGetRegistryEntryID(services[0], &entryID));
+	EXPECT_NE(0u, entryID);
+	HidStandin_unplug(pad);
+	EXPECT_EQ(2, HidStandin_runLoopRunOnce());
+	ASSERT_EQ(4u, heardDevices.size());
+	EXPECT_EQ(heardDevices[0], heardDevices[2]);
+	EXPECT_EQ(heardDevices[1], heardDevices[3]);
+	CFRelease(manager);
+	HidStandin_reset();
+	EXPECT_EQ(0, HidStandin_getReport().liveObjects + HidStandin_getReport().misuses) << HidStandin_lastProblem();
+	HidStandin_clearReport();
 }
 
 /* Value callbacks are kept per context: unregistering with another context removes nothing. */
