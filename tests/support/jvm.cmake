@@ -35,3 +35,14 @@ function(stickwire_add_jvm_test name)
       $<TARGET_FILE:${ARG_LIBRARY}>
       ${ARG_PROPERTIES})
 endfunction()
+
+# stickwire_add_backend_jvm_tests(NAME LIBRARY <native target> SCRIPT <java files>)
+# A backend's JVM suites, <Platform>ListenerTest (what listeners hear) and
+# <Platform>StandardTest (the standard layout), both on BackendFixture:
+# every test class in java/com/corvanite/input/gamepad/ of the calling
+# folder, in one JVM over LIBRARY, with the platform's scripting class.
+function(stickwire_add_backend_jvm_tests name)
+  cmake_parse_arguments(ARG "" "LIBRARY" "SCRIPT" ${ARGN})
+  file(GLOB suites CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/java/com/corvanite/input/gamepad/*.java)
+  stickwire_add_jvm_test(${name} LIBRARY ${ARG_LIBRARY} SOURCES ${suites} ${ARG_SCRIPT})
+endfunction()

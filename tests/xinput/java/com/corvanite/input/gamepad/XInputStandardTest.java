@@ -4,54 +4,42 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.corvanite.input.gamepad.testing.BackendFixture;
 import com.corvanite.input.gamepad.testing.StandardRecorder;
-import com.corvanite.input.gamepad.testing.TestLibrary;
 import com.corvanite.input.gamepad.testing.XInputScript;
 import com.corvanite.input.gamepad.testing.XboxStyleScenario;
 import java.util.List;
 import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
 /** The standard layout of an XInput pad, from the backend's codes through the device natives. */
-class XInputStandardTest {
+class XInputStandardTest extends BackendFixture {
     private StandardGamepads pads;
 
-    @BeforeEach
-    void startStopped() {
-        TestLibrary.load();
-        NativeGamepad.shutdown();
+    @Override
+    protected void resetPlatform() {
         XInputScript.reset();
     }
 
     @AfterEach
-    void stop() {
+    void removePads() {
         NativeGamepad.removeListener(pads);
-        NativeGamepad.shutdown();
-        XInputScript.reset();
     }
 
     /** The Java layout names each button by the code the backend gives its number, and the axes likewise. */
     @Test
     void theJavaLayoutHasTheBackendsCodes() {
-        Gamepads raw = Gamepads.register();
-        try {
-            XInputScript.connect(2);
-            NativeGamepad.init();
-            GamepadState pad = raw.devices().get(0);
-            assertEquals(XInputLayout.BUTTONS.length, pad.numButtons());
-            for (int button = 0; button < pad.numButtons(); button++) {
-                assertEquals(XInputLayout.BUTTONS[button], NativeGamepad.buttonCode(pad.deviceID(), button),
-                        "button " + button);
-            }
-            int[] axes = {XInputLayout.LEFT_X, XInputLayout.LEFT_Y, XInputLayout.RIGHT_X, XInputLayout.RIGHT_Y,
-                XInputLayout.LEFT_TRIGGER, XInputLayout.RIGHT_TRIGGER};
-            assertEquals(axes.length, pad.numAxes());
-            for (int axis = 0; axis < axes.length; axis++) {
-                assertEquals(axes[axis], NativeGamepad.axisCode(pad.deviceID(), axis), "axis " + axis);
-            }
-        } finally {
-            NativeGamepad.removeListener(raw);
+        XInputScript.connect(2);
+        NativeGamepad.init();
+        assertEquals(List.of("attach d0 b" + XInputLayout.BUTTONS.length + " a6"), recorder.take());
+        int id = recorder.id(0);
+        for (int button = 0; button < XInputLayout.BUTTONS.length; button++) {
+            assertEquals(XInputLayout.BUTTONS[button], NativeGamepad.buttonCode(id, button), "button " + button);
+        }
+        int[] axes = {XInputLayout.LEFT_X, XInputLayout.LEFT_Y, XInputLayout.RIGHT_X, XInputLayout.RIGHT_Y,
+            XInputLayout.LEFT_TRIGGER, XInputLayout.RIGHT_TRIGGER};
+        for (int axis = 0; axis < axes.length; axis++) {
+            assertEquals(axes[axis], NativeGamepad.axisCode(id, axis), "axis " + axis);
         }
     }
 

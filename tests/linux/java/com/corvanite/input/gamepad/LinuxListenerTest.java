@@ -1,102 +1,26 @@
-package com.corvanite.input.gamepad.testing;
+package com.corvanite.input.gamepad;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.corvanite.input.gamepad.GamepadListener;
-import com.corvanite.input.gamepad.GamepadState;
-import com.corvanite.input.gamepad.Gamepads;
-import com.corvanite.input.gamepad.NativeGamepad;
-import java.util.ArrayList;
+import com.corvanite.input.gamepad.testing.BackendFixture;
+import com.corvanite.input.gamepad.testing.EvdevScript;
+import com.corvanite.input.gamepad.testing.RestartScenario;
 import java.util.Arrays;
-import java.util.List;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeAll;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.MethodOrderer;
 import org.junit.jupiter.api.Order;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestMethodOrder;
 
-/** The Java scenarios of every backend, run over the fake evdev kernel. */
+/** The evdev backend through the Java bridge, over the fake kernel. */
 @TestMethodOrder(MethodOrderer.OrderAnnotation.class)
-class LinuxGamepadTest {
-    /** Records every notification as a line; identifiers relative to the first one seen. */
-    static final class Recorder implements GamepadListener {
-        final List<String> lines = new ArrayList<>();
-        final List<float[]> axisValues = new ArrayList<>();
-        Integer firstID;
-        /** Runs after every notification is recorded. */
-        Runnable reaction;
-
-        void add(String line) {
-            lines.add(line);
-            if (reaction != null) {
-                reaction.run();
-            }
-        }
-
-        int relative(int deviceID) {
-            if (firstID == null) {
-                firstID = deviceID;
-            }
-            return deviceID - firstID;
-        }
-
-        @Override
-        public void deviceAttached(int deviceID, int numButtons, int numAxes) {
-            add("attach d" + relative(deviceID) + " b" + numButtons + " a" + numAxes);
-        }
-
-        @Override
-        public void deviceRemoved(int deviceID) {
-            add("remove d" + relative(deviceID));
-        }
-
-        @Override
-        public void buttonDown(int deviceID, int buttonID) {
-            add("down d" + relative(deviceID) + " b" + buttonID);
-        }
-
-        @Override
-        public void buttonUp(int deviceID, int buttonID) {
-            add("up d" + relative(deviceID) + " b" + buttonID);
-        }
-
-        @Override
-        public void axisMoved(int deviceID, int axisID, float value, float lastValue) {
-            axisValues.add(new float[] {value, lastValue});
-            add("axis d" + relative(deviceID) + " a" + axisID);
-        }
-
-        List<String> take() {
-            List<String> taken = new ArrayList<>(lines);
-            lines.clear();
-            return taken;
-        }
-    }
-
-    private Recorder recorder;
-
-    @BeforeAll
-    static void loadLibrary() {
-        TestLibrary.load();
-    }
-
-    @BeforeEach
-    void startClean() {
-        NativeGamepad.shutdown();
-        EvdevScript.reset();
-        recorder = new Recorder();
-        NativeGamepad.addListener(recorder);
-    }
-
-    @AfterEach
-    void stop() {
-        NativeGamepad.shutdown();
-        NativeGamepad.removeListener(recorder);
-        assertEquals(0, NativeGamepad.numDevices(), "numDevices after shutdown");
+class LinuxListenerTest extends BackendFixture {
+    @Override
+    protected void resetPlatform() {
         assertEquals(0, EvdevScript.openDescriptors(), "descriptors open after shutdown");
+        EvdevScript.reset();
     }
 
     private static void addPad(int node, String name) {
@@ -140,12 +64,8 @@ class LinuxGamepadTest {
         EvdevScript.key(0, EvdevScript.BTN_START, false);
         NativeGamepad.processEvents();
 
-        assertEquals(Arrays.asList("down d0 b2", "axis d0 a0", "axis d0 a1", "axis d0 a2", "up d0 b2"), recorder.take());
-        float[][] expected = {{1.0f, 0.0f}, {-1.0f, 0.0f}, {-1.0f, 0.0f}};
-        for (int index = 0; index < expected.length; index++) {
-            assertEquals(expected[index][0], recorder.axisValues.get(index)[0], "value of axis event " + index);
-            assertEquals(expected[index][1], recorder.axisValues.get(index)[1], "previous value of axis event " + index);
-        }
+        assertEquals(Arrays.asList("down d0 b2", "axis d0 a0 1.0 0.0", "axis d0 a1 -1.0 0.0", "axis d0 a2 -1.0 0.0",
+            "up d0 b2"), recorder.take());
     }
 
     @Test
@@ -261,17 +181,17 @@ class LinuxGamepadTest {
         try {
             NativeGamepad.init();
 
-            assertEquals(Arrays.asList("attach d0 b2 a2", "down d0 b1", "axis d0 a1"), recorder.take());
+            assertEquals(Arrays.asList("attach d0 b2 a2", "down d0 b1", "axis d0 a1 -1.0 0.0"), recorder.take());
             GamepadState pad = gamepads.devices().get(0);
-            assertEquals(false, pad.isPressed(0));
-            assertEquals(true, pad.isPressed(1), "held while plugged in");
+            assertFalse(pad.isPressed(0));
+            assertTrue(pad.isPressed(1), "held while plugged in");
             assertEquals(0.0f, pad.axis(0));
             assertEquals(-1.0f, pad.axis(1), "a trigger rests at -1");
 
             EvdevScript.key(0, EvdevScript.BTN_EAST, false);
             NativeGamepad.processEvents();
             assertEquals(Arrays.asList("up d0 b1"), recorder.take());
-            assertEquals(false, pad.isPressed(1));
+            assertFalse(pad.isPressed(1));
         } finally {
             NativeGamepad.removeListener(gamepads);
         }
@@ -289,5 +209,4 @@ class LinuxGamepadTest {
             public void report() {}
         });
     }
-
 }

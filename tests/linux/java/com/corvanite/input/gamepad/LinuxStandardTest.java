@@ -1,17 +1,15 @@
-package com.corvanite.input.gamepad.testing;
+package com.corvanite.input.gamepad;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
-import com.corvanite.input.gamepad.NativeGamepad;
-import com.corvanite.input.gamepad.StandardGamepad;
-import com.corvanite.input.gamepad.StandardGamepads;
+import com.corvanite.input.gamepad.testing.BackendFixture;
+import com.corvanite.input.gamepad.testing.EvdevScript;
+import com.corvanite.input.gamepad.testing.XboxStyleScenario;
 import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeAll;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
 /** An Xbox-style pad whose driver follows the kernel's gamepad layout, mapped from its codes alone. */
-class LinuxStandardTest {
+class LinuxStandardTest extends BackendFixture {
     private static final int NODE = 3;
     private static final int BTN_TL = 0x136, BTN_TR = 0x137, BTN_SELECT = 0x13a, BTN_MODE = 0x13c;
     private static final int BTN_THUMBL = 0x13d, BTN_THUMBR = 0x13e;
@@ -27,22 +25,15 @@ class LinuxStandardTest {
 
     private StandardGamepads pads;
 
-    @BeforeAll
-    static void loadLibrary() {
-        TestLibrary.load();
-    }
-
-    @BeforeEach
-    void startClean() {
-        NativeGamepad.shutdown();
+    @Override
+    protected void resetPlatform() {
+        assertEquals(0, EvdevScript.openDescriptors(), "descriptors open after shutdown");
         EvdevScript.reset();
     }
 
     @AfterEach
-    void stop() {
-        NativeGamepad.shutdown();
+    void removePads() {
         NativeGamepad.removeListener(pads);
-        assertEquals(0, EvdevScript.openDescriptors(), "descriptors open after shutdown");
     }
 
     // As the kernel's driver for these pads reports them: sticks of 16 bits, triggers of 8, the d-pad a hat.

@@ -6,105 +6,34 @@ import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.corvanite.input.gamepad.testing.TestLibrary;
+import com.corvanite.input.gamepad.testing.BackendFixture;
 import com.corvanite.input.gamepad.testing.RestartScenario;
 import com.corvanite.input.gamepad.testing.XInputScript;
-import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
-/**
- * The XInput backend through the Java bridge, over the scripted stand-in.
- * Every case starts stopped with nothing connected; identifiers never reset
- * in a process, so expectations are relative to the first one seen.
- */
-class XInputBridgeTest {
-    /** Records every notification as text, then runs the test's reaction, if any. */
-    private static final class Recorder implements GamepadListener {
-        final List<String> events = new ArrayList<>();
-        Runnable reaction;
-
-        private void record(String event) {
-            events.add(event);
-            if (reaction != null) {
-                reaction.run();
-            }
-        }
-
-        @Override
-        public void deviceAttached(int deviceID, int numButtons, int numAxes) {
-            record("attach " + deviceID + " " + numButtons + " " + numAxes);
-        }
-
-        @Override
-        public void deviceRemoved(int deviceID) {
-            record("remove " + deviceID);
-        }
-
-        @Override
-        public void buttonDown(int deviceID, int buttonID) {
-            record("down " + deviceID + " " + buttonID);
-        }
-
-        @Override
-        public void buttonUp(int deviceID, int buttonID) {
-            record("up " + deviceID + " " + buttonID);
-        }
-
-        @Override
-        public void axisMoved(int deviceID, int axisID, float value, float lastValue) {
-            record("axis " + deviceID + " " + axisID + " " + value + " " + lastValue);
-        }
-
-        /** The events so far, forgetting them. */
-        List<String> take() {
-            List<String> taken = new ArrayList<>(events);
-            events.clear();
-            return taken;
-        }
-    }
-
-    private final Recorder recorder = new Recorder();
-
-    @BeforeEach
-    void startStopped() {
-        TestLibrary.load();
-        NativeGamepad.shutdown();
-        XInputScript.reset();
-        NativeGamepad.addListener(recorder);
-    }
-
-    @AfterEach
-    void stop() {
-        NativeGamepad.removeListener(recorder);
-        NativeGamepad.shutdown();
+/** The XInput backend through the Java bridge, over the scripted stand-in. */
+class XInputListenerTest extends BackendFixture {
+    @Override
+    protected void resetPlatform() {
         XInputScript.reset();
     }
 
-    /** Starts with a controller at each user index and returns the first identifier announced. */
-    private int startWith(int... userIndexes) {
+    /** Starts with a controller at each user index, forgetting the attachments heard. */
+    private void startWith(int... userIndexes) {
         for (int userIndex : userIndexes) {
             XInputScript.connect(userIndex);
         }
         NativeGamepad.init();
-        assertEquals(userIndexes.length, recorder.events.size(), "attach notifications at init: " + recorder.events);
-        int first = Integer.parseInt(recorder.events.get(0).split(" ")[1]);
-        recorder.events.clear();
-        return first;
+        assertEquals(userIndexes.length, recorder.take().size(), "attach notifications at init");
     }
 
     @Test
     void attachCarriesButtonsBeforeAxes() {
         XInputScript.connect(2);
         NativeGamepad.init();
-        assertEquals(1, recorder.events.size(), recorder.events.toString());
-        String[] attach = recorder.events.get(0).split(" ");
-        assertEquals("attach", attach[0]);
-        assertEquals("14", attach[2], "number of buttons");
-        assertEquals("6", attach[3], "number of axes");
+        assertEquals(Arrays.asList("attach d0 b14 a6"), recorder.take());
     }
 
     @Test
@@ -120,42 +49,42 @@ class XInputBridgeTest {
 
     @Test
     void removalArrivesExactlyOnce() {
-        int id = startWith(0, 1);
+        startWith(0, 1);
         XInputScript.disconnect(0);
         NativeGamepad.processEvents();
         NativeGamepad.detectDevices();
         NativeGamepad.processEvents();
-        assertEquals(Arrays.asList("remove " + id), recorder.take());
+        assertEquals(Arrays.asList("remove d0"), recorder.take());
 
         XInputScript.disconnect(1);
         NativeGamepad.detectDevices();
         NativeGamepad.processEvents();
-        assertEquals(Arrays.asList("remove " + (id + 1)), recorder.take());
+        assertEquals(Arrays.asList("remove d1"), recorder.take());
         assertEquals(0, NativeGamepad.numDevices());
     }
 
     @Test
     void buttonNumbersAndAxisValuesArriveUnchanged() {
-        int id = startWith(0);
+        startWith(0);
         XInputScript.setButtons(0, XInputScript.Y | XInputScript.DPAD_UP);
         XInputScript.setLeftStick(0, -32768, 32767);
         XInputScript.setTriggers(0, 0, 255);
         NativeGamepad.processEvents();
         float fullLeft = -32768 / 32767f;
         assertEquals(Arrays.asList(
-                "down " + id + " 0",
-                "down " + id + " 13",
-                "axis " + id + " 0 " + fullLeft + " " + 0f,
-                "axis " + id + " 1 " + 1f + " " + 0f,
-                "axis " + id + " 5 " + 1f + " " + 0f), recorder.take());
+                "down d0 b0",
+                "down d0 b13",
+                "axis d0 a0 " + fullLeft + " " + 0f,
+                "axis d0 a1 " + 1f + " " + 0f,
+                "axis d0 a5 " + 1f + " " + 0f), recorder.take());
 
         XInputScript.setButtons(0, 0);
         XInputScript.setLeftStick(0, 1, 32767);
         NativeGamepad.processEvents();
         assertEquals(Arrays.asList(
-                "up " + id + " 0",
-                "up " + id + " 13",
-                "axis " + id + " 0 " + (1 / 32767f) + " " + fullLeft), recorder.take());
+                "up d0 b0",
+                "up d0 b13",
+                "axis d0 a0 " + (1 / 32767f) + " " + fullLeft), recorder.take());
     }
 
     @Test
@@ -168,17 +97,16 @@ class XInputBridgeTest {
             NativeGamepad.init();
             assertEquals(1, gamepads.devices().size());
             GamepadState pad = gamepads.devices().get(0);
-            int id = pad.deviceID();
             assertTrue(pad.isPressed(10), "A held at attach: " + pad);
             assertEquals(128 / 255f, pad.axis(5), "right trigger resting away from 0: " + pad);
             assertEquals(Arrays.asList(
-                    "attach " + id + " 14 6",
-                    "down " + id + " 10",
-                    "axis " + id + " 5 " + (128 / 255f) + " " + 0f), recorder.take());
+                    "attach d0 b14 a6",
+                    "down d0 b10",
+                    "axis d0 a5 " + (128 / 255f) + " " + 0f), recorder.take());
 
             XInputScript.setButtons(0, 0);
             NativeGamepad.processEvents();
-            assertEquals(Arrays.asList("up " + id + " 10"), recorder.take());
+            assertEquals(Arrays.asList("up d0 b10"), recorder.take());
             assertFalse(pad.isPressed(10));
             assertEquals(128 / 255f, pad.axis(5));
         } finally {
@@ -207,8 +135,7 @@ class XInputBridgeTest {
             NativeGamepad.removeListener(failing);
             NativeGamepad.processEvents();
             assertTrue(pad.isPressed(11), pad.toString());
-            assertEquals(Arrays.asList("attach " + pad.deviceID() + " 14 6", "down " + pad.deviceID() + " 11"),
-                    recorder.take());
+            assertEquals(Arrays.asList("attach d0 b14 a6", "down d0 b11"), recorder.take());
         } finally {
             NativeGamepad.removeListener(failing);
             NativeGamepad.removeListener(gamepads);
@@ -217,10 +144,10 @@ class XInputBridgeTest {
 
     @Test
     void exceptionReachesTheCallerAndTheRestArrivesNextCall() {
-        int id = startWith(0, 1);
+        startWith(0, 1);
         IllegalStateException thrown = new IllegalStateException("listener failed");
         recorder.reaction = () -> {
-            if (recorder.events.size() == 1) {
+            if (recorder.lines().size() == 1) {
                 throw thrown;
             }
         };
@@ -229,14 +156,14 @@ class XInputBridgeTest {
         XInputScript.setButtons(1, XInputScript.X);
 
         assertSame(thrown, assertThrows(IllegalStateException.class, NativeGamepad::processEvents));
-        assertEquals(Arrays.asList("down " + id + " 10"), recorder.take());
+        assertEquals(Arrays.asList("down d0 b10"), recorder.take());
 
         recorder.reaction = null;
         NativeGamepad.processEvents();
         assertEquals(Arrays.asList(
-                "down " + id + " 11",
-                "axis " + id + " 3 " + (-100 / 32767f) + " " + 0f,
-                "down " + (id + 1) + " 12"), recorder.take());
+                "down d0 b11",
+                "axis d0 a3 " + (-100 / 32767f) + " " + 0f,
+                "down d1 b12"), recorder.take());
         NativeGamepad.processEvents();
         assertEquals(Arrays.asList(), recorder.take(), "nothing twice");
     }
@@ -249,36 +176,35 @@ class XInputBridgeTest {
             throw new IllegalArgumentException("first attach");
         };
         assertThrows(IllegalArgumentException.class, NativeGamepad::init);
-        assertEquals(1, recorder.events.size(), recorder.events.toString());
-        int id = Integer.parseInt(recorder.take().get(0).split(" ")[1]);
+        assertEquals(Arrays.asList("attach d0 b14 a6"), recorder.take());
 
         recorder.reaction = null;
         NativeGamepad.detectDevices();
-        assertEquals(Arrays.asList("attach " + (id + 1) + " 14 6"), recorder.take());
+        assertEquals(Arrays.asList("attach d1 b14 a6"), recorder.take());
     }
 
     @Test
     void initAfterShutdownWorksAndShutdownTwiceIsHarmless() {
-        int id = startWith(1);
+        startWith(1);
         NativeGamepad.shutdown();
         NativeGamepad.shutdown();
         assertEquals(Arrays.asList(), recorder.take(), "no removal notifications at shutdown");
 
         NativeGamepad.init();
-        assertEquals(Arrays.asList("attach " + (id + 1) + " 14 6"), recorder.take());
+        assertEquals(Arrays.asList("attach d1 b14 a6"), recorder.take());
         XInputScript.setButtons(1, XInputScript.START);
         NativeGamepad.processEvents();
-        assertEquals(Arrays.asList("down " + (id + 1) + " 4"), recorder.take());
+        assertEquals(Arrays.asList("down d1 b4"), recorder.take());
     }
 
     @Test
     void shutdownFromInsideProcessEventsStopsCleanly() {
-        int id = startWith(0, 1);
+        startWith(0, 1);
         recorder.reaction = NativeGamepad::shutdown;
         XInputScript.setButtons(0, XInputScript.A | XInputScript.B);
         XInputScript.setButtons(1, XInputScript.A);
         NativeGamepad.processEvents();
-        assertEquals(Arrays.asList("down " + id + " 10"), recorder.take());
+        assertEquals(Arrays.asList("down d0 b10"), recorder.take());
         assertEquals(0, NativeGamepad.numDevices());
 
         recorder.reaction = null;
@@ -302,5 +228,4 @@ class XInputBridgeTest {
             public void report() {}
         });
     }
-
 }

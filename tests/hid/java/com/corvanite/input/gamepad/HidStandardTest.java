@@ -1,4 +1,4 @@
-package com.corvanite.input.gamepad.hid;
+package com.corvanite.input.gamepad;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
@@ -6,19 +6,13 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.corvanite.input.gamepad.MappingDatabase;
-import com.corvanite.input.gamepad.MappingProblem;
-import com.corvanite.input.gamepad.NativeGamepad;
-import com.corvanite.input.gamepad.StandardGamepad;
-import com.corvanite.input.gamepad.StandardGamepads;
+import com.corvanite.input.gamepad.testing.BackendFixture;
 import com.corvanite.input.gamepad.testing.HidScript;
-import com.corvanite.input.gamepad.testing.TestLibrary;
 import com.corvanite.input.gamepad.testing.XboxStyleScenario;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
@@ -27,7 +21,7 @@ import org.junit.jupiter.api.io.TempDir;
  * whose numbers follow the other library's HID numbering: buttons and axes
  * in usage order, hats apart.
  */
-class HidStandardTest {
+class HidStandardTest extends BackendFixture {
     // Cookies: the hat 1, X, Y, Z, Rx, Ry, Rz 2 to 7, buttons 1 to 11 (usages) 8 to 18.
     private static final String ELEMENTS = "hat axis:0:255 axis:0:255 axis:0:255 axis:0:255 axis:0:255 axis:0:255 "
             + "buttons:11";
@@ -47,20 +41,17 @@ class HidStandardTest {
     private StandardGamepads pads;
     private int handle;
 
-    @BeforeAll
-    static void loadLibrary() {
-        TestLibrary.load();
-    }
-
-    @AfterEach
-    void stop() {
-        NativeGamepad.shutdown();
-        NativeGamepad.removeListener(pads);
+    @Override
+    protected void resetPlatform() {
         assertNull(HidScript.reset(), "CF objects leaked or misused");
     }
 
+    @AfterEach
+    void removePads() {
+        NativeGamepad.removeListener(pads);
+    }
+
     private StandardGamepad plugIn(MappingDatabase mappings, String name) {
-        assertNull(HidScript.reset());
         pads = StandardGamepads.register(mappings);
         NativeGamepad.init();
         handle = HidScript.addDevice(0x045e, 0x028e, name, ELEMENTS);

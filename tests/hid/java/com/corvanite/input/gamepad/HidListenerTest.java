@@ -1,0 +1,141 @@
+package com.corvanite.input.gamepad;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
+import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.corvanite.input.gamepad.testing.BackendFixture;
+import com.corvanite.input.gamepad.testing.HidScript;
+import com.corvanite.input.gamepad.testing.RestartScenario;
+import java.util.List;
+import org.junit.jupiter.api.Test;
+
+/** The HID backend through the Java bridge, over the scripted stand-in. */
+class HidListenerTest extends BackendFixture {
+    @Override
+    protected void resetPlatform() {
+        assertNull(HidScript.reset(), "CF objects leaked or misused");
+    }
+
+    /** Starts, plugs in a pad, lets the run loop match it and announces it; returns its handle. */
+    private int startWith(String elements) {
+        NativeGamepad.init();
+        int device = HidScript.addDevice(0x1234, 0x5678, "Pad", elements);
+        assertNotEquals(0, device);
+        assertEquals(0, NativeGamepad.numDevices(), "nothing is matched before the run loop runs");
+        assertEquals(1, HidScript.runLoopRunOnce());
+        assertEquals(1, NativeGamepad.numDevices());
+        assertEquals(List.of(), recorder.lines(), "nothing announced before detection");
+        NativeGamepad.detectDevices();
+        return device;
+    }
+
+    @Test
+    void attachCarriesButtonsBeforeAxes() {
+        startWith("hat axis:0:255 buttons:12");
+        assertEquals(List.of("attach d0 b12 a3"), recorder.take());
+    }
+
+    @Test
+    void hatAndAxisValuesArriveUnchanged() {
+        int device = startWith("hat axis:0:255 axis:-128:127");
+        recorder.take();
+        assertTrue(HidScript.reportValue(device, 1, 7, 0));   // up-left
+        assertTrue(HidScript.reportValue(device, 2, 128, 0));
+        assertTrue(HidScript.reportValue(device, 3, -128, 0));
+        HidScript.runLoopRunOnce();
+        NativeGamepad.processEvents();
+        float middle = 128.0f / 255.0f * 2.0f - 1.0f;
+        assertEquals(List.of(
+                "axis d0 a0 -1.0 0.0",
+                "axis d0 a1 -1.0 0.0",
+                "axis d0 a2 " + middle + " 0.0",
+                "axis d0 a3 -1.0 0.0"), recorder.take());
+    }
+
+    @Test
+    void removalFromTheRunLoopArrivesOnce() {
+        int device = startWith("buttons:1");
+        HidScript.removeDevice(device);
+        assertEquals(1, HidScript.runLoopRunOnce());
+        HidScript.removeDevice(device);
+        HidScript.runLoopRunOnce();
+        NativeGamepad.detectDevices();
+        NativeGamepad.processEvents();
+        assertEquals(List.of("attach d0 b1 a0", "remove d0"), recorder.take());
+        assertEquals(0, NativeGamepad.numDevices());
+    }
+
+    @Test
+    void javaExceptionLeavesTheRestQueued() {
+        int device = startWith("buttons:4");
+        recorder.take();
+        for (int cookie = 1; cookie <= 4; cookie++) {
+            HidScript.reportValue(device, cookie, 1, 0);
+        }
+        HidScript.runLoopRunOnce();
+        recorder.reaction = () -> {
+            if (recorder.lines().size() == 2) {
+                throw new IllegalStateException("thrown by a listener");
+            }
+        };
+        IllegalStateException thrown = assertThrows(IllegalStateException.class, NativeGamepad::processEvents);
+        assertEquals("thrown by a listener", thrown.getMessage());
+        assertEquals(List.of("down d0 b0", "down d0 b1"), recorder.lines());
+        NativeGamepad.processEvents();
+        assertEquals(List.of("down d0 b0", "down d0 b1", "down d0 b2", "down d0 b3"), recorder.take());
+    }
+
+    @Test
+    void stateHeldBeforeTheAttachShowsFromTheAttach() {
+        Gamepads gamepads = Gamepads.register();
+        try {
+            NativeGamepad.init();
+            int device = HidScript.addDevice(1, 2, "Pad", "buttons:2 axis:-128:127 hat");
+            HidScript.runLoopRunOnce();
+            assertTrue(HidScript.reportValue(device, 2, 1, 0));     // button 1 held
+            assertTrue(HidScript.reportValue(device, 3, 127, 0));   // the axis at its maximum
+            assertTrue(HidScript.reportValue(device, 4, 6, 0));     // the hat: left
+            HidScript.runLoopRunOnce();
+            NativeGamepad.processEvents();
+            assertEquals(List.of(), recorder.lines(), "input before the attachment");
+            NativeGamepad.detectDevices();
+            assertEquals(1, gamepads.devices().size());
+            GamepadState pad = gamepads.devices().get(0);
+            assertFalse(pad.isPressed(0));
+            assertTrue(pad.isPressed(1));
+            assertEquals(1.0f, pad.axis(0));
+            assertEquals(-1.0f, pad.axis(1));
+            assertEquals(0.0f, pad.axis(2));
+            assertEquals(List.of("attach d0 b2 a3", "down d0 b1", "axis d0 a0 1.0 0.0", "axis d0 a1 -1.0 0.0"),
+                    recorder.take());
+            assertTrue(HidScript.reportValue(device, 2, 0, 0));
+            HidScript.runLoopRunOnce();
+            NativeGamepad.processEvents();
+            assertFalse(pad.isPressed(1));
+            assertEquals(List.of("up d0 b1"), recorder.take());
+        } finally {
+            NativeGamepad.removeListener(gamepads);
+        }
+    }
+
+    /** Here the library lists the pad again before it announces it. */
+    @Test
+    void aRegistryMadeAfterARestartListsOnlyThePadsAnnouncedSince() {
+        RestartScenario.run(new RestartScenario.Platform() {
+            @Override
+            public void plugIn() {
+                assertNotEquals(0, HidScript.addDevice(1, 2, "Pad", "buttons:2"));
+            }
+
+            @Override
+            public void report() {
+                HidScript.runLoopRunOnce();
+                assertEquals(1, NativeGamepad.numDevices(), "matched");
+            }
+        });
+    }
+}
