@@ -125,17 +125,9 @@ class HidListenerTest extends BackendFixture {
     /** Here the library lists the pad again before it announces it. */
     @Test
     void aRegistryMadeAfterARestartListsOnlyThePadsAnnouncedSince() {
-        RestartScenario.run(new RestartScenario.Platform() {
-            @Override
-            public void plugIn() {
-                assertNotEquals(0, HidScript.addDevice(1, 2, "Pad", "buttons:2"));
-            }
-
-            @Override
-            public void report() {
-                HidScript.runLoopRunOnce();
-                assertEquals(1, NativeGamepad.numDevices(), "matched");
-            }
+        RestartScenario.run(() -> assertNotEquals(0, HidScript.addDevice(1, 2, "Pad", "buttons:2")), () -> {
+            HidScript.runLoopRunOnce();
+            assertEquals(1, NativeGamepad.numDevices(), "matched");
         });
     }
 }

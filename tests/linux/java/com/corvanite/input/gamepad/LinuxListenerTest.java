@@ -199,14 +199,6 @@ class LinuxListenerTest extends BackendFixture {
 
     @Test
     void aRegistryMadeAfterARestartListsOnlyThePadsAnnouncedSince() {
-        RestartScenario.run(new RestartScenario.Platform() {
-            @Override
-            public void plugIn() {
-                addPad(2, "Pad");
-            }
-
-            @Override
-            public void report() {}
-        });
+        RestartScenario.run(() -> addPad(2, "Pad"), () -> {});
     }
 }

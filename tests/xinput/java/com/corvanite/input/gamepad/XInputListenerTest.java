@@ -218,14 +218,6 @@ class XInputListenerTest extends BackendFixture {
 
     @Test
     void aRegistryMadeAfterARestartListsOnlyThePadsAnnouncedSince() {
-        RestartScenario.run(new RestartScenario.Platform() {
-            @Override
-            public void plugIn() {
-                XInputScript.connect(2);
-            }
-
-            @Override
-            public void report() {}
-        });
+        RestartScenario.run(() -> XInputScript.connect(2), () -> {});
     }
 }

@@ -15,19 +15,15 @@ import java.util.List;
  * and none of before, on every backend, whenever the platform reports them.
  */
 public final class RestartScenario {
-    /** How a backend's platform shows one pad. */
-    public interface Platform {
-        /** Makes a pad present; the library may list it at init or at a later detection. */
-        void plugIn();
-
-        /** Lets the platform report what changed, without any call that announces it. */
-        void report();
-    }
-
     private RestartScenario() {}
 
-    /** Runs from a stopped library with nothing plugged in; stops it again. */
-    public static void run(Platform platform) {
+    /**
+     * Runs from a stopped library with nothing plugged in; stops it again.
+     *
+     * @param plugIn makes a pad present; the library may list it at init or at a later detection
+     * @param report lets the platform report what changed, without any call that announces it
+     */
+    public static void run(Runnable plugIn, Runnable report) {
         List<Integer> announced = new ArrayList<>();
         GamepadListener heard = new GamepadListener() {
             @Override
@@ -42,16 +38,16 @@ public final class RestartScenario {
         };
         NativeGamepad.addListener(heard);
         try {
-            platform.plugIn();
+            plugIn.run();
             NativeGamepad.init();
-            platform.report();
+            report.run();
             NativeGamepad.detectDevices();
             assertEquals(1, announced.size(), "the pad announced before the restart");
 
             NativeGamepad.shutdown();
             announced.clear();
             NativeGamepad.init();
-            platform.report();
+            report.run();
             assertEquals(announced, listedByANewRegistry(), "once the platform reported the pad again");
             NativeGamepad.detectDevices();
             assertEquals(1, announced.size(), "the pad announced again");
