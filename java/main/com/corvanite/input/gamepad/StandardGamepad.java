@@ -106,6 +106,27 @@ public final class StandardGamepad {
     }
 
     /**
+     * Whether the device has a button in the standard layout: XInput pads have
+     * no guide button, and a mapping line binds only what it names.
+     *
+     * @param button the button
+     * @return true when the mapping gives the button a control of the device; false when unmapped
+     */
+    public boolean has(StandardButton button) {
+        return mapping != null && mapping.ofButton[button.ordinal()].length > 0;
+    }
+
+    /**
+     * Whether the device has an axis in the standard layout.
+     *
+     * @param axis the axis
+     * @return true when the mapping gives the axis a control of the device; false when unmapped
+     */
+    public boolean has(StandardAxis axis) {
+        return mapping != null && mapping.ofAxis[axis.ordinal()].length > 0;
+    }
+
+    /**
      * Whether a button is held now.
      *
      * @param button the button

@@ -147,6 +147,14 @@ class StandardLayoutTest {
         devices.attach(pads, 3, new FakeDevices.Device("One Button", 3, 1, 4, 0, new int[] {0x130}, new int[] {0x00, 0x01}));
         assertFalse(pads.get(2).isMapped());
         assertFalse(pads.get(3).isMapped());
+
+        // has() tells what the layout gave this pad: no right stick, no guide; nothing when unmapped.
+        assertTrue(view.has(StandardButton.SOUTH) && view.has(StandardButton.DPAD_UP));
+        assertTrue(view.has(StandardAxis.LEFT_X) && view.has(StandardAxis.LEFT_TRIGGER));
+        assertFalse(view.has(StandardButton.GUIDE));
+        assertFalse(view.has(StandardAxis.RIGHT_X));
+        assertFalse(pads.get(2).has(StandardButton.SOUTH));
+        assertFalse(pads.get(2).has(StandardAxis.LEFT_X));
     }
 
     @Test

@@ -13,6 +13,8 @@ final class DeviceModel {
     String standardSource;
     /** The standard view, indexed like StandardButton and StandardAxis. */
     final boolean[] standardButtons = new boolean[StandardButton.values().length];
+    /** Which standard buttons the device has: only those are drawn. */
+    final boolean[] standardPresent = new boolean[StandardButton.values().length];
     final float[] standardAxes = new float[StandardAxis.values().length];
 
     DeviceModel(String key, int numButtons, int numAxes, Layout layout) {

@@ -158,8 +158,18 @@ final class DevicePanel extends JComponent implements DeviceView {
     private Point stickDot(Layout.Stick stick, Point centre) {
         double x = clamp(device.axis(stick.xAxis));
         double y = clamp(device.axis(stick.yAxis));
-        return new Point((int) Math.round(centre.x + x * STICK_RADIUS),
-                (int) Math.round(centre.y + (stick.upIsPositive ? -y : y) * STICK_RADIUS));
+        return dotInCircle(centre, x, stick.upIsPositive ? -y : y);
+    }
+
+    /**
+     * The dot of a stick at x and y in [-1, 1] (y down): a stick whose two
+     * axes each reach their end at a diagonal, as most do, would put the dot
+     * outside the circle, so a point beyond the circle is drawn on it.
+     */
+    static Point dotInCircle(Point centre, double x, double y) {
+        double length = Math.hypot(x, y);
+        double scale = length > 1 ? STICK_RADIUS / length : STICK_RADIUS;
+        return new Point((int) Math.round(centre.x + x * scale), (int) Math.round(centre.y + y * scale));
     }
 
     private void paintHat(Graphics2D g) {

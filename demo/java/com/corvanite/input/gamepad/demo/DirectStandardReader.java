@@ -17,13 +17,14 @@ final class DirectStandardReader implements StandardReader {
     }
 
     @Override
-    public String read(int deviceID, boolean[] buttons, float[] axes) {
+    public String read(int deviceID, boolean[] buttons, boolean[] present, float[] axes) {
         StandardGamepad pad = pads.get(deviceID);
         if (pad == null || !pad.isMapped()) {
             return null;
         }
         for (StandardButton button : StandardButton.values()) {
             buttons[button.ordinal()] = pad.isPressed(button);
+            present[button.ordinal()] = pad.has(button);
         }
         for (StandardAxis axis : StandardAxis.values()) {
             axes[axis.ordinal()] = pad.axis(axis);

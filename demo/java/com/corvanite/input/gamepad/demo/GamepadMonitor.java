@@ -18,7 +18,7 @@ import javax.swing.Timer;
  * events printed as they arrive.
  *
  * <pre>
- * GamepadMonitor [--live | --scripted] [--mappings FILE] [--text] [--screenshot FILE --at-step N]
+ * GamepadMonitor [--live | --scripted] [--mappings FILE] [--text] [--replays N] [--screenshot FILE --at-step N]
  * </pre>
  *
  * <p>A pad that has the standard layout (XInput's, the Linux kernel's, or
@@ -42,6 +42,9 @@ import javax.swing.Timer;
  * be plugged in (an error when no native library fits the platform).</li>
  * </ul>
  *
+ * <p>The scripted session plays again when asked: with the window's Replay
+ * button once it has finished, and {@code --replays N} more times by itself.
+ *
  * <p>{@code --screenshot FILE --at-step N} writes what the display shows of the
  * window after frame N to a PNG file, prints the geometry of every panel as
  * tab-separated lines starting with "geometry", and exits.
@@ -60,6 +63,7 @@ public final class GamepadMonitor {
     private File screenshot;
     private Path mappings;
     private int screenshotFrame = -1;
+    private int replays;
 
     private final MonitorModel model = new MonitorModel();
     private MonitorWindow window;
@@ -76,7 +80,7 @@ public final class GamepadMonitor {
         } catch (IllegalArgumentException e) {
             System.err.println("GamepadMonitor: " + e.getMessage());
             System.err.println("usage: GamepadMonitor [--live | --scripted] [--mappings FILE] [--text]"
-                    + " [--screenshot FILE --at-step N]");
+                    + " [--replays N] [--screenshot FILE --at-step N]");
             System.exit(2);
         }
         EventQueue.invokeLater(monitor::start);
@@ -99,6 +103,16 @@ public final class GamepadMonitor {
                     break;
                 case "--screenshot":
                     screenshot = new File(value(args, ++i, "--screenshot"));
+                    break;
+                case "--replays":
+                    try {
+                        replays = Integer.parseInt(value(args, ++i, "--replays"));
+                    } catch (NumberFormatException e) {
+                        throw new IllegalArgumentException("--replays takes a number");
+                    }
+                    if (replays < 0) {
+                        throw new IllegalArgumentException("--replays takes a number of 0 or more");
+                    }
                     break;
                 case "--at-step":
                     try {
@@ -255,16 +269,35 @@ public final class GamepadMonitor {
                     fail("the session ended at frame " + frame + ", before frame " + screenshotFrame, null);
                 }
                 model.note("Scripted session finished.");
+                if (replays > 0) {
+                    replays--;
+                    replay();
+                    return;
+                }
                 if (window == null) {
                     stop();
                     return;
                 }
                 timer.stop();
                 window.setStatus(source.description() + ": finished");
+                window.offerReplay(() -> {
+                    replay();
+                    timer.start();
+                });
+                return;
             }
             frame++;
         } catch (Exception | Error e) {
             fail("frame " + frame + ": " + e, e);
+        }
+    }
+
+    /** Plays the scripted session from its first frame again; the pads come back with new identifiers. */
+    private void replay() {
+        model.note("Replaying the scripted session.");
+        frame = 0;
+        if (window != null) {
+            window.setStatus(source.description());
         }
     }
 

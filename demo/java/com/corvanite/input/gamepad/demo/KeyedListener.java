@@ -18,6 +18,7 @@ final class KeyedListener implements GamepadListener {
     private final MonitorModel model;
     private final List<Integer> attached = new ArrayList<>();
     private final boolean[] standardButtons = new boolean[StandardButton.values().length];
+    private final boolean[] standardPresent = new boolean[StandardButton.values().length];
     private final float[] standardAxes = new float[StandardAxis.values().length];
 
     KeyedListener(String source, BiFunction<Integer, Integer, Layout> layouts, MonitorModel model) {
@@ -36,8 +37,8 @@ final class KeyedListener implements GamepadListener {
             model.note(source + ": " + problem);
         }
         for (int deviceID : attached) {
-            String from = reader.read(deviceID, standardButtons, standardAxes);
-            model.standard(key(deviceID), from, standardButtons, standardAxes);
+            String from = reader.read(deviceID, standardButtons, standardPresent, standardAxes);
+            model.standard(key(deviceID), from, standardButtons, standardPresent, standardAxes);
         }
     }
 

@@ -66,7 +66,7 @@ final class MonitorModel {
     }
 
     /** A device's standard view after a frame; a device that gains or loses it gets a new panel. */
-    void standard(String key, String source, boolean[] buttons, float[] axes) {
+    void standard(String key, String source, boolean[] buttons, boolean[] present, float[] axes) {
         DeviceModel device = devices.get(key);
         if (device == null) {
             return;
@@ -79,6 +79,7 @@ final class MonitorModel {
         }
         device.standardSource = source;
         if (source != null) {
+            System.arraycopy(present, 0, device.standardPresent, 0, present.length);
             System.arraycopy(buttons, 0, device.standardButtons, 0, buttons.length);
             System.arraycopy(axes, 0, device.standardAxes, 0, axes.length);
         }

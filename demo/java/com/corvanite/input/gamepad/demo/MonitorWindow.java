@@ -19,6 +19,7 @@ import javax.imageio.ImageIO;
 import javax.swing.BorderFactory;
 import javax.swing.Box;
 import javax.swing.BoxLayout;
+import javax.swing.JButton;
 import javax.swing.JComponent;
 import javax.swing.JFrame;
 import javax.swing.JLabel;
@@ -40,6 +41,8 @@ final class MonitorWindow {
     private final MonitorModel model;
     private final JFrame frame = new JFrame("GamepadMonitor");
     private final JLabel status = new JLabel();
+    private final JButton replay = new JButton("Replay");
+    private Runnable onReplay;
     private final JPanel row = new JPanel();
     private final JLabel empty = new JLabel("No controllers attached");
     private final JTextArea log = new JTextArea(10, 80);
@@ -60,7 +63,19 @@ final class MonitorWindow {
         content.setBorder(BorderFactory.createEmptyBorder(10, 10, 10, 10));
         status.setForeground(TEXT);
         status.setFont(status.getFont().deriveFont(Font.PLAIN, 13f));
-        content.add(status, BorderLayout.NORTH);
+        JPanel top = new JPanel(new BorderLayout(8, 0));
+        top.setOpaque(false);
+        top.add(status, BorderLayout.CENTER);
+        // Shown once a scripted session has finished: it plays it again.
+        replay.setVisible(false);
+        replay.addActionListener(event -> {
+            replay.setVisible(false);
+            if (onReplay != null) {
+                onReplay.run();
+            }
+        });
+        top.add(replay, BorderLayout.EAST);
+        content.add(top, BorderLayout.NORTH);
 
         row.setLayout(new BoxLayout(row, BoxLayout.X_AXIS));
         row.setBackground(WINDOW);
@@ -70,7 +85,7 @@ final class MonitorWindow {
                 JScrollPane.HORIZONTAL_SCROLLBAR_AS_NEEDED);
         devices.setBorder(BorderFactory.createEmptyBorder());
         devices.getViewport().setBackground(WINDOW);
-        devices.setPreferredSize(new Dimension(VISIBLE_PANELS * (DevicePanel.WIDTH + PANEL_GAP), 320));
+        devices.setPreferredSize(new Dimension(VISIBLE_PANELS * (DevicePanel.WIDTH + PANEL_GAP), StandardPanel.HEIGHT + 20));
         content.add(devices, BorderLayout.CENTER);
 
         log.setEditable(false);
@@ -96,6 +111,12 @@ final class MonitorWindow {
 
     void setStatus(String text) {
         status.setText(text);
+    }
+
+    /** Shows the Replay button, which runs {@code action} when pressed. */
+    void offerReplay(Runnable action) {
+        onReplay = action;
+        replay.setVisible(true);
     }
 
     /** Adds a line to the event log, dropping the oldest beyond a few hundred. */

@@ -5,8 +5,8 @@ import java.util.List;
 
 /**
  * A scripted session on the stand-ins, frame by frame: two XInput pads and
- * one HID pad with a hat switch arrive, press buttons, sweep their sticks,
- * circle the hat, pull the triggers and are unplugged again. Every step is
+ * one HID pad with a hat switch arrive, press buttons and the d-pad, sweep
+ * their sticks, circle the hat, pull the triggers and are unplugged again. Every step is
  * tied to a frame number, so a given frame always shows the same picture.
  */
 final class ScriptedSession implements Source {
@@ -17,6 +17,10 @@ final class ScriptedSession implements Source {
     private static final int A = 0x1000;
     private static final int B = 0x2000;
     private static final int X = 0x4000;
+    private static final int DPAD_UP = 0x0001;
+    private static final int DPAD_DOWN = 0x0002;
+    private static final int DPAD_LEFT = 0x0004;
+    private static final int DPAD_RIGHT = 0x0008;
 
     /** Hat first (axes 0 and 1), four axes 0..255 (axes 2 to 5), twelve buttons; cookies count from 1. */
     static final String HID_ELEMENTS = "hat axis:0:255 axis:0:255 axis:0:255 axis:0:255 buttons:12";
@@ -107,6 +111,11 @@ final class ScriptedSession implements Source {
             xinput.script("setLeftStick", 0, 0, 0);
             xinput.script("setRightStick", 0, 0, 0);
         }
+        // Later the d-pad, clockwise from up.
+        pressAt(f, 0, DPAD_UP, 290, 305);
+        pressAt(f, 0, DPAD_RIGHT, 305, 320);
+        pressAt(f, 0, DPAD_DOWN, 320, 335);
+        pressAt(f, 0, DPAD_LEFT, 335, 350);
 
         // XInput 1: trigger pulls, one after the other, and X held meanwhile.
         if (f >= 120 && f <= 230) {
@@ -148,10 +157,16 @@ final class ScriptedSession implements Source {
             hidValue(FIRST_AXIS_COOKIE + 2, (f - 200) * 255 / 119, f);
             hidValue(FIRST_AXIS_COOKIE + 3, 128 + (int) Math.round(Math.sin(2 * turn) * 127), f);
         }
+        // The stick pushed into the lower right corner: both axes at their end.
         if (f == 320) {
-            for (int cookie = FIRST_AXIS_COOKIE; cookie < FIRST_AXIS_COOKIE + 4; cookie++) {
-                hidValue(cookie, 128, f);
-            }
+            hidValue(FIRST_AXIS_COOKIE, 255, f);
+            hidValue(FIRST_AXIS_COOKIE + 1, 255, f);
+            hidValue(FIRST_AXIS_COOKIE + 2, 128, f);
+            hidValue(FIRST_AXIS_COOKIE + 3, 128, f);
+        }
+        if (f == 328) {
+            hidValue(FIRST_AXIS_COOKIE, 128, f);
+            hidValue(FIRST_AXIS_COOKIE + 1, 128, f);
         }
 
         // Unplugging: XInput notices while polling, HID from the run loop.

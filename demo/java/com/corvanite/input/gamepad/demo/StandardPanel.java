@@ -26,7 +26,9 @@ import javax.swing.SwingUtilities;
  * A device that has the standard layout, drawn as a pad: triggers as bars,
  * shoulders and the middle buttons as lights, the left stick and the face
  * buttons (a diamond) above the d-pad and the right stick. A pressed stick
- * lights its circle. Positions are fixed, for the screenshot test.
+ * lights its circle. A button the pad does not have (XInput has no guide
+ * button) is not drawn. A legend under the pad spells out the short labels.
+ * Positions are fixed, for the screenshot test.
  */
 final class StandardPanel extends JComponent implements DeviceView {
     private static final long serialVersionUID = 1L;
@@ -37,7 +39,13 @@ final class StandardPanel extends JComponent implements DeviceView {
     private static final int DPAD_CELL = 24;
     private static final int BAR_WIDTH = 110;
     private static final int BAR_HEIGHT = 12;
-    private static final int HEIGHT = TOP + 238;
+    private static final int LEGEND = TOP + 250;
+    static final int HEIGHT = LEGEND + 32;
+    /** What the short labels stand for, under the pad. */
+    static final String[] LEGEND_LINES = {
+        "Bk back   G guide   St start   LB RB shoulders",
+        "N E S W face buttons by position (S lowest)",
+    };
 
     private final DeviceModel device;
     private final Map<StandardButton, Point> lights = new EnumMap<>(StandardButton.class);
@@ -75,6 +83,10 @@ final class StandardPanel extends JComponent implements DeviceView {
 
     private static boolean isDpad(StandardButton button) {
         return button.name().startsWith("DPAD_");
+    }
+
+    private boolean has(StandardButton button) {
+        return device.standardPresent[button.ordinal()];
     }
 
     private boolean pressed(StandardButton button) {
@@ -116,7 +128,14 @@ final class StandardPanel extends JComponent implements DeviceView {
             paintStick(g, "right stick", rightStick, axis(StandardAxis.RIGHT_X), axis(StandardAxis.RIGHT_Y),
                     pressed(StandardButton.RIGHT_STICK));
             for (Map.Entry<StandardButton, Point> light : lights.entrySet()) {
-                paintLight(g, light.getKey(), light.getValue());
+                if (has(light.getKey())) {
+                    paintLight(g, light.getKey(), light.getValue());
+                }
+            }
+            g.setFont(getFont().deriveFont(Font.PLAIN, 10f));
+            g.setColor(DevicePanel.DIM_TEXT);
+            for (int line = 0; line < LEGEND_LINES.length; line++) {
+                g.drawString(fitted(g.getFontMetrics(), LEGEND_LINES[line]), MARGIN, LEGEND + 14 * line);
             }
         } finally {
             g.dispose();
@@ -162,10 +181,12 @@ final class StandardPanel extends JComponent implements DeviceView {
                 pressed ? DevicePanel.LIT : DevicePanel.UNLIT, caption);
     }
 
-    /** Where a stick's dot is drawn: y grows downwards in the standard layout, as on the screen. */
+    /**
+     * Where a stick's dot is drawn: y grows downwards in the standard layout,
+     * as on the screen; a diagonal stays on the circle.
+     */
     private static Point stickDot(Point centre, float x, float y) {
-        return new Point((int) Math.round(centre.x + clamp(x) * STICK_RADIUS),
-                (int) Math.round(centre.y + clamp(y) * STICK_RADIUS));
+        return DevicePanel.dotInCircle(centre, clamp(x), clamp(y));
     }
 
     private void paintLight(Graphics2D g, StandardButton button, Point c) {
@@ -186,7 +207,8 @@ final class StandardPanel extends JComponent implements DeviceView {
     /**
      * As {@link DevicePanel#geometry}, for the standard view: "panel KEY x y w
      * h", "std-button KEY NAME cx cy r" (a stick's press is its circle),
-     * "std-stick KEY LEFT|RIGHT cx cy r dx dy", "std-trigger KEY LEFT|RIGHT x y w h".
+     * "std-stick KEY LEFT|RIGHT cx cy r dx dy", "std-trigger KEY LEFT|RIGHT x y w h",
+     * "std-legend KEY x y w h". Buttons the pad does not have are not drawn and have no line.
      */
     @Override
     public List<String> geometry(Component root) {
@@ -194,6 +216,9 @@ final class StandardPanel extends JComponent implements DeviceView {
         Point o = SwingUtilities.convertPoint(this, 0, 0, root);
         lines.add(line("panel", null, o.x, o.y, getWidth(), getHeight()));
         for (Map.Entry<StandardButton, Point> light : lights.entrySet()) {
+            if (!has(light.getKey())) {
+                continue;
+            }
             Point c = light.getValue();
             int r = isDpad(light.getKey()) ? DPAD_CELL / 2 : LIGHT_RADIUS;
             lines.add(line("std-button", light.getKey().name(), o.x + c.x, o.y + c.y, r));
@@ -208,6 +233,9 @@ final class StandardPanel extends JComponent implements DeviceView {
                 leftTrigger.height));
         lines.add(line("std-trigger", "RIGHT", o.x + rightTrigger.x, o.y + rightTrigger.y, rightTrigger.width,
                 rightTrigger.height));
+        int legendTop = LEGEND - 11;
+        lines.add(line("std-legend", null, o.x + MARGIN, o.y + legendTop, DevicePanel.WIDTH - 2 * MARGIN,
+                HEIGHT - legendTop - 4));
         return lines;
     }
 

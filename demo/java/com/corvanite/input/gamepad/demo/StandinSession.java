@@ -32,6 +32,7 @@ final class StandinSession implements AutoCloseable, StandardReader {
     private final Class<?> nativeGamepad;
     private final Class<?> script;
     private final Map<String, Method> methods = new HashMap<>();
+    private Method hasButton;
     // The session's StandardGamepads and its enums' constants, once registered.
     private Object pads;
     private Object[] buttons;
@@ -117,13 +118,14 @@ final class StandinSession implements AutoCloseable, StandardReader {
     }
 
     @Override
-    public String read(int deviceID, boolean[] pressed, float[] values) {
+    public String read(int deviceID, boolean[] pressed, boolean[] present, float[] values) {
         Object pad = pads == null ? null : invoke(pads, "get", deviceID);
         if (pad == null || !(Boolean) invoke(pad, "isMapped")) {
             return null;
         }
         for (int i = 0; i < buttons.length; i++) {
             pressed[i] = (Boolean) invoke(pad, "isPressed", buttons[i]);
+            present[i] = has(pad, buttons[i]);
         }
         for (int i = 0; i < axes.length; i++) {
             values[i] = (Float) invoke(pad, "axis", axes[i]);
@@ -141,6 +143,18 @@ final class StandinSession implements AutoCloseable, StandardReader {
             invoke(pads, "clearProblems");
         }
         return taken;
+    }
+
+    /** StandardGamepad.has for a button: has is overloaded for axes, so it is looked up by its parameter. */
+    private boolean has(Object pad, Object button) {
+        try {
+            if (hasButton == null) {
+                hasButton = pad.getClass().getMethod("has", button.getClass());
+            }
+            return (Boolean) hasButton.invoke(pad, button);
+        } catch (ReflectiveOperationException e) {
+            throw failure(pad.getClass().getName() + ".has failed", e);
+        }
     }
 
     /** Calls a public method of an object of the session's classes, by name and argument count. */

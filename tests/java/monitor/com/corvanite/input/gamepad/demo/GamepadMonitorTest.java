@@ -89,8 +89,8 @@ class GamepadMonitorTest {
     }
 
     @Test
-    void textModePrintsTheScriptedSessionAndEndsByItself(@TempDir Path folder) throws Exception {
-        Run run = run(folder, null, LAUNCHER.toString(), "--scripted", "--text");
+    void textModePrintsTheScriptedSessionReplaysItWhenAskedAndEndsByItself(@TempDir Path folder) throws Exception {
+        Run run = run(folder, null, LAUNCHER.toString(), "--scripted", "--text", "--replays", "1");
 
         List<String> milestones = Arrays.asList(
                 "Showing scripted session: two XInput pads and one HID pad on the stand-ins",
@@ -104,9 +104,27 @@ class GamepadMonitorTest {
                 "XInput 0 button 11 up",
                 "XInput 1 button 12 down",
                 "HID 0 button 11 up",
+                // The d-pad of XInput 0 (buttons 0 to 3: up, down, left, right), clockwise.
+                "XInput 0 button 0 down",
+                "XInput 0 button 0 up",
+                "XInput 0 button 3 down",
+                "XInput 0 button 1 down",
+                "XInput 0 button 3 up",
                 "XInput 1 removed",
+                "XInput 0 button 1 up",
+                "XInput 0 button 2 down",
+                "XInput 0 button 2 up",
                 "HID 0 removed",
                 "XInput 0 removed",
+                "Scripted session finished.",
+                // Once more, with new identifiers, as for pads plugged in anew.
+                "Replaying the scripted session.",
+                "XInput 2 attached: 14 buttons, 6 axes",
+                "XInput 3 attached: 14 buttons, 6 axes",
+                "HID 1 attached: 12 buttons, 6 axes",
+                "XInput 3 removed",
+                "HID 1 removed",
+                "XInput 2 removed",
                 "Scripted session finished.");
         assertEquals(milestones, only(run.out, milestones), run.transcript());
 
@@ -185,7 +203,9 @@ class GamepadMonitorTest {
         assertEquals(12, geometry.buttons.size(), "only the HID pad shows raw buttons");
         assertEquals(Arrays.asList("SOUTH"), litStandard(image, geometry.standardButtons, "XInput 0"));
         assertEquals(Arrays.asList("WEST"), litStandard(image, geometry.standardButtons, "XInput 1"));
-        assertEquals(2 * 15, geometry.standardButtons.size());
+        // Every standard button but the guide, which XInput pads do not have: it is not drawn.
+        assertEquals(2 * 14, geometry.standardButtons.size());
+        assertFalse(geometry.standardButtons.containsKey("XInput 0#GUIDE"), "no guide button on an XInput pad");
 
         // XInput 0's left stick is 210 degrees round its circle; XInput reports
         // y up, the standard layout (and the screen) has it down.
@@ -218,6 +238,44 @@ class GamepadMonitorTest {
         assertColour(image, DevicePanel.BAR, left[0] + left[2] - 3, left[1] + left[3] / 2, "left trigger");
         assertColour(image, DevicePanel.BAR, right[0] + right[2] / 4, right[1] + right[3] / 2, "right trigger");
         assertColour(image, DevicePanel.UNLIT, right[0] + right[2] / 2, right[1] + right[3] / 2, "right trigger rest");
+    }
+
+    /**
+     * Later in the session: XInput 0 holds the d-pad down, and the HID pad's
+     * stick is pushed into a corner, both axes at their end, where its dot
+     * must stay on the circle. Each standard panel spells out its labels.
+     */
+    @Test
+    void windowShowsTheDpadTheLegendAndADiagonalStickInsideItsCircle(@TempDir Path folder) throws Exception {
+        Path png = folder.resolve("monitor.png");
+        Run run = run(folder, null, "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+                LAUNCHER.toString(), "--scripted", "--screenshot", png.toString(), "--at-step", "324");
+        BufferedImage image = ImageIO.read(png.toFile());
+        Geometry geometry = new Geometry(run.out);
+
+        assertEquals(Arrays.asList("DPAD_DOWN"), litStandard(image, geometry.standardButtons, "XInput 0"),
+                run.transcript());
+        assertEquals(Arrays.asList(), litStandard(image, geometry.standardButtons, "XInput 1"));
+
+        int[] stick = geometry.sticks.get("HID 0#2");
+        int dx = stick[3] - stick[0];
+        int dy = stick[4] - stick[1];
+        assertTrue(dx > 0 && dy > 0 && Math.abs(dx - dy) <= 1, "towards the lower right: " + dx + ", " + dy);
+        assertTrue(Math.hypot(dx, dy) <= stick[2] + 0.5, "on the circle, not beyond it: " + Math.hypot(dx, dy));
+        assertColour(image, DevicePanel.POINTER, stick[3], stick[4], "raw stick dot");
+
+        for (String pad : Arrays.asList("XInput 0", "XInput 1")) {
+            int[] legend = geometry.legends.get(pad);
+            int written = 0;
+            for (int x = legend[0]; x < legend[0] + legend[2]; x++) {
+                for (int y = legend[1]; y < legend[1] + legend[3]; y++) {
+                    if (!near(new Color(image.getRGB(x, y)), DevicePanel.BACKGROUND)) {
+                        written++;
+                    }
+                }
+            }
+            assertTrue(written > 200, pad + ": the legend is written (" + written + " pixels)");
+        }
     }
 
     /** The raw buttons of a device that are lit, by number. */
@@ -277,6 +335,7 @@ class GamepadMonitorTest {
         final Map<String, int[]> standardButtons = new LinkedHashMap<>();
         final Map<String, int[]> standardSticks = new HashMap<>();
         final Map<String, int[]> triggers = new HashMap<>();
+        final Map<String, int[]> legends = new HashMap<>();
 
         Geometry(List<String> lines) {
             for (String line : lines) {
@@ -306,6 +365,9 @@ class GamepadMonitorTest {
                         break;
                     case "std-stick":
                         standardSticks.put(key + "#" + fields[3], numbers(fields, 4));
+                        break;
+                    case "std-legend":
+                        legends.put(key, numbers(fields, 3));
                         break;
                     case "std-trigger":
                         triggers.put(key + "#" + fields[3], numbers(fields, 4));
