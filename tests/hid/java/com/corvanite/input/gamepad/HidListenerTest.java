@@ -57,7 +57,7 @@ class HidListenerTest extends BackendFixture {
     }
 
     @Test
-    void removalFromTheRunLoopArrivesOnce() {
+    void removalArrivesExactlyOnce() {
         int device = startWith("buttons:1");
         HidScript.removeDevice(device);
         assertEquals(1, HidScript.runLoopRunOnce());
@@ -70,7 +70,7 @@ class HidListenerTest extends BackendFixture {
     }
 
     @Test
-    void javaExceptionLeavesTheRestQueued() {
+    void exceptionReachesTheCallerAndTheRestArrivesNextCall() {
         int device = startWith("buttons:4");
         recorder.take();
         for (int cookie = 1; cookie <= 4; cookie++) {
@@ -90,7 +90,7 @@ class HidListenerTest extends BackendFixture {
     }
 
     @Test
-    void stateHeldBeforeTheAttachShowsFromTheAttach() {
+    void stateHeldAtAttachShowsInGamepadStateAndItsReleaseMatches() {
         Gamepads gamepads = Gamepads.register();
         try {
             NativeGamepad.init();
@@ -120,6 +120,70 @@ class HidListenerTest extends BackendFixture {
         } finally {
             NativeGamepad.removeListener(gamepads);
         }
+    }
+
+    /** HID announces at detection, so that is where the rest waits. */
+    @Test
+    void exceptionDuringAnAttachLeavesTheOtherAttachmentsForTheNextDetection() {
+        NativeGamepad.init();
+        HidScript.addDevice(1, 2, "First", "buttons:1");
+        HidScript.addDevice(1, 3, "Second", "buttons:1");
+        HidScript.runLoopRunOnce();
+        recorder.reaction = () -> {
+            throw new IllegalArgumentException("first attach");
+        };
+        assertThrows(IllegalArgumentException.class, NativeGamepad::detectDevices);
+        assertEquals(List.of("attach d0 b1 a0"), recorder.take());
+
+        recorder.reaction = null;
+        NativeGamepad.detectDevices();
+        assertEquals(List.of("attach d1 b1 a0"), recorder.take());
+    }
+
+    @Test
+    void initAfterShutdownWorksAndShutdownTwiceIsHarmless() {
+        int device = startWith("buttons:2");
+        NativeGamepad.shutdown();
+        NativeGamepad.shutdown();
+        assertEquals(List.of("attach d0 b2 a0"), recorder.take(), "no removal notifications at shutdown");
+
+        NativeGamepad.init();
+        HidScript.runLoopRunOnce();
+        NativeGamepad.detectDevices();
+        assertEquals(List.of("attach d1 b2 a0"), recorder.take(), "a new identifier after a restart");
+        assertTrue(HidScript.reportValue(device, 2, 1, 0));
+        HidScript.runLoopRunOnce();
+        NativeGamepad.processEvents();
+        assertEquals(List.of("down d1 b1"), recorder.take());
+    }
+
+    @Test
+    void shutdownFromInsideProcessEventsStopsCleanly() {
+        NativeGamepad.init();
+        int first = HidScript.addDevice(1, 2, "First", "buttons:2");
+        int second = HidScript.addDevice(1, 3, "Second", "buttons:2");
+        HidScript.runLoopRunOnce();
+        NativeGamepad.detectDevices();
+        assertEquals(List.of("attach d0 b2 a0", "attach d1 b2 a0"), recorder.take());
+        assertTrue(HidScript.reportValue(first, 1, 1, 0));
+        assertTrue(HidScript.reportValue(first, 2, 1, 0));
+        assertTrue(HidScript.reportValue(second, 1, 1, 0));
+        HidScript.runLoopRunOnce();
+        recorder.reaction = NativeGamepad::shutdown;
+
+        NativeGamepad.processEvents();
+        assertEquals(List.of("down d0 b0"), recorder.take());
+        assertEquals(0, NativeGamepad.numDevices());
+
+        recorder.reaction = null;
+        NativeGamepad.processEvents();
+        assertEquals(List.of(), recorder.take());
+        NativeGamepad.init();
+        HidScript.runLoopRunOnce();
+        NativeGamepad.detectDevices();
+        List<String> again = recorder.take();
+        again.removeIf(event -> !event.startsWith("attach "));
+        assertEquals(List.of("attach d2 b2 a0", "attach d3 b2 a0"), again, "both announced again");
     }
 
     /** Here the library lists the pad again before it announces it. */

@@ -41,7 +41,7 @@ class LinuxListenerTest extends BackendFixture {
     }
 
     @Test
-    void attachCarriesIdentifierButtonsThenAxes() {
+    void attachCarriesButtonsBeforeAxes() {
         addPad(4, "Later node");
         EvdevScript.addGamepad(1, "Earlier node", 0, 0, new int[] {EvdevScript.BTN_SOUTH}, new int[0]);
 
@@ -52,7 +52,7 @@ class LinuxListenerTest extends BackendFixture {
     }
 
     @Test
-    void buttonNumbersAndAxisFloatsArriveUnchanged() {
+    void buttonNumbersAndAxisValuesArriveUnchanged() {
         addPad(0, "Pad");
         NativeGamepad.init();
         recorder.take();
@@ -69,7 +69,7 @@ class LinuxListenerTest extends BackendFixture {
     }
 
     @Test
-    void removalReachesJavaExactlyOnce() {
+    void removalArrivesExactlyOnce() {
         addPad(0, "First");
         addPad(1, "Second");
         NativeGamepad.init();
@@ -86,7 +86,7 @@ class LinuxListenerTest extends BackendFixture {
     }
 
     @Test
-    void exceptionFromACallbackHaltsDeliveryAndTheRestComesNextCall() {
+    void exceptionReachesTheCallerAndTheRestArrivesNextCall() {
         addPad(0, "Pad");
         NativeGamepad.init();
         recorder.take();
@@ -172,7 +172,7 @@ class LinuxListenerTest extends BackendFixture {
     }
 
     @Test
-    void stateHeldAtAttachIsInGamepadStateFromTheStartAndItsReleaseMatches() {
+    void stateHeldAtAttachShowsInGamepadStateAndItsReleaseMatches() {
         EvdevScript.addGamepad(0, "Held", 0x054c, 0x09cc,
             new int[] {EvdevScript.BTN_SOUTH, EvdevScript.BTN_EAST},
             new int[] {EvdevScript.ABS_X, -127, 127, 0, EvdevScript.ABS_Z, 0, 255, 0});
