@@ -59,6 +59,7 @@ cmp -s "$resolved" "$dir/stickwire-$version.jar" || fail "Maven did not resolve 
 output=$("$java" -Xcheck:jni -Dstickwire.cache="$work/cache" -cp "target/classes:$resolved" com.example.pads.Pads 2>&1)
 echo "$output"
 echo "$output" | grep -q -x 'native libstickwire.so' || fail "the consumer did not load the jar's native"
+echo "$output" | grep -q -x 'supported true, any pad false, x 0.0' || fail "the consumer's game loop did not run to its end"
 echo "$output" | grep -q -x "version $version" || fail "the consumer's jar has no Implementation-Version $version"
 if echo "$output" | grep -q -E '^WARNING|WARNING in native method'; then
   fail "JNI checking reported a problem"

@@ -13,8 +13,7 @@ import java.util.function.IntPredicate;
  * Gamepads gamepads = Gamepads.register();
  * NativeGamepad.init();
  * // every frame, on the same thread:
- * gamepads.startFrame();
- * NativeGamepad.processEvents();
+ * gamepads.update();   // startFrame, detectDevices about once a second, processEvents
  * for (GamepadState pad : gamepads.devices()) {
  *     if (pad.pressedThisFrame(0)) { ... }   // went down in this frame
  *     if (pad.isPressed(1)) { ... }          // is held now
@@ -105,6 +104,40 @@ public final class Gamepads extends LateRegistry implements GamepadListener {
         for (int i = 0, n = attached.size(); i < n; i++) {
             attached.get(i).startFrame();
         }
+    }
+
+    /**
+     * Runs one frame of the library: call it once per frame, on the thread
+     * that called {@link NativeGamepad#init()}, in place of the separate calls.
+     * It begins the frame of every registered {@link Gamepads} and
+     * {@link StandardGamepads} (this one too), then calls
+     * {@link NativeGamepad#detectDevices()} when it is due (at the first
+     * update and then at most once a second, by the time measured inside this
+     * call) and {@link NativeGamepad#processEvents()}, in that order. It starts
+     * no thread and no timer. Without a native library it does nothing.
+     * A listener's exception propagates as from the native call that made it.
+     */
+    public void update() {
+        update(System.nanoTime());
+    }
+
+    /** {@link #update()} at the time {@code now}, in {@link System#nanoTime()} units. */
+    void update(long now) {
+        FrameLoop.update(this, now);
+    }
+
+    @Override
+    void beginFrame() {
+        startFrame();
+    }
+
+    /**
+     * Whether any controller is attached, for a game that needs one.
+     *
+     * @return true when {@link #devices()} is not empty
+     */
+    public boolean anyAttached() {
+        return !devices().isEmpty();
     }
 
     @Override

@@ -26,4 +26,7 @@ abstract class LateRegistry implements GamepadListener {
 
     /** Makes this registry list what {@code seen} lists. */
     abstract void takeOver(Gamepads seen);
+
+    /** The registry's own startFrame, for {@link FrameLoop}. */
+    abstract void beginFrame();
 }

@@ -7,6 +7,11 @@ import java.util.Arrays;
  * notification walks a plain array: no iterator or lock per event. The
  * owners synchronise their changes and publish the result through a
  * volatile field.
+ *
+ * <p>A notification reaches every listener even when one throws: the owner
+ * collects the first failure with {@link #firstFailure} (later ones are added
+ * to it as suppressed) and rethrows it with {@link #rethrow} once all have
+ * heard it.
  */
 final class ListenerArrays {
     private ListenerArrays() {}
@@ -19,6 +24,29 @@ final class ListenerArrays {
         T[] changed = Arrays.copyOf(current, current.length + 1);
         changed[current.length] = listener;
         return changed;
+    }
+
+    /** The failure to rethrow: {@code first}, with {@code next} added as suppressed; {@code next} when it is the first. */
+    static Throwable firstFailure(Throwable first, Throwable next) {
+        if (first == null) {
+            return next;
+        }
+        if (next != first) {
+            first.addSuppressed(next);
+        }
+        return first;
+    }
+
+    /** Throws {@code failure} as it is (a listener may throw anything); does nothing for null. */
+    static void rethrow(Throwable failure) {
+        if (failure != null) {
+            ListenerArrays.<RuntimeException>throwAs(failure);
+        }
+    }
+
+    @SuppressWarnings("unchecked")
+    private static <T extends Throwable> void throwAs(Throwable failure) throws T {
+        throw (T) failure;
     }
 
     /** {@code current} without the first registration of {@code listener}; {@code current} itself when it has none. */

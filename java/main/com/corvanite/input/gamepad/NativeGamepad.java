@@ -8,10 +8,10 @@ package com.corvanite.input.gamepad;
  * <p>The first use of this class loads the native library through
  * {@link StickwireLoader}, which also says where it comes from. When no
  * library can be loaded (an unsupported platform among other reasons) the
- * class stays usable: listeners can be added and removed, a registration of a
- * {@link Gamepads} or {@link StandardGamepads} and {@link StickwireLoader#load()}
- * throw, every time, the {@link UnsatisfiedLinkError} that says what was
- * tried, and a native method throws the JVM's own {@code UnsatisfiedLinkError}
+ * class stays usable: listeners can be added and removed, a
+ * {@link StandardGamepads} has no pads, a registration of a {@link Gamepads}
+ * and {@link StickwireLoader#load()} throw, every time, the
+ * {@link UnsatisfiedLinkError} that says what was tried, and a native method throws the JVM's own {@code UnsatisfiedLinkError}
  * naming that method. Calling {@link StickwireLoader#load()} first is possible
  * but not needed.
  *
@@ -43,11 +43,19 @@ package com.corvanite.input.gamepad;
  * </ul>
  *
  * <h2>Exceptions</h2>
- * A {@link RuntimeException} or {@link Error} thrown by a listener ends the
- * notification at once (later listeners do not get it) and propagates to the
- * caller of the native method that made it. The library then holds back the
- * rest of that call's notifications; where the platform allows, they arrive
- * with the next call.
+ * A {@link RuntimeException} or {@link Error} thrown by a listener does not
+ * keep the listeners added after it from hearing the same notification: once
+ * all have heard it, the first exception (later ones added to it as
+ * suppressed) propagates to the caller of the native method that made the
+ * notification. The library then holds back the rest of that call's
+ * notifications; where the platform allows, they arrive with the next call.
+ *
+ * <h2>One call per frame</h2>
+ * {@link Gamepads#update()} and {@link StandardGamepads#update()} make the
+ * calls above in their order, once per frame, detection at its low rate
+ * included; the separate calls stay for applications that want their own.
+ * {@link StickwireLoader#isSupported()} tells, without throwing, whether
+ * the library could be loaded on this platform.
  */
 public final class NativeGamepad {
     static {
@@ -134,8 +142,9 @@ public final class NativeGamepad {
      *
      * @param listener the listener to call from now on
      * @throws NullPointerException if {@code listener} is null
-     * @throws UnsatisfiedLinkError for a {@link Gamepads} or {@link StandardGamepads}
-     *         when the native library could not be loaded: the loader's error
+     * @throws UnsatisfiedLinkError for a {@link Gamepads} when the native
+     *         library could not be loaded: the loader's error (a
+     *         {@link StandardGamepads} is added and has no pads)
      */
     public static void addListener(GamepadListener listener) {
         NativeListeners.add(listener);

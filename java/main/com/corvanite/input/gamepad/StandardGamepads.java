@@ -10,13 +10,10 @@ import java.util.List;
  * tells {@link StandardGamepadListener}s about standard events.
  *
  * <pre>{@code
- * MappingDatabase mappings = new MappingDatabase();
- * mappings.load(Paths.get("mappings.txt"));          // optional: pads without a built-in layout
- * StandardGamepads pads = StandardGamepads.register(mappings); // before or after init
+ * StandardGamepads pads = StandardGamepads.register(null); // null: the built-in layouts only
  * NativeGamepad.init();
  * // every frame, on the same thread:
- * pads.startFrame();
- * NativeGamepad.processEvents();
+ * pads.update();   // startFrame, detectDevices about once a second, processEvents
  * for (StandardGamepad pad : pads.devices()) {
  *     float x = pad.axis(StandardAxis.LEFT_X);
  *     if (pad.pressedThisFrame(StandardButton.SOUTH)) { ... }
@@ -41,6 +38,17 @@ import java.util.List;
  * <p>It costs nothing unless registered. Registered, a notification finds its
  * device by a short linear search and walks arrays made at attachment:
  * nothing is allocated per event.
+ *
+ * <h2>Without a native library</h2>
+ * On a platform the jar has no native for, or when the native cannot be
+ * loaded, registering does not throw: the registry has no pads,
+ * {@link #update()} does nothing, and {@link StickwireLoader#isSupported()}
+ * is false, with the loader's error in {@link StickwireLoader#loadError()}.
+ *
+ * <h2>Listeners</h2>
+ * A {@link StandardGamepadListener} that throws does not keep the listeners
+ * added after it from hearing the same notification: the first exception is
+ * rethrown once all have heard it, the later ones added to it as suppressed.
  *
  * <p>Thread: like {@link Gamepads}, one thread only; nothing is synchronised
  * except adding and removing listeners.
@@ -75,6 +83,7 @@ public final class StandardGamepads extends LateRegistry implements GamepadListe
 
     /**
      * Creates a registry and adds it as a listener of {@link NativeGamepad}.
+     * Never throws for a missing native library: the registry then has no pads.
      *
      * @param database the mapping lines to use; null for none, only the built-in layouts
      * @return the registry
@@ -171,6 +180,40 @@ public final class StandardGamepads extends LateRegistry implements GamepadListe
         listeners = ListenerArrays.without(listeners, listener);
     }
 
+    /**
+     * Runs one frame of the library: call it once per frame, on the thread
+     * that called {@link NativeGamepad#init()}, in place of the separate calls.
+     * It begins the frame of every registered {@link Gamepads} and
+     * {@link StandardGamepads} (this one too), then calls
+     * {@link NativeGamepad#detectDevices()} when it is due (at the first
+     * update and then at most once a second, by the time measured inside this
+     * call) and {@link NativeGamepad#processEvents()}, in that order. It starts
+     * no thread and no timer. Without a native library (see {@link StickwireLoader#isSupported()}) it does nothing.
+     * A listener's exception propagates as from the native call that made it.
+     */
+    public void update() {
+        update(System.nanoTime());
+    }
+
+    /** {@link #update()} at the time {@code now}, in {@link System#nanoTime()} units. */
+    void update(long now) {
+        FrameLoop.update(this, now);
+    }
+
+    @Override
+    void beginFrame() {
+        startFrame();
+    }
+
+    /**
+     * Whether any controller is attached, mapped or not, for a game that needs one.
+     *
+     * @return true when {@link #devices()} is not empty; false without a native library
+     */
+    public boolean anyAttached() {
+        return !devices().isEmpty();
+    }
+
     @Override
     public void deviceAttached(int deviceID, int numButtons, int numAxes) {
         deviceRemoved(deviceID); // identifiers are never reused: a repeat replaces the stale entry
@@ -192,9 +235,15 @@ public final class StandardGamepads extends LateRegistry implements GamepadListe
         StandardGamepad pad = new StandardGamepad(deviceID, name, new GamepadIdentity(guid, freeIndex(guid)),
                 mapping, this);
         attached.add(pad);
+        Throwable failure = null;
         for (StandardGamepadListener listener : listeners) {
-            listener.deviceAttached(pad);
+            try {
+                listener.deviceAttached(pad);
+            } catch (Throwable t) {
+                failure = ListenerArrays.firstFailure(failure, t);
+            }
         }
+        ListenerArrays.rethrow(failure);
     }
 
     @Override
@@ -204,9 +253,15 @@ public final class StandardGamepads extends LateRegistry implements GamepadListe
             if (pad.deviceID() == deviceID) {
                 attached.remove(i);
                 pad.detach();
+                Throwable failure = null;
                 for (StandardGamepadListener listener : listeners) {
-                    listener.deviceRemoved(pad);
+                    try {
+                        listener.deviceRemoved(pad);
+                    } catch (Throwable t) {
+                        failure = ListenerArrays.firstFailure(failure, t);
+                    }
                 }
+                ListenerArrays.rethrow(failure);
                 return;
             }
         }
@@ -284,18 +339,30 @@ public final class StandardGamepads extends LateRegistry implements GamepadListe
     }
 
     void buttonChanged(StandardGamepad pad, StandardButton button, boolean down) {
+        Throwable failure = null;
         for (StandardGamepadListener listener : listeners) {
-            if (down) {
-                listener.buttonDown(pad, button);
-            } else {
-                listener.buttonUp(pad, button);
+            try {
+                if (down) {
+                    listener.buttonDown(pad, button);
+                } else {
+                    listener.buttonUp(pad, button);
+                }
+            } catch (Throwable t) {
+                failure = ListenerArrays.firstFailure(failure, t);
             }
         }
+        ListenerArrays.rethrow(failure);
     }
 
     void axisChanged(StandardGamepad pad, StandardAxis axis, float value, float lastValue) {
+        Throwable failure = null;
         for (StandardGamepadListener listener : listeners) {
-            listener.axisMoved(pad, axis, value, lastValue);
+            try {
+                listener.axisMoved(pad, axis, value, lastValue);
+            } catch (Throwable t) {
+                failure = ListenerArrays.firstFailure(failure, t);
+            }
         }
+        ListenerArrays.rethrow(failure);
     }
 }

@@ -102,6 +102,29 @@ public final class StickwireLoader {
     }
 
     /**
+     * Whether the native library for this platform is loaded, loading it
+     * first when nothing was tried yet. Never throws: false on a platform the
+     * jar has no native for, and when the native could not be loaded; then
+     * {@link #loadError()} says why.
+     *
+     * @return true when NativeGamepad's natives can be called
+     */
+    public static boolean isSupported() {
+        return loadFailure() == null;
+    }
+
+    /**
+     * The error that loading the native library ended with, the same each
+     * time, loading first when nothing was tried yet. Never throws.
+     *
+     * @return the error that names what was tried, or null when the library is loaded
+     *         (or the application loaded one of its own)
+     */
+    public static UnsatisfiedLinkError loadError() {
+        return loadFailure();
+    }
+
+    /**
      * The error that NativeGamepad's loading ended with, or null when the
      * library is in (or the application loaded one of its own); loads first
      * when nothing was tried yet. Never throws.

@@ -180,9 +180,11 @@ class NativeDeliveryTest {
             XInputScript.setTriggers(1, 0, 255);
 
             assertSame(thrown, assertThrows(RuntimeException.class, NativeGamepad::processEvents));
-            // Button 10 ended at the throwing listener; nothing after it was delivered.
-            assertEquals(Collections.emptyList(), log);
+            // Button 10 reached the listener after the throwing one too; the
+            // library delivered nothing after it.
+            assertEquals(Arrays.asList("after down 0 10"), log);
 
+            log.clear();
             NativeGamepad.processEvents();
             assertEquals(Arrays.asList("after down 0 11", "after axis 0 5 1.0 0.0"), log);
             GamepadState pad = gamepads.get(first);

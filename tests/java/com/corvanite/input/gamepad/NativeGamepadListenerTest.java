@@ -70,23 +70,33 @@ class NativeGamepadListenerTest {
     }
 
     @Test
-    void listenerExceptionPropagatesAndLaterListenersMissThatNotification() {
+    void everyListenerHearsANotificationOneThrowsAtAndTheFirstExceptionReachesTheCaller() {
         IllegalStateException thrown = new IllegalStateException("listener failed");
+        IllegalArgumentException alsoThrown = new IllegalArgumentException("another listener failed");
         GamepadListener throwing = new GamepadListener() {
             @Override
             public void buttonDown(int deviceID, int buttonID) {
                 throw thrown;
             }
         };
+        GamepadListener throwingToo = new GamepadListener() {
+            @Override
+            public void buttonDown(int deviceID, int buttonID) {
+                throw alsoThrown;
+            }
+        };
         NativeGamepad.addListener(first);
         NativeGamepad.addListener(throwing);
+        NativeGamepad.addListener(throwingToo);
         NativeGamepad.addListener(second);
         try {
             assertSame(thrown, assertThrows(IllegalStateException.class, () -> NativeGamepad.buttonDownCallback(3, 4)));
+            assertEquals(Arrays.asList(alsoThrown), Arrays.asList(thrown.getSuppressed()));
             NativeGamepad.buttonUpCallback(3, 4);
-            assertEquals(Arrays.asList("first down 3 4", "first up 3 4", "second up 3 4"), log);
+            assertEquals(Arrays.asList("first down 3 4", "second down 3 4", "first up 3 4", "second up 3 4"), log);
         } finally {
             NativeGamepad.removeListener(throwing);
+            NativeGamepad.removeListener(throwingToo);
         }
     }
 

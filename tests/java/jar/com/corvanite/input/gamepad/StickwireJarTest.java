@@ -107,6 +107,8 @@ class StickwireJarTest {
 
             loader.call("StickwireLoader", "load");
             assertEquals(loaded, loader.call("StickwireLoader", "loadedFrom"));
+            assertEquals(true, loader.call("StickwireLoader", "isSupported"));
+            assertNull(loader.call("StickwireLoader", "loadError"));
         }
     }
 
@@ -218,11 +220,19 @@ class StickwireJarTest {
                 nativeGamepad.getMethod("addListener", listenerType).invoke(null, listener);
                 nativeGamepad.getMethod("removeListener", listenerType).invoke(null, listener);
             }
-            // What a probe that must not throw builds on.
-            Method failure = Class.forName(PACKAGE + "StickwireLoader", true, loader)
-                    .getDeclaredMethod("loadFailure");
-            failure.setAccessible(true);
-            assertEquals(first.getMessage(), ((UnsatisfiedLinkError) failure.invoke(null)).getMessage());
+            // A probe that does not throw, with the first error kept for a look.
+            assertEquals(false, loader.call("StickwireLoader", "isSupported"));
+            assertEquals(first.getMessage(), ((UnsatisfiedLinkError) loader.call("StickwireLoader", "loadError"))
+                    .getMessage());
+
+            // A game's standard registry has no pads there, and its frames do nothing.
+            Class<?> database = Class.forName(PACKAGE + "MappingDatabase", true, loader);
+            Object pads = Class.forName(PACKAGE + "StandardGamepads", true, loader)
+                    .getMethod("register", database).invoke(null, (Object) null);
+            pads.getClass().getMethod("update").invoke(pads);
+            assertEquals(false, pads.getClass().getMethod("anyAttached").invoke(pads));
+            assertEquals(0, ((java.util.List<?>) pads.getClass().getMethod("devices").invoke(pads)).size());
+            assertNull(pads.getClass().getMethod("get", int.class).invoke(pads, 0));
         }
     }
 

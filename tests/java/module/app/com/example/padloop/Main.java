@@ -1,6 +1,7 @@
 package com.example.padloop;
 
 import com.corvanite.input.gamepad.NativeGamepad;
+import com.corvanite.input.gamepad.StandardGamepads;
 import com.corvanite.input.gamepad.StickwireLoader;
 
 /** Loads the native from wherever stickwire came from and drives it a few frames. */
@@ -9,10 +10,10 @@ public final class Main {
 
     public static void main(String[] args) {
         StickwireLoader.load();
+        StandardGamepads pads = StandardGamepads.register(null);
         NativeGamepad.init();
         for (int frame = 0; frame < 3; frame++) {
-            NativeGamepad.processEvents();
-            NativeGamepad.detectDevices();
+            pads.update();
         }
         NativeGamepad.shutdown();
         Module module = NativeGamepad.class.getModule();
