@@ -42,6 +42,7 @@ set(STICKWIRE_AREAS
   tests/xinput
   tests/hid
   tests/linux
+  tests/contract
   tests/vm
   tests/java
   tests/standard

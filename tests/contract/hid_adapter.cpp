@@ -1,0 +1,80 @@
+/* The contract suite's pads on the HID stand-in: an axis and two buttons. */
+#include "contract_platform.h"
+
+#include "Gamepad.h"
+#include "alloc_hooks.h"
+#include "hid_standin.h"
+
+#define AXIS_COOKIE 1
+#define FIRST_BUTTON_COOKIE 2
+
+static uint64_t now = 0;
+
+/* The queues, once grown, stay allocated for the process: grow them once
+   before the first count of heap blocks. */
+static void warmUp() {
+	static bool warm = false;
+	int pad;
+
+	if (warm) {
+		return;
+	}
+	warm = true;
+	Gamepad_init();
+	pad = HidStandin_addDevice(1, 1, "warm-up", "buttons:1");
+	HidStandin_runLoopRunOnce();
+	Gamepad_detectDevices();
+	HidStandin_reportValue(pad, 1, 1, 4, 0);
+	HidStandin_runLoopRunOnce();
+	Gamepad_processEvents();
+	Gamepad_shutdown();
+}
+
+static void reset() {
+	warmUp();
+	HidStandin_reset();
+	HidStandin_clearReport();
+}
+
+static int plug() {
+	return HidStandin_addDevice(0x1234, 0x5678, "Pad", "axis:-32767:32767 buttons:2");
+}
+
+static void unplug(int pad) {
+	HidStandin_unplug(pad);
+}
+
+static void setButton(int pad, uint32_t button, bool pressed) {
+	HidStandin_reportValue(pad, FIRST_BUTTON_COOKIE + button, pressed ? 1 : 0, 4, ++now);
+}
+
+static void setAxis(int pad, uint32_t axis, int value) {
+	(void) axis;
+	HidStandin_reportValue(pad, AXIS_COOKIE, value * 32767, 4, ++now);
+}
+
+static void pump() {
+	HidStandin_runLoopRunOnce();
+}
+
+static std::string leftovers() {
+	HidStandin_report report;
+	std::string found;
+
+	HidStandin_reset();
+	report = HidStandin_getReport();
+	if (report.liveObjects != 0 || report.overReleases != 0 || report.misuses != 0) {
+		found = std::string("CF objects leaked or misused: ") + HidStandin_lastProblem();
+	}
+	if (allocHooks_liveBlocks() != 0) {
+		found += "heap blocks left after shutdown";
+	}
+	HidStandin_clearReport();
+	return found;
+}
+
+const ContractPlatform contractPlatform = {
+	"HID",
+	{ false, true, true },
+	reset, plug, unplug, setButton, setAxis, pump, leftovers,
+};
