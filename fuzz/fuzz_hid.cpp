@@ -603,12 +603,12 @@ void predictPlainAxis(Oracle & oracle, uint32_t axis, OracleAxis & entry, int64_
 	takeAxis(oracle, axis, normalised, queued);
 }
 
-/* A button: pressed when not 0; every value makes an event. */
+/* A button: pressed when not 0; a value that changes the state makes an event. */
 void predictButton(Oracle & oracle, uint32_t cookie, int64_t integer, bool queued) {
 	for (uint32_t button = 0; button < oracle.buttonCookies.size(); button++) {
 		if (oracle.buttonCookies[button] == cookie) {
 			bool pressed = integer != 0;
-			if (queued) {
+			if (queued && pressed != oracle.buttonStates[button]) {
 				oracle.events.push_back(ExpectedEvent{pressed ? KIND_DOWN : KIND_UP, button, 0.0f, 0.0f});
 			}
 			oracle.buttonStates[button] = pressed;

@@ -602,11 +602,15 @@ static void takeAxisValue(struct Gamepad_device * record, uint32_t axisID, float
 	record->axisStates[axisID] = value;
 }
 
-/* The same for a button. */
+/* The same for a button, but a value equal to the button's state is no
+   press or release and queues nothing. */
 static void takeButtonValue(struct Gamepad_device * record, uint32_t buttonID, bool pressed, double timestamp) {
 	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
 
 	if (hidData->announced) {
+		if (record->buttonStates[buttonID] == pressed) {
+			return;
+		}
 		queueButtonChange(record, buttonID, pressed, timestamp);
 	} else {
 		hidData->latestTimestamp = timestamp;

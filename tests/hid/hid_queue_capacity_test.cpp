@@ -9,9 +9,10 @@ TEST(HidQueueCapacity, GrowsByDoublingFromOneAndKeepsItsCapacityWhenDrained) {
 	runLoop();
 	Gamepad_detectDevices();
 	std::vector<long> costs;
+	/* Presses and releases in turn: a repeated state would queue nothing. */
 	for (int value = 0; value < 9; value++) {
 		allocHooks_reset();
-		report(pad, 1, value & 1);
+		report(pad, 1, (value + 1) & 1);
 		runLoop();
 		costs.push_back(allocHooks_allocations());
 	}

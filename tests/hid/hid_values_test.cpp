@@ -33,8 +33,9 @@ TEST_F(HidValues, AxisNormalisationWithRangeWidening) {
 	}
 }
 
-/* Every report queues an event, also when it repeats the current value or state. */
-TEST_F(HidValues, RepeatedReportsAreAllQueued) {
+/* Every axis report queues an event, also when it repeats the current value;
+   a button report queues one only when it changes the button's state. */
+TEST_F(HidValues, RepeatedAxisValuesAreQueuedRepeatedButtonStatesAreNot) {
 	Gamepad_init();
 	int pad = addPad("axis:-10:10 buttons:1");
 	runLoop();
@@ -48,7 +49,7 @@ TEST_F(HidValues, RepeatedReportsAreAllQueued) {
 	report(pad, 2, (int64_t) 1 << 40);
 	runLoop();
 	Gamepad_processEvents();
-	EXPECT_EQ((Events{axisEvent(id, 0, 1, 0), axisEvent(id, 0, 1, 1), downEvent(id, 0), downEvent(id, 0), upEvent(id, 0), downEvent(id, 0)}),
+	EXPECT_EQ((Events{axisEvent(id, 0, 1, 0), axisEvent(id, 0, 1, 1), downEvent(id, 0), upEvent(id, 0), downEvent(id, 0)}),
 		recordedEvents);
 	EXPECT_TRUE(Gamepad_deviceAtIndex(0)->buttonStates[0]);
 }
