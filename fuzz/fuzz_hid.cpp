@@ -31,6 +31,7 @@
 
 #include "Gamepad.h"
 #include "Gamepad_describe.h"
+#include "Gamepad_iokit_private.h"
 #include "Gamepad_private.h"
 #include "alloc_hooks.h"
 #include "fuzz_callbacks.h"
@@ -334,21 +335,13 @@ void report(Scripted * device, unsigned elementIndex, int64_t value, uint8_t len
 
 /* ---- Checks ---- */
 
-/* The start of the backend's private record: the device, and whether its
-   attachment and the state after it have been told (its input is queued). */
-struct HidDeviceDataView {
-	IOHIDDeviceRef deviceRef;
-	void * axisElements;
-	void * buttonCookies;
-	bool announced;
-};
-
+/* Whether the device's attachment and the state after it have been told (its input is queued). */
 bool announced(const struct Gamepad_device * device) {
-	return ((const HidDeviceDataView *) device->privateData)->announced;
+	return ((const struct HidDeviceData *) device->privateData)->announced;
 }
 
 Scripted * scriptedOf(const struct Gamepad_device * device) {
-	IOHIDDeviceRef reference = ((const HidDeviceDataView *) device->privateData)->deviceRef;
+	IOHIDDeviceRef reference = ((const struct HidDeviceData *) device->privateData)->deviceRef;
 	auto found = scriptedByHandle.find(((const __IOHIDDevice *) reference)->handle);
 
 	return found == scriptedByHandle.end() ? NULL : &scripted[found->second];
@@ -435,7 +428,7 @@ void checkList() {
 
 		FUZZ_CHECK(device != NULL, "no record at position %u of %u", index, count);
 		FUZZ_CHECK(removedIDs.count(device->deviceID) == 0, "device %u listed after its removal", device->deviceID);
-		IOHIDDeviceRef reference = ((const HidDeviceDataView *) device->privateData)->deviceRef;
+		IOHIDDeviceRef reference = ((const struct HidDeviceData *) device->privateData)->deviceRef;
 		/* Each matching notification hands over another object of the pad. */
 		FUZZ_CHECK(handles.insert(((const __IOHIDDevice *) reference)->handle).second, "two records for one HID device");
 		checkRecord(device);

@@ -27,6 +27,7 @@
 
 #include "Gamepad.h"
 #include "Gamepad_private.h"
+#include "Gamepad_linux_private.h"
 #include "alloc_hooks.h"
 #include "fake_kernel.h"
 #include "fuzz_callbacks.h"
@@ -111,13 +112,8 @@ long eventSeconds;
 /* Identifiers never restart within the process, so this spans iterations. */
 int64_t lastAttachedID = -1;
 
-struct EvdevDeviceDataView {
-	int fd;
-	unsigned int nodeNumber; /* the backend's private record starts with these two */
-};
-
 unsigned int nodeOf(const struct Gamepad_device * device) {
-	return ((const EvdevDeviceDataView *) device->privateData)->nodeNumber;
+	return ((const struct EvdevDeviceData *) device->privateData)->nodeNumber;
 }
 
 int32_t interestingInt(FuzzInput & input) {

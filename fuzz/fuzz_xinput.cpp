@@ -20,6 +20,7 @@
 
 #include "Gamepad.h"
 #include "Gamepad_private.h"
+#include "Gamepad_windows_private.h"
 #include "alloc_hooks.h"
 #include "fuzz_callbacks.h"
 #include "fuzz_common.h"
@@ -83,8 +84,7 @@ unsigned callbacksInOp;
 int64_t lastAttachedID = -1;
 
 DWORD userIndexOf(const struct Gamepad_device * device) {
-	/* The backend's private record starts with the user index. */
-	return *(const DWORD *) device->privateData;
+	return ((const struct XInputDeviceData *) device->privateData)->userIndex;
 }
 
 WORD buttonMask(int button) {

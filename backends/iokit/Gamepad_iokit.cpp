@@ -27,6 +27,7 @@
 #include "Gamepad_describe.h"
 #include "Gamepad_notify.h"
 #include "Gamepad_private.h"
+#include "Gamepad_iokit_private.h"
 
 #define EVENT_DEVICE_ATTACHED 0
 #define EVENT_DEVICE_REMOVED 1
@@ -38,38 +39,6 @@
 
 /* Axis values longer than this many bytes are not read as axes. */
 #define MAX_AXIS_VALUE_LENGTH 4
-
-struct HidAxisElement {
-	IOHIDElementCookie cookie;
-	int64_t logicalMin;
-	int64_t logicalMax;
-	bool hasNullState;
-	bool isHatSwitch;
-	bool isHatSecondAxis;
-	int32_t code;           /* usage page and usage, as Gamepad_describeAxis gives it */
-};
-
-struct HidDeviceData {
-	/* The device object the record was made of; its removal removes the record. */
-	IOHIDDeviceRef deviceRef;
-	struct HidAxisElement * axisElements;
-	IOHIDElementCookie * buttonCookies;
-	/* Until its attachment has been delivered and its state reported right
-	   after it, a device's input only changes its state. What that report
-	   has told so far is kept here, so that input arriving during its
-	   callbacks is reported too, and nothing twice. */
-	bool announced;
-	double latestTimestamp; /* of the newest value taken before that */
-	float * reportedAxes;
-	bool * reportedButtons;
-	/* What Gamepad_describeButton and Gamepad_describeVersion answer. After
-	   the fields above, whose layout the HID fuzzer's checks read. */
-	int32_t * buttonCodes;  /* by button number: usage page and usage */
-	int32_t version;        /* "VersionNumber", 0 when missing */
-	/* The registry entry behind deviceRef, which identifies the pad: IOKit
-	   makes a new object for every matching notification. 0 when unknown. */
-	uint64_t registryEntryID;
-};
 
 struct QueuedEvent {
 	uint32_t deviceID;

@@ -93,49 +93,16 @@
 #include "Gamepad_describe.h"
 #include "Gamepad_notify.h"
 #include "Gamepad_private.h"
+#include "Gamepad_linux_private.h"
 #include "evdev_seam.h"
 
 #define INPUT_DIRECTORY "/dev/input"
 #define MAX_EVENT_NODES 1024
-#define NUM_AXIS_CODES ABS_MT_SLOT
-/* As many as the kernel queues for a typical pad's reader (128), so that
-   one read takes what a frame brought. */
-#define READ_BUFFER_EVENTS 128
 #define NAME_BUFFER_SIZE 256
 #define BITS_PER_LONG (sizeof(unsigned long) * 8)
 #define BIT_LONGS(count) (((count) + BITS_PER_LONG - 1) / BITS_PER_LONG)
 #define WATCH_MASK (IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM)
 #define DEVICE_NOT_FOUND UINT32_MAX
-
-/* Where a record stands with the kernel's event stream. */
-enum SyncState {
-	SYNC_IN_STEP,    /* events are applied as they are read */
-	SYNC_DROPPING,   /* after SYN_DROPPED: events are discarded up to the next SYN_REPORT */
-	SYNC_QUERY_DUE   /* the state must be read again and the differences reported */
-};
-
-struct EvdevDeviceData {
-	int fd;
-	unsigned int nodeNumber;
-	bool removing;                              /* its removal is being announced */
-	enum SyncState syncState;
-	double resyncTimestamp;                     /* of the report ending a drop, or of attach */
-	int16_t buttonIndex[KEY_CNT];               /* by code; -1 = none */
-	int8_t axisIndex[NUM_AXIS_CODES];           /* by code; -1 = none */
-	uint16_t buttonCodes[KEY_CNT];              /* by button number */
-	uint8_t axisCodes[NUM_AXIS_CODES];          /* by axis number */
-	int32_t axisMinimum[NUM_AXIS_CODES];        /* by axis number */
-	int32_t axisMaximum[NUM_AXIS_CODES];        /* by axis number */
-	bool axisIsHat[NUM_AXIS_CODES];             /* by axis number: a digital hat */
-	uint16_t bus;                               /* input_id, 0 when not reported */
-	uint16_t version;
-	struct input_event readBuffer[READ_BUFFER_EVENTS];
-	unsigned int readPosition;                  /* next event to handle */
-	unsigned int readCount;                     /* events in the buffer */
-	bool mayHaveInput;                          /* not found idle by the last readiness check */
-	struct timeval timeOfLastEvent;             /* of the last event handled, and in seconds: */
-	double secondsOfLastEvent;                  /* a packet's events share one time */
-};
 
 /* What a node says it can report, as kernel bitmaps. */
 struct NodeCapabilities {
