@@ -48,6 +48,15 @@ void Gamepad_notifyButtonUp(struct Gamepad_device * device, uint32_t buttonID,
 	}
 }
 
+void Gamepad_notifyButton(struct Gamepad_device * device, uint32_t buttonID, bool pressed,
+		Gamepad_clockFunc clock, const void * clockContext) {
+	if (pressed) {
+		Gamepad_notifyButtonDown(device, buttonID, clock, clockContext);
+	} else {
+		Gamepad_notifyButtonUp(device, buttonID, clock, clockContext);
+	}
+}
+
 void Gamepad_notifyAxisMove(struct Gamepad_device * device, uint32_t axisID,
 		float value, float lastValue, Gamepad_clockFunc clock, const void * clockContext) {
 	Gamepad_axisMoveCallbackFunc callback = Gamepad_axisMoveCallback;

@@ -35,6 +35,9 @@ GAMEPAD_INTERNAL void Gamepad_notifyButtonDown(struct Gamepad_device * device, u
 	Gamepad_clockFunc clock, const void * clockContext);
 GAMEPAD_INTERNAL void Gamepad_notifyButtonUp(struct Gamepad_device * device, uint32_t buttonID,
 	Gamepad_clockFunc clock, const void * clockContext);
+/* Button down when pressed, button up otherwise. */
+GAMEPAD_INTERNAL void Gamepad_notifyButton(struct Gamepad_device * device, uint32_t buttonID,
+	bool pressed, Gamepad_clockFunc clock, const void * clockContext);
 GAMEPAD_INTERNAL void Gamepad_notifyAxisMove(struct Gamepad_device * device, uint32_t axisID,
 	float value, float lastValue, Gamepad_clockFunc clock, const void * clockContext);
 

@@ -25,6 +25,7 @@
 
 #include "Gamepad.h"
 #include "Gamepad_describe.h"
+#include "Gamepad_devices.h"
 #include "Gamepad_notify.h"
 #include "Gamepad_private.h"
 #include "Gamepad_iokit_private.h"
@@ -62,9 +63,8 @@ struct AxisEventData {
 };
 
 static IOHIDManagerRef hidManager = NULL;
-static struct Gamepad_device ** devices = NULL;
-static uint32_t numDevices = 0;
-static uint32_t nextDeviceID = 0;
+/* On the heap, grown by one for each matched device. */
+static struct Gamepad_deviceList deviceList = {NULL, 0};
 
 static struct QueuedEvent * deviceEventQueue = NULL;
 static uint64_t deviceEventCount = 0;
@@ -405,7 +405,7 @@ static struct Gamepad_device * createDeviceRecord(IOHIDDeviceRef device) {
 	if (record == NULL) {
 		return NULL;
 	}
-	record->deviceID = nextDeviceID++;
+	record->deviceID = Gamepad_newDeviceID();
 	record->vendorID = readNumberProperty(device, CFSTR(kIOHIDVendorIDKey));
 	record->productID = readNumberProperty(device, CFSTR(kIOHIDProductIDKey));
 	hidData = (struct HidDeviceData *) calloc(1, sizeof(struct HidDeviceData));
@@ -428,41 +428,21 @@ static struct Gamepad_device * createDeviceRecord(IOHIDDeviceRef device) {
 	return record;
 }
 
-/* Grows the list by one entry and appends the record; false when the list cannot grow. */
-static bool appendDevice(struct Gamepad_device * record) {
-	struct Gamepad_device ** grown = (struct Gamepad_device **) realloc(devices,
-		((size_t) numDevices + 1) * sizeof(struct Gamepad_device *));
-
-	if (grown == NULL) {
-		return false;
-	}
-	devices = grown;
-	devices[numDevices++] = record;
-	return true;
-}
-
-/* List position of the record with this identifier, or numDevices. */
+/* List position of the record with this identifier, or GAMEPAD_DEVICE_NOT_FOUND. */
 static uint32_t findDeviceByID(uint32_t deviceID) {
-	uint32_t index;
-
-	for (index = 0; index < numDevices; index++) {
-		if (devices[index]->deviceID == deviceID) {
-			break;
-		}
-	}
-	return index;
+	return Gamepad_findDevice(&deviceList, deviceID);
 }
 
-/* List position of the record made of this device object, or numDevices. */
+/* List position of the record made of this device object, or GAMEPAD_DEVICE_NOT_FOUND. */
 static uint32_t findDeviceByRef(IOHIDDeviceRef device) {
 	uint32_t index;
 
-	for (index = 0; index < numDevices; index++) {
-		if (((struct HidDeviceData *) devices[index]->privateData)->deviceRef == device) {
-			break;
+	for (index = 0; index < deviceList.count; index++) {
+		if (((struct HidDeviceData *) deviceList.devices[index]->privateData)->deviceRef == device) {
+			return index;
 		}
 	}
-	return index;
+	return GAMEPAD_DEVICE_NOT_FOUND;
 }
 
 /* The registry entry ID of the service behind a device object, 0 when it cannot be had. */
@@ -476,16 +456,17 @@ static uint64_t registryEntryOf(IOHIDDeviceRef device) {
 	return entryID;
 }
 
-/* List position of the record of this registry entry, or numDevices; an unknown entry (0) matches none. */
+/* List position of the record of this registry entry, or GAMEPAD_DEVICE_NOT_FOUND; an
+   unknown entry (0) matches none. */
 static uint32_t findDeviceByEntry(uint64_t entryID) {
 	uint32_t index;
 
-	for (index = 0; entryID != 0 && index < numDevices; index++) {
-		if (((struct HidDeviceData *) devices[index]->privateData)->registryEntryID == entryID) {
+	for (index = 0; entryID != 0 && index < deviceList.count; index++) {
+		if (((struct HidDeviceData *) deviceList.devices[index]->privateData)->registryEntryID == entryID) {
 			return index;
 		}
 	}
-	return numDevices;
+	return GAMEPAD_DEVICE_NOT_FOUND;
 }
 
 /* ---- Value decoding ---- */
@@ -671,10 +652,10 @@ static void onDeviceValueChanged(void * context, IOReturn result, void * sender,
 
 	(void) result;
 	(void) sender;
-	if (index == numDevices) {
+	if (index == GAMEPAD_DEVICE_NOT_FOUND) {
 		return;
 	}
-	record = devices[index];
+	record = deviceList.devices[index];
 	hidData = (struct HidDeviceData *) record->privateData;
 	if (timebaseInfo.denom == 0) {
 		mach_timebase_info(&timebaseInfo);
@@ -733,10 +714,8 @@ static void reportControl(struct Gamepad_device * record, struct HidDeviceData *
 		hidData->reportedButtons[buttonID] = pressed;
 		if (halted) {
 			queueButtonChange(record, buttonID, pressed, timestamp);
-		} else if (pressed) {
-			Gamepad_notifyButtonDown(record, buttonID, Gamepad_givenTime, &timestamp);
 		} else {
-			Gamepad_notifyButtonUp(record, buttonID, Gamepad_givenTime, &timestamp);
+			Gamepad_notifyButton(record, buttonID, pressed, Gamepad_givenTime, &timestamp);
 		}
 		return;
 	}
@@ -762,10 +741,10 @@ static bool reportStatePass(uint32_t deviceID, bool * told) {
 		struct Gamepad_device * record;
 		struct HidDeviceData * hidData;
 
-		if (index == numDevices) {
+		if (index == GAMEPAD_DEVICE_NOT_FOUND) {
 			return false;
 		}
-		record = devices[index];
+		record = deviceList.devices[index];
 		hidData = (struct HidDeviceData *) record->privateData;
 		if (control >= controlCount(record)) {
 			return true;
@@ -793,8 +772,8 @@ static void reportStateAfterAttach(uint32_t deviceID) {
 		}
 	}
 	index = findDeviceByID(deviceID);
-	if (index < numDevices) {
-		((struct HidDeviceData *) devices[index]->privateData)->announced = true;
+	if (index != GAMEPAD_DEVICE_NOT_FOUND) {
+		((struct HidDeviceData *) deviceList.devices[index]->privateData)->announced = true;
 	}
 }
 
@@ -817,12 +796,12 @@ static void addMatchedDevice(IOHIDDeviceRef device, uint64_t entryID) {
 		return;
 	}
 	((struct HidDeviceData *) record->privateData)->registryEntryID = entryID;
-	if (!appendDevice(record)) {
+	if (!Gamepad_appendDevice(&deviceList, record)) {
 		freeDeviceRecord(record);
 		return;
 	}
 	if (!queueDeviceEvent(record->deviceID, EVENT_DEVICE_ATTACHED, record)) {
-		numDevices--;
+		deviceList.count--;
 		freeDeviceRecord(record);
 		return;
 	}
@@ -840,7 +819,8 @@ static void onDeviceMatched(void * context, IOReturn result, void * sender, IOHI
 	(void) result;
 	(void) sender;
 	entryID = registryEntryOf(device);
-	if (findDeviceByRef(device) < numDevices || findDeviceByEntry(entryID) < numDevices) {
+	if (findDeviceByRef(device) != GAMEPAD_DEVICE_NOT_FOUND ||
+	    findDeviceByEntry(entryID) != GAMEPAD_DEVICE_NOT_FOUND) {
 		return;
 	}
 	hidCallbackDepth++;
@@ -848,22 +828,15 @@ static void onDeviceMatched(void * context, IOReturn result, void * sender, IOHI
 	hidCallbackDepth--;
 }
 
-/* Announces the removal of the listed record at this position, then tears
-   it down. The callback may have shut the backend down or removed other
-   devices, so the record is looked up again by its identifier first. */
+/* Silences the listed record at this position, announces its removal,
+   then tears it down, unless a shutdown inside the callback already has. */
 static void removeListedDevice(uint32_t index) {
-	struct Gamepad_device * record = devices[index];
-	uint32_t deviceID = record->deviceID;
+	struct Gamepad_device * record = deviceList.devices[index];
 
 	silenceDevice(record);
-	Gamepad_notifyDeviceRemove(record);
-	index = findDeviceByID(deviceID);
-	if (index == numDevices) {
-		return;
+	if (Gamepad_removeDevice(&deviceList, record) != GAMEPAD_DEVICE_NOT_FOUND) {
+		disposeDevice(record);
 	}
-	disposeDevice(devices[index]);
-	numDevices--;
-	memmove(devices + index, devices + index + 1, (size_t) (numDevices - index) * sizeof(struct Gamepad_device *));
 }
 
 /* Announces a removal at once. Only the removal of the object a record was
@@ -876,7 +849,7 @@ static void onDeviceRemoved(void * context, IOReturn result, void * sender, IOHI
 	(void) result;
 	(void) sender;
 	index = findDeviceByRef(device);
-	if (index == numDevices) {
+	if (index == GAMEPAD_DEVICE_NOT_FOUND) {
 		return;
 	}
 	hidCallbackDepth++;
@@ -1002,12 +975,12 @@ void Gamepad_shutdown(void) {
 	hidManager = NULL;
 	IOHIDManagerUnscheduleFromRunLoop(manager, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode);
 	IOHIDManagerClose(manager, kIOHIDOptionsTypeNone);
-	for (index = 0; index < numDevices; index++) {
-		disposeDevice(devices[index]);
+	for (index = 0; index < deviceList.count; index++) {
+		disposeDevice(deviceList.devices[index]);
 	}
-	free(devices);
-	devices = NULL;
-	numDevices = 0;
+	free(deviceList.devices);
+	deviceList.devices = NULL;
+	deviceList.count = 0;
 	retireManager(manager, hidManagerSlot);
 	hidManagerSlot = NULL;
 }
@@ -1015,16 +988,16 @@ void Gamepad_shutdown(void) {
 /* Counts also the devices whose attachment has not been announced yet. */
 uint32_t Gamepad_numDevices(void) {
 	releaseParkedManagers();
-	return numDevices;
+	return deviceList.count;
 }
 
 /* The record at a list position, or null past the end. */
 struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
 	releaseParkedManagers();
-	if (index >= numDevices) {
+	if (index >= deviceList.count) {
 		return NULL;
 	}
-	return devices[index];
+	return deviceList.devices[index];
 }
 
 /* Delivers the queued attachments in order, each followed by its device's

@@ -91,6 +91,7 @@
 
 #include "Gamepad.h"
 #include "Gamepad_describe.h"
+#include "Gamepad_devices.h"
 #include "Gamepad_notify.h"
 #include "Gamepad_private.h"
 #include "Gamepad_linux_private.h"
@@ -102,7 +103,6 @@
 #define BITS_PER_LONG (sizeof(unsigned long) * 8)
 #define BIT_LONGS(count) (((count) + BITS_PER_LONG - 1) / BITS_PER_LONG)
 #define WATCH_MASK (IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM)
-#define DEVICE_NOT_FOUND UINT32_MAX
 
 /* What a node says it can report, as kernel bitmaps. */
 struct NodeCapabilities {
@@ -112,9 +112,8 @@ struct NodeCapabilities {
 };
 
 static bool inited = false;
-static struct Gamepad_device ** devices = NULL;
-static uint32_t numDevices = 0;
-static uint32_t nextDeviceID = 0;
+/* On the heap, grown by one for each new controller. */
+static struct Gamepad_deviceList deviceList = {NULL, 0};
 static bool inProcessEvents = false;
 static int inotifyFd = -1;
 static bool watching = false;   /* the watch on /dev/input is in place */
@@ -420,63 +419,33 @@ static struct Gamepad_device * openDevice(unsigned int nodeNumber, bool * outOfM
 
 /* Appends a finished record to the list; false when the list cannot grow. */
 static bool listDevice(struct Gamepad_device * device) {
-	struct Gamepad_device ** grown;
-
-	grown = (struct Gamepad_device **) realloc(devices, sizeof(*devices) * (numDevices + 1));
-	if (grown == NULL) {
+	if (!Gamepad_appendDevice(&deviceList, device)) {
 		return false;
 	}
-	devices = grown;
-	device->deviceID = nextDeviceID++;
-	devices[numDevices++] = device;
+	device->deviceID = Gamepad_newDeviceID();
 	return true;
-}
-
-/* List position of a device, or DEVICE_NOT_FOUND when it is no longer listed. */
-static uint32_t findDevicePosition(uint32_t deviceID) {
-	uint32_t position;
-
-	for (position = 0; position < numDevices; position++) {
-		if (devices[position]->deviceID == deviceID) {
-			return position;
-		}
-	}
-	return DEVICE_NOT_FOUND;
-}
-
-/* The position of the first listed device after deviceID: the list is in
-   identifier order, so a loop resumes here after a callback. */
-static uint32_t positionAfter(uint32_t deviceID) {
-	uint32_t position;
-
-	for (position = 0; position < numDevices; position++) {
-		if (devices[position]->deviceID > deviceID) {
-			return position;
-		}
-	}
-	return numDevices;
 }
 
 /* Whether a record is still listed after a callback: it may have been
    removed, or the backend shut down. */
 static bool isListed(uint32_t deviceID) {
-	return findDevicePosition(deviceID) != DEVICE_NOT_FOUND;
+	return Gamepad_findDevice(&deviceList, deviceID) != GAMEPAD_DEVICE_NOT_FOUND;
 }
 
 /* isListed, looking first at the position where the record last was: after
    most callbacks it is still there, and identifiers are never reused. */
 static bool isListedAt(uint32_t position, uint32_t deviceID) {
-	return (position < numDevices && devices[position]->deviceID == deviceID) || isListed(deviceID);
+	return (position < deviceList.count && deviceList.devices[position]->deviceID == deviceID) || isListed(deviceID);
 }
 
 /* The listed record that reads this node, or null. */
 static struct Gamepad_device * findNodeRecord(unsigned int nodeNumber) {
 	uint32_t position;
 
-	for (position = 0; position < numDevices; position++) {
-		if (((struct EvdevDeviceData *) devices[position]->privateData)->nodeNumber ==
+	for (position = 0; position < deviceList.count; position++) {
+		if (((struct EvdevDeviceData *) deviceList.devices[position]->privateData)->nodeNumber ==
 		    nodeNumber) {
-			return devices[position];
+			return deviceList.devices[position];
 		}
 	}
 	return NULL;
@@ -485,19 +454,10 @@ static struct Gamepad_device * findNodeRecord(unsigned int nodeNumber) {
 /* Announces a removal once, then unlists and frees the record, found again by
    identifier after the callback (a shutdown inside it has freed it already). */
 static void removeDevice(struct Gamepad_device * device) {
-	uint32_t deviceID = device->deviceID;
-	uint32_t position;
-
 	((struct EvdevDeviceData *) device->privateData)->removing = true;
-	Gamepad_notifyDeviceRemove(device);
-	position = findDevicePosition(deviceID);
-	if (position == DEVICE_NOT_FOUND) {
-		return;
+	if (Gamepad_removeDevice(&deviceList, device) != GAMEPAD_DEVICE_NOT_FOUND) {
+		freeDevice(device);
 	}
-	numDevices--;
-	memmove(&devices[position], &devices[position + 1],
-		sizeof(*devices) * (numDevices - position));
-	freeDevice(device);
 }
 
 /* ---- Polling ----------------------------------------------------------- */
@@ -524,32 +484,6 @@ static bool fillReadBuffer(struct Gamepad_device * device) {
 		data->readCount = (unsigned int) ((size_t) count / sizeof(struct input_event));
 		return true;
 	}
-}
-
-/* Sets a button and announces it when it changed; the callback already sees the new state. */
-static void updateButton(struct Gamepad_device * device, uint32_t buttonID, bool pressed,
-	double timestamp) {
-	if (device->buttonStates[buttonID] == pressed) {
-		return;
-	}
-	device->buttonStates[buttonID] = pressed;
-	if (pressed) {
-		Gamepad_notifyButtonDown(device, buttonID, Gamepad_givenTime, &timestamp);
-	} else {
-		Gamepad_notifyButtonUp(device, buttonID, Gamepad_givenTime, &timestamp);
-	}
-}
-
-/* Sets an axis and announces it when its value changed; the callback already sees the new value. */
-static void updateAxis(struct Gamepad_device * device, uint32_t axisID, float value,
-	double timestamp) {
-	float lastValue = device->axisStates[axisID];
-
-	if (value == lastValue) {
-		return;
-	}
-	device->axisStates[axisID] = value;
-	Gamepad_notifyAxisMove(device, axisID, value, lastValue, Gamepad_givenTime, &timestamp);
 }
 
 /* Follows SYN_DROPPED and the SYN_REPORT that ends the drop; true when the
@@ -593,13 +527,17 @@ static void handleEvent(struct Gamepad_device * device, const struct input_event
 		index = data->buttonIndex[event->code];
 		/* Value 2 is the kernel's autorepeat of a held key, not a change. */
 		if (index >= 0 && event->value != 2) {
-			updateButton(device, (uint32_t) index, event->value != 0, packetTime(data, event));
+			double timestamp = packetTime(data, event);
+
+			Gamepad_takeButton(device, (uint32_t) index, event->value != 0, Gamepad_givenTime, &timestamp);
 		}
 	} else if (event->type == EV_ABS && event->code < NUM_AXIS_CODES) {
 		index = data->axisIndex[event->code];
 		if (index >= 0) {
-			updateAxis(device, (uint32_t) index, axisValue(data, (uint32_t) index, event->value),
-				packetTime(data, event));
+			double timestamp = packetTime(data, event);
+
+			Gamepad_takeAxis(device, (uint32_t) index, axisValue(data, (uint32_t) index, event->value),
+				Gamepad_givenTime, &timestamp);
 		}
 	}
 }
@@ -624,7 +562,7 @@ static bool resyncButtons(struct Gamepad_device * device) {
 		if (Gamepad_deliveryHalted) {
 			return false;
 		}
-		updateButton(device, index, pressed, data->resyncTimestamp);
+		Gamepad_takeButton(device, index, pressed, Gamepad_givenTime, &data->resyncTimestamp);
 		if (!isListed(deviceID)) {
 			return false;
 		}
@@ -653,7 +591,7 @@ static bool resyncAxes(struct Gamepad_device * device) {
 		if (Gamepad_deliveryHalted) {
 			return false;
 		}
-		updateAxis(device, index, value, data->resyncTimestamp);
+		Gamepad_takeAxis(device, index, value, Gamepad_givenTime, &data->resyncTimestamp);
 		if (!isListed(deviceID)) {
 			return false;
 		}
@@ -695,18 +633,18 @@ static bool resynchronise(struct Gamepad_device * device) {
 /* Asks the kernel once which listed nodes have input or an error, and
    marks the records; when the check fails, every record may have input. */
 static void checkReadiness(void) {
-	nfds_t count = numDevices < MAX_EVENT_NODES ? numDevices : MAX_EVENT_NODES;
+	nfds_t count = deviceList.count < MAX_EVENT_NODES ? deviceList.count : MAX_EVENT_NODES;
 	nfds_t index;
 	int result;
 
 	for (index = 0; index < count; index++) {
-		readiness[index].fd = ((struct EvdevDeviceData *) devices[index]->privateData)->fd;
+		readiness[index].fd = ((struct EvdevDeviceData *) deviceList.devices[index]->privateData)->fd;
 		readiness[index].events = POLLIN;
 		readiness[index].revents = 0;
 	}
 	result = count > 0 ? evdev_poll(readiness, count, 0) : 0;
 	for (index = 0; index < count; index++) {
-		((struct EvdevDeviceData *) devices[index]->privateData)->mayHaveInput =
+		((struct EvdevDeviceData *) deviceList.devices[index]->privateData)->mayHaveInput =
 			result < 0 || readiness[index].revents != 0;
 	}
 }
@@ -779,8 +717,8 @@ static bool removeDepartedDevices(const unsigned long * present) {
 	uint32_t position = 0;
 	uint32_t deviceID;
 
-	while (inited && position < numDevices) {
-		device = devices[position];
+	while (inited && position < deviceList.count) {
+		device = deviceList.devices[position];
 		data = (struct EvdevDeviceData *) device->privateData;
 		deviceID = device->deviceID;
 		if (!data->removing && !(testBit(present, data->nodeNumber) && isDeviceAlive(device))) {
@@ -789,7 +727,7 @@ static bool removeDepartedDevices(const unsigned long * present) {
 			}
 			removeDevice(device);
 		}
-		position = positionAfter(deviceID);
+		position = Gamepad_positionAfter(&deviceList, deviceID);
 	}
 	return true;
 }
@@ -808,16 +746,16 @@ static double monotonicNow(void) {
    record or halted delivery (then the next processEvents reports it before
    any event of the device). */
 static void reportInitialState(uint32_t deviceID) {
-	uint32_t position = findDevicePosition(deviceID);
+	uint32_t position = Gamepad_findDevice(&deviceList, deviceID);
 	struct EvdevDeviceData * data;
 
-	if (position == DEVICE_NOT_FOUND) {
+	if (position == GAMEPAD_DEVICE_NOT_FOUND) {
 		return;
 	}
-	data = (struct EvdevDeviceData *) devices[position]->privateData;
+	data = (struct EvdevDeviceData *) deviceList.devices[position]->privateData;
 	if (data->syncState == SYNC_QUERY_DUE && !data->removing) {
 		data->resyncTimestamp = monotonicNow();
-		resynchronise(devices[position]);
+		resynchronise(deviceList.devices[position]);
 	}
 }
 
@@ -981,12 +919,12 @@ void Gamepad_shutdown(void) {
 	if (!inited) {
 		return;
 	}
-	for (position = 0; position < numDevices; position++) {
-		freeDevice(devices[position]);
+	for (position = 0; position < deviceList.count; position++) {
+		freeDevice(deviceList.devices[position]);
 	}
-	free(devices);
-	devices = NULL;
-	numDevices = 0;
+	free(deviceList.devices);
+	deviceList.devices = NULL;
+	deviceList.count = 0;
 	if (inotifyFd >= 0) {
 		evdev_close(inotifyFd);
 		inotifyFd = -1;
@@ -998,15 +936,15 @@ void Gamepad_shutdown(void) {
 
 /* The number of listed controllers. */
 uint32_t Gamepad_numDevices(void) {
-	return numDevices;
+	return deviceList.count;
 }
 
 /* The record at a list position, or null past the end. */
 struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
-	if (index >= numDevices) {
+	if (index >= deviceList.count) {
 		return NULL;
 	}
-	return devices[index];
+	return deviceList.devices[index];
 }
 
 /* Scans /dev/input when the watch reported a change (always without a
@@ -1038,8 +976,8 @@ void Gamepad_processEvents(void) {
 	}
 	inProcessEvents = true;
 	checkReadiness();
-	while (inited && !Gamepad_deliveryHalted && position < numDevices) {
-		device = devices[position];
+	while (inited && !Gamepad_deliveryHalted && position < deviceList.count) {
+		device = deviceList.devices[position];
 		deviceID = device->deviceID;
 		data = (struct EvdevDeviceData *) device->privateData;
 		if (data->removing || !needsPoll(data)) {
@@ -1048,7 +986,7 @@ void Gamepad_processEvents(void) {
 			continue;
 		}
 		pollDevice(device, position);
-		position = positionAfter(deviceID);
+		position = Gamepad_positionAfter(&deviceList, deviceID);
 	}
 	inProcessEvents = false;
 }

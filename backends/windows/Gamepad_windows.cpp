@@ -20,22 +20,20 @@
 
 #include "Gamepad.h"
 #include "Gamepad_describe.h"
+#include "Gamepad_devices.h"
 #include "Gamepad_notify.h"
 #include "Gamepad_private.h"
 #include "Gamepad_windows_private.h"
 
 #define XINPUT_DESCRIPTION "XInput Gamepad"
 
-/* What findDevicePosition answers for an identifier that is not listed. */
-#define DEVICE_NOT_FOUND UINT32_MAX
-
 static bool inited = false;
 static struct XInputPollState pollStates[XUSER_MAX_COUNT];
-static struct Gamepad_device * devices[XUSER_MAX_COUNT];
-/* The user index of devices[position], moved with it. */
+/* Four fixed slots, in identifier order. */
+static struct Gamepad_device * slots[XUSER_MAX_COUNT];
+static struct Gamepad_deviceList deviceList = {slots, 0};
+/* The user index of slots[position], moved with it. */
 static DWORD listedUserIndexes[XUSER_MAX_COUNT];
-static uint32_t numDevices = 0;
-static uint32_t nextDeviceID = 0;
 static bool inProcessEvents = false;
 static LONGLONG frequency = 0;
 /* Set once the frequency has been asked for: a counter without a frequency
@@ -105,39 +103,18 @@ static struct XInputPollState * pollState(const struct Gamepad_device * device) 
 	return &pollStates[deviceData(device)->userIndex];
 }
 
-/* List position of the record with this identifier, or DEVICE_NOT_FOUND. */
-static uint32_t findDevicePosition(uint32_t deviceID) {
-	uint32_t position;
-
-	for (position = 0; position < numDevices; position++) {
-		if (devices[position]->deviceID == deviceID) {
-			return position;
-		}
-	}
-	return DEVICE_NOT_FOUND;
-}
-
-/* The position of the first listed device after deviceID: the list is in
-   identifier order, so a loop resumes here after a callback, whatever the
-   callback did to the list. */
-static uint32_t positionAfter(uint32_t deviceID) {
-	uint32_t position;
-
-	for (position = 0; position < numDevices; position++) {
-		if (devices[position]->deviceID > deviceID) {
-			return position;
-		}
-	}
-	return numDevices;
+/* Whether a record is still listed after a callback. */
+static bool isListed(uint32_t deviceID) {
+	return Gamepad_findDevice(&deviceList, deviceID) != GAMEPAD_DEVICE_NOT_FOUND;
 }
 
 /* The listed record for a user index, or null. */
 static struct Gamepad_device * findUserIndexRecord(DWORD userIndex) {
 	uint32_t position;
 
-	for (position = 0; position < numDevices; position++) {
+	for (position = 0; position < deviceList.count; position++) {
 		if (listedUserIndexes[position] == userIndex) {
-			return devices[position];
+			return slots[position];
 		}
 	}
 	return NULL;
@@ -151,34 +128,21 @@ static void freeDevice(struct Gamepad_device * device) {
 	free(device);
 }
 
-/* Announces the removal of a listed record once, then unlists and frees it.
-   The record is looked up again after the callback, because the callback may
-   have changed the list or shut the backend down (which has freed it). */
+/* Announces the removal of a listed record once, then unlists and frees it,
+   with its user index beside it; a shutdown inside the callback has freed
+   it already. */
 static void removeDevice(struct Gamepad_device * device) {
-	uint32_t deviceID = device->deviceID;
 	uint32_t position;
 
 	deviceData(device)->removing = true;
-	Gamepad_notifyDeviceRemove(device);
-	position = findDevicePosition(deviceID);
-	if (position == DEVICE_NOT_FOUND) {
+	position = Gamepad_removeDevice(&deviceList, device);
+	if (position == GAMEPAD_DEVICE_NOT_FOUND) {
 		return;
 	}
-	numDevices--;
-	memmove(&devices[position], &devices[position + 1], (numDevices - position) * sizeof(devices[0]));
 	memmove(&listedUserIndexes[position], &listedUserIndexes[position + 1],
-		(numDevices - position) * sizeof(listedUserIndexes[0]));
-	devices[numDevices] = NULL;
+		(deviceList.count - position) * sizeof(listedUserIndexes[0]));
+	slots[deviceList.count] = NULL;
 	freeDevice(device);
-}
-
-/* One button notification of the kind that matches the new state. */
-static void notifyButton(struct Gamepad_device * device, uint32_t buttonID, bool pressed) {
-	if (pressed) {
-		Gamepad_notifyButtonDown(device, buttonID, currentTimestamp, NULL);
-	} else {
-		Gamepad_notifyButtonUp(device, buttonID, currentTimestamp, NULL);
-	}
 }
 
 /* Reports, in button order, every button whose bit differs from the record;
@@ -205,8 +169,8 @@ static bool reportButtons(struct Gamepad_device * device, struct XInputPollState
 				poll->lastState.Gamepad.wButtons = reported;
 				return false;
 			}
-			notifyButton(device, buttonID, pressed);
-			if (findDevicePosition(deviceID) == DEVICE_NOT_FOUND) {
+			Gamepad_notifyButton(device, buttonID, pressed, currentTimestamp, NULL);
+			if (!isListed(deviceID)) {
 				return false;
 			}
 			device->buttonStates[buttonID] = pressed;
@@ -229,21 +193,16 @@ static bool reportAxes(struct Gamepad_device * device, struct XInputPollState * 
 	axisRawValues(&state->Gamepad, raw);
 	axisRawValues(&poll->lastState.Gamepad, lastRaw);
 	for (axisID = 0; axisID < XINPUT_NUM_AXES; axisID++) {
-		float value;
-		float lastValue;
-
 		if (raw[axisID] == lastRaw[axisID]) {
 			continue;
 		}
 		if (Gamepad_deliveryHalted) {
 			return false;
 		}
-		value = axisValue(raw[axisID], axisID);
-		lastValue = device->axisStates[axisID];
-		device->axisStates[axisID] = value;
 		copyAxisField(&poll->lastState.Gamepad, &state->Gamepad, axisID);
-		Gamepad_notifyAxisMove(device, axisID, value, lastValue, currentTimestamp, NULL);
-		if (findDevicePosition(deviceID) == DEVICE_NOT_FOUND) {
+		/* A different raw field is always a different value. */
+		if (Gamepad_takeAxis(device, axisID, axisValue(raw[axisID], axisID), currentTimestamp, NULL) &&
+		    !isListed(deviceID)) {
 			return false;
 		}
 	}
@@ -298,14 +257,14 @@ static void createDevice(DWORD userIndex) {
 	uint32_t deviceID;
 	bool polling;
 
-	if (numDevices >= XUSER_MAX_COUNT) {
+	if (deviceList.count >= XUSER_MAX_COUNT) {
 		return;
 	}
 	device = (struct Gamepad_device *) calloc(1, sizeof(*device));
 	if (device == NULL) {
 		return;
 	}
-	deviceID = nextDeviceID++;
+	deviceID = Gamepad_newDeviceID();
 	device->deviceID = deviceID;
 	memset(&state, 0, sizeof(state));
 	if (XInputGetState(userIndex, &state) != ERROR_SUCCESS || !fillDevice(device, userIndex, &state)) {
@@ -313,11 +272,11 @@ static void createDevice(DWORD userIndex) {
 		return;
 	}
 
-	devices[numDevices] = device;
-	listedUserIndexes[numDevices] = userIndex;
-	numDevices++;
+	slots[deviceList.count] = device;
+	listedUserIndexes[deviceList.count] = userIndex;
+	deviceList.count++;
 	Gamepad_notifyDeviceAttach(device);
-	if (findDevicePosition(deviceID) == DEVICE_NOT_FOUND || pollState(device)->polled) {
+	if (!isListed(deviceID) || pollState(device)->polled) {
 		return;
 	}
 	/* These reports count as a poll of this controller: a processEvents
@@ -348,20 +307,20 @@ static void detectUserIndex(DWORD userIndex) {
 
 /* The rest of a poll whose read failed or found a state other than the
    stored one, out of line so that the idle pass stays small. Returns the
-   position the pass goes on from, or DEVICE_NOT_FOUND to end it: after a
+   position the pass goes on from, or GAMEPAD_DEVICE_NOT_FOUND to end it: after a
    removal the pass starts over, after a report it looks for the next
    identifier, since the callbacks may have changed the list, shut the
    backend down or halted delivery. */
 __attribute__((noinline)) static uint32_t finishPoll(uint32_t position, DWORD result,
 	const XINPUT_STATE * state) {
-	struct Gamepad_device * device = devices[position];
+	struct Gamepad_device * device = slots[position];
 	struct XInputDeviceData * data = deviceData(device);
 	struct XInputPollState * poll = &pollStates[data->userIndex];
 	uint32_t deviceID = device->deviceID;
 
 	if (result == ERROR_DEVICE_NOT_CONNECTED && !data->removing) {
 		removeDevice(device);
-		return inited && !Gamepad_deliveryHalted ? 0 : DEVICE_NOT_FOUND;
+		return inited && !Gamepad_deliveryHalted ? 0 : GAMEPAD_DEVICE_NOT_FOUND;
 	}
 	if (result != ERROR_SUCCESS) {
 		return position + 1;
@@ -375,7 +334,8 @@ __attribute__((noinline)) static uint32_t finishPoll(uint32_t position, DWORD re
 		return position + 1;
 	}
 	reportChanges(device, poll, state);
-	return inited && !Gamepad_deliveryHalted ? positionAfter(deviceID) : DEVICE_NOT_FOUND;
+	return inited && !Gamepad_deliveryHalted ? Gamepad_positionAfter(&deviceList, deviceID) :
+		GAMEPAD_DEVICE_NOT_FOUND;
 }
 
 /* ---- Gamepad API operations ------------------------------------------ */
@@ -398,25 +358,25 @@ void Gamepad_shutdown(void) {
 	if (!inited) {
 		return;
 	}
-	for (position = 0; position < numDevices; position++) {
-		freeDevice(devices[position]);
-		devices[position] = NULL;
+	for (position = 0; position < deviceList.count; position++) {
+		freeDevice(slots[position]);
+		slots[position] = NULL;
 	}
-	numDevices = 0;
+	deviceList.count = 0;
 	inited = false;
 }
 
 /* The number of listed controllers. */
 uint32_t Gamepad_numDevices(void) {
-	return numDevices;
+	return deviceList.count;
 }
 
 /* The record at a list position, or null past the end. */
 struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
-	if (index >= numDevices) {
+	if (index >= deviceList.count) {
 		return NULL;
 	}
-	return devices[index];
+	return slots[index];
 }
 
 /* Matches the list against the four user indexes, creating and removing
@@ -441,7 +401,7 @@ void Gamepad_processEvents(void) {
 		return;
 	}
 	inProcessEvents = true;
-	while (position < numDevices) {
+	while (position < deviceList.count) {
 		DWORD userIndex = listedUserIndexes[position];
 		struct XInputPollState * poll = &pollStates[userIndex];
 		XINPUT_STATE state;
