@@ -18,6 +18,7 @@
 #include "Gamepad.h"
 #include "Gamepad_describe.h"
 #include "Gamepad_private.h"
+#include "stickwire_callbacks.h"
 
 #define NATIVE_GAMEPAD_CLASS "com/corvanite/input/gamepad/NativeGamepad"
 
@@ -173,28 +174,19 @@ static void releaseClassReference(JNIEnv * env) {
 
 /* Looks up the five callbacks; false with NoSuchMethodError pending when one is missing. */
 static bool lookUpCallbacks(JNIEnv * env) {
-	jdeviceAttached = env->GetStaticMethodID(nativeGamepadClass,
-		"deviceAttachCallback", "(III)V");
-	if (jdeviceAttached == NULL) {
-		return false;
+	jmethodID * const ids[STICKWIRE_CALLBACK_COUNT] = {
+		&jdeviceAttached, &jdeviceRemoved, &jbuttonDown, &jbuttonUp, &jaxisMove,
+	};
+	int index;
+
+	for (index = 0; index < STICKWIRE_CALLBACK_COUNT; index++) {
+		*ids[index] = env->GetStaticMethodID(nativeGamepadClass, stickwireCallbacks[index].name,
+			stickwireCallbacks[index].signature);
+		if (*ids[index] == NULL) {
+			return false;
+		}
 	}
-	jdeviceRemoved = env->GetStaticMethodID(nativeGamepadClass,
-		"deviceRemoveCallback", "(I)V");
-	if (jdeviceRemoved == NULL) {
-		return false;
-	}
-	jbuttonDown = env->GetStaticMethodID(nativeGamepadClass,
-		"buttonDownCallback", "(II)V");
-	if (jbuttonDown == NULL) {
-		return false;
-	}
-	jbuttonUp = env->GetStaticMethodID(nativeGamepadClass, "buttonUpCallback", "(II)V");
-	if (jbuttonUp == NULL) {
-		return false;
-	}
-	jaxisMove = env->GetStaticMethodID(nativeGamepadClass,
-		"axisMovedCallback", "(IIFF)V");
-	return jaxisMove != NULL;
+	return true;
 }
 
 /* Rare path: the class is looked up only when a call is refused. */

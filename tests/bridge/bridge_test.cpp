@@ -20,6 +20,7 @@
 #include "Gamepad_private.h"
 #include "alloc_hooks.h"
 #include "fake_jvm.h"
+#include "stickwire_callbacks.h"
 #include "xinput_standin.h"
 
 extern "C" {
@@ -135,17 +136,10 @@ TEST_F(BridgeTest, OnLoadTakesTheClassAndLooksUpTheFiveCallbacksInOrder) {
 	EXPECT_EQ(1, jvm->deleteLocalRefs) << "the local class reference is dropped";
 	EXPECT_EQ(0u, jvm->liveLocals.size());
 	jclass global = heldGlobal();
-	const std::pair<const char *, const char *> expected[] = {
-		{ "deviceAttachCallback", "(III)V" },
-		{ "deviceRemoveCallback", "(I)V" },
-		{ "buttonDownCallback", "(II)V" },
-		{ "buttonUpCallback", "(II)V" },
-		{ "axisMovedCallback", "(IIFF)V" },
-	};
 	ASSERT_EQ(5u + kDeviceNatives, jvm->lookups.size());
 	for (size_t i = 0; i < 5; i++) {
-		EXPECT_EQ(expected[i].first, jvm->lookups[i].name) << "lookup " << i;
-		EXPECT_EQ(expected[i].second, jvm->lookups[i].signature) << "lookup " << i;
+		EXPECT_EQ(stickwireCallbacks[i].name, jvm->lookups[i].name) << "lookup " << i;
+		EXPECT_EQ(stickwireCallbacks[i].signature, jvm->lookups[i].signature) << "lookup " << i;
 		EXPECT_EQ(global, jvm->lookups[i].clazz) << "lookup " << i << " on the global reference";
 	}
 	for (size_t i = 5; i < jvm->lookups.size(); i++) {

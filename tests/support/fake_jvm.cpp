@@ -3,6 +3,7 @@
  * the unexpected-call slots, and the per-thread bookkeeping.
  */
 #include "fake_jvm.h"
+#include "stickwire_callbacks.h"
 
 #include <stdarg.h>
 #include <stdint.h>
@@ -33,14 +34,6 @@ void * newHandle() {
 	return reinterpret_cast<void *>(nextHandle);
 }
 
-/* The callbacks NativeGamepad declares; anything else is not found. */
-const std::pair<const char *, const char *> nativeGamepadMethods[] = {
-	{ "deviceAttachCallback", "(III)V" },
-	{ "deviceRemoveCallback", "(I)V" },
-	{ "buttonDownCallback", "(II)V" },
-	{ "buttonUpCallback", "(II)V" },
-	{ "axisMovedCallback", "(IIFF)V" },
-};
 
 /* The jar's device natives, declared only when declaresDeviceNatives is set
    and then those named in declaredDeviceNatives. */
@@ -73,8 +66,19 @@ bool declaredDeviceNative(const char * name, const char * signature) {
 		&& listed(deviceNatives, name, signature);
 }
 
+/* The callbacks NativeGamepad declares. */
+bool declaredCallback(const char * name, const char * signature) {
+	for (const StickwireCallbackMethod & method : stickwireCallbacks) {
+		if (strcmp(method.name, name) == 0 && strcmp(method.signature, signature) == 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
+/* Anything else is not found. */
 bool declaredByNativeGamepad(const char * name, const char * signature) {
-	return listed(nativeGamepadMethods, name, signature) || declaredDeviceNative(name, signature);
+	return declaredCallback(name, signature) || declaredDeviceNative(name, signature);
 }
 
 /* The class a live reference names, or null when the reference is not live. */
@@ -338,15 +342,24 @@ std::string slotName(bool vmTable, size_t slot) {
 /* ---- Upcalls ---------------------------------------------------------- */
 
 Upcall attachCall(jint id, jint buttons, jint axes) {
-	return Upcall{ "deviceAttachCallback", { id, buttons, axes }, {} };
+	return Upcall{ stickwireCallbacks[STICKWIRE_CALLBACK_ATTACH].name, { id, buttons, axes }, {} };
 }
 
-Upcall removeCall(jint id) { return Upcall{ "deviceRemoveCallback", { id }, {} }; }
-Upcall downCall(jint id, jint button) { return Upcall{ "buttonDownCallback", { id, button }, {} }; }
-Upcall upCall(jint id, jint button) { return Upcall{ "buttonUpCallback", { id, button }, {} }; }
+Upcall removeCall(jint id) {
+	return Upcall{ stickwireCallbacks[STICKWIRE_CALLBACK_REMOVE].name, { id }, {} };
+}
+
+Upcall downCall(jint id, jint button) {
+	return Upcall{ stickwireCallbacks[STICKWIRE_CALLBACK_BUTTON_DOWN].name, { id, button }, {} };
+}
+
+Upcall upCall(jint id, jint button) {
+	return Upcall{ stickwireCallbacks[STICKWIRE_CALLBACK_BUTTON_UP].name, { id, button }, {} };
+}
 
 Upcall axisCall(jint id, jint axis, float value, float lastValue) {
-	return Upcall{ "axisMovedCallback", { id, axis }, { (double) value, (double) lastValue } };
+	return Upcall{ stickwireCallbacks[STICKWIRE_CALLBACK_AXIS_MOVED].name, { id, axis },
+		{ (double) value, (double) lastValue } };
 }
 
 std::string describeUpcall(const Upcall & call) {

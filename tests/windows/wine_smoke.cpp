@@ -32,6 +32,7 @@
 #include <string>
 
 #include "fake_jvm.h"
+#include "stickwire_callbacks.h"
 
 /* ---- checks ---- */
 
@@ -164,10 +165,6 @@ static SetPadFunc findScriptControl(void) {
 /* JNI_OnLoad with a good VM: version 1.6, the five callbacks looked up once
    each, then the eight device natives, bound where the class declares them. */
 static bool checkOnLoad(const Stickwire * stickwire) {
-	static const char * const callbacks[] = {
-		"deviceAttachCallback", "deviceRemoveCallback", "buttonDownCallback",
-		"buttonUpCallback", "axisMovedCallback",
-	};
 	jint version = stickwire->onLoad(jvm->vm(), NULL);
 
 	checkNumber("JNI_OnLoad result", JNI_VERSION_1_6, version);
@@ -179,8 +176,9 @@ static bool checkOnLoad(const Stickwire * stickwire) {
 	for (size_t index = 0; index < jvm->lookups.size() && index < 5; index++) {
 		char what[160];
 
-		snprintf(what, sizeof(what), "lookup %u is %s", (unsigned) index, callbacks[index]);
-		check(jvm->lookups[index].name == callbacks[index] && jvm->lookups[index].id != NULL, what);
+		snprintf(what, sizeof(what), "lookup %u is %s", (unsigned) index, stickwireCallbacks[index].name);
+		check(jvm->lookups[index].name == stickwireCallbacks[index].name && jvm->lookups[index].id != NULL,
+			what);
 	}
 	return version == JNI_VERSION_1_6;
 }
