@@ -19,8 +19,10 @@
  * Lines: attach dN, remove dN, down dN bK, up dN bK, axis dN aK VALUE LAST,
  * where dN counts identifiers from the first one the scenario saw. A line
  * starting "axis-repeat:" is expected only where a repeated axis value
- * notifies. Where pads present at init are announced at the first
- * detection, what an init step expects moves to the next deliver.
+ * notifies, one starting "held-before-match:" only where the state a pad
+ * held before the system matched it is known. Where pads present at init
+ * are announced at the first detection, what an init step expects moves to
+ * the next deliver.
  *
  * Checked inside every callback: the record is listed (findable by its
  * identifier), a button callback sees the new state (the old one where the
@@ -56,7 +58,8 @@ void PrintTo(const Scenario & scenario, std::ostream * out) {
 
 const Scenario scenarios[] = {
 	{ "HeldAtInit", {
-		{ "plug; press p0 b1; move p0 a0 1; init", "attach d0; down d0 b1; axis d0 a0 1 0" },
+		{ "plug; press p0 b1; move p0 a0 1; init",
+		  "attach d0; held-before-match: down d0 b1; held-before-match: axis d0 a0 1 0" },
 		{ "deliver", "" },
 	} },
 	{ "HeldWhenPluggedLater", {
@@ -283,16 +286,23 @@ protected:
 	/* The lines a step expects on this platform. */
 	std::vector<std::string> expected(const char * expect) {
 		std::vector<std::string> kept;
-		const std::string repeat = "axis-repeat:";
+		const struct { std::string prefix; bool kept; } conditions[] = {
+			{ "axis-repeat:", platform.differences.axisRepeatNotifies },
+			{ "held-before-match:", !platform.differences.heldBeforeMatchUnknown },
+		};
 
 		for (std::string line : split(expect, ';')) {
-			if (line.compare(0, repeat.size(), repeat) == 0) {
-				if (!platform.differences.axisRepeatNotifies) {
-					continue;
+			bool keep = true;
+
+			for (const auto & condition : conditions) {
+				if (line.compare(0, condition.prefix.size(), condition.prefix) == 0) {
+					keep = condition.kept;
+					line = split(line.substr(condition.prefix.size()), ';')[0];
 				}
-				line = split(line.substr(repeat.size()), ';')[0];
 			}
-			kept.push_back(line);
+			if (keep) {
+				kept.push_back(line);
+			}
 		}
 		return kept;
 	}

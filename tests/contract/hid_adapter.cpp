@@ -37,7 +37,12 @@ static void reset() {
 }
 
 static int plug() {
-	return HidStandin_addDevice(0x1234, 0x5678, "Pad", "axis:-32767:32767 buttons:2");
+	int pad = HidStandin_addDevice(0x1234, 0x5678, "Pad", "axis:-32767:32767 buttons:2");
+
+	if (HidStandin_liveManagers() > 0) {
+		HidStandin_runManagerModesOnce();
+	}
+	return pad;
 }
 
 static void unplug(int pad) {
@@ -75,6 +80,6 @@ static std::string leftovers() {
 
 const ContractPlatform contractPlatform = {
 	"HID",
-	{ false, true, true },
+	{ false, true, true, true },
 	reset, plug, unplug, setButton, setAxis, pump, leftovers,
 };
