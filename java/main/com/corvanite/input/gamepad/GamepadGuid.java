@@ -7,7 +7,8 @@ import java.nio.charset.StandardCharsets;
  * as 32 lowercase hex digits in byte order. 16-bit fields are little-endian:
  * bytes 0-1 bus, 2-3 a checksum of the name (always zero here, as in mapping
  * lines), 4-5 vendor, 8-9 product, 12-13 version; a device without a vendor
- * number has the first 12 bytes of its name in bytes 4 onwards instead.
+ * number has the first 11 bytes of its name in bytes 4 to 14 instead, and
+ * byte 15 stays 0, as the community's readers make it.
  */
 final class GamepadGuid {
     /** The GUID in mapping lines that stands for every XInput pad. */
@@ -26,7 +27,7 @@ final class GamepadGuid {
             put16(guid, 12, version);
         } else if (name != null) {
             byte[] bytes = name.getBytes(StandardCharsets.UTF_8);
-            System.arraycopy(bytes, 0, guid, 4, Math.min(bytes.length, 12));
+            System.arraycopy(bytes, 0, guid, 4, Math.min(bytes.length, 11));
         }
         return hex(guid);
     }

@@ -1,5 +1,6 @@
 package com.corvanite.input.gamepad;
 
+import java.util.ArrayList;
 import java.util.List;
 
 /**
@@ -10,12 +11,15 @@ import java.util.List;
  */
 final class Mapper {
     private final DeviceInfo info;
-    private final MappingDatabase database;
+    // The databases by priority (first wins for a GUID) and by age (oldest first).
+    private final List<MappingDatabase> byPriority, byAge;
     private final List<MappingProblem> problems;
 
-    Mapper(DeviceInfo info, MappingDatabase database, List<MappingProblem> problems) {
+    Mapper(DeviceInfo info, List<MappingDatabase> byPriority, List<MappingDatabase> byAge,
+            List<MappingProblem> problems) {
         this.info = info;
-        this.database = database;
+        this.byPriority = byPriority;
+        this.byAge = byAge;
         this.problems = problems;
     }
 
@@ -36,11 +40,21 @@ final class Mapper {
         for (int i = 0; i < numAxes; i++) {
             axes[i] = info.axisCode(deviceID, i);
         }
-        if (database != null) {
-            MappingLine line = database.find(layout.platform(), layout.lineGuid(guid));
+        if (!byPriority.isEmpty()) {
+            List<MappingLine> others = new ArrayList<>(0);
+            MappingLine line = MappingDatabase.find(byPriority, byAge, layout.platform(), layout.lineGuid(guid), others);
             if (line != null) {
                 Mapping mapping = fromLine(line, layout.numbering(buttons, axes), buttons.length, axes.length, device);
                 if (!mapping.isEmpty()) {
+                    if (!others.isEmpty()) {
+                        StringBuilder text = new StringBuilder();
+                        for (MappingLine other : others) {
+                            text.append(", ").append(other.where);
+                        }
+                        problems.add(new MappingProblem(MappingProblem.Kind.QUIRK, device + ": no line for its"
+                                + " version; of the lines for other versions (" + line.where + text
+                                + ") the one added first, " + line.where + ", is used"));
+                    }
                     return mapping;
                 }
             }
@@ -63,6 +77,8 @@ final class Mapper {
             float from = -1, to = 1;
             int raw = -1;
             boolean rawIsAxis = false;
+            // A half-axis source ignores the other half; a hat direction reads as a button.
+            boolean half = false, digital = false;
             float scale = 1, offset = 0;
             if (e.source == 'b') {
                 raw = e.index < n.buttons.length ? n.buttons[e.index] : -1;
@@ -76,6 +92,7 @@ final class Mapper {
                 if (e.sourceHalf != 0) {
                     from = 0;
                     to = e.sourceHalf;
+                    half = true;
                 }
                 if (e.inverted) {
                     float swap = from;
@@ -86,6 +103,7 @@ final class Mapper {
                 raw = n.hats[e.index][Integer.numberOfTrailingZeros(e.hatMask)];
                 if (n.hatsAreAxes) {
                     rawIsAxis = true;
+                    digital = true;
                     from = 0;
                     to = e.hatMask == 1 || e.hatMask == 8 ? -1 : 1;
                 }
@@ -96,7 +114,9 @@ final class Mapper {
                 continue;
             }
             if (e.button != null) {
-                if (rawIsAxis) {
+                if (rawIsAxis && half) {
+                    b.halfAxisToButton(raw, scale, offset, from, to, e.button);
+                } else if (rawIsAxis) {
                     b.axisToButton(raw, scale, offset, from, to, e.button);
                 } else {
                     b.buttonToButton(raw, e.button);
@@ -104,13 +124,19 @@ final class Mapper {
             } else {
                 float outFrom = e.axis.isTrigger() ? 0 : e.targetHalf == 0 ? -1 : 0;
                 float outTo = e.targetHalf < 0 ? -1 : 1;
-                if (rawIsAxis) {
+                if (rawIsAxis && digital) {
+                    b.digitalAxisToAxis(raw, scale, offset, from, to, e.axis, outTo);
+                } else if (rawIsAxis && half) {
+                    b.halfAxisToAxis(raw, scale, offset, from, to, e.axis, outFrom, outTo);
+                } else if (rawIsAxis) {
                     b.axisToAxis(raw, scale, offset, from, to, e.axis, outFrom, outTo);
                 } else {
                     b.buttonToAxis(raw, e.axis, outTo);
                 }
             }
         }
-        return b.build("mapping line " + line.where + " (\"" + line.name + "\")");
+        // A line named "*" takes the device's own name, as the format's readers show it.
+        return b.build("mapping line " + line.where + " (\"" + line.name + "\")",
+                line.name.equals("*") ? null : line.name);
     }
 }

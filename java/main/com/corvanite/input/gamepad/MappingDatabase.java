@@ -2,8 +2,12 @@ package com.corvanite.input.gamepad;
 
 import java.io.BufferedReader;
 import java.io.IOException;
+import java.io.InputStream;
+import java.io.InputStreamReader;
 import java.io.Reader;
 import java.io.StringReader;
+import java.nio.charset.CharsetDecoder;
+import java.nio.charset.CodingErrorAction;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -25,7 +29,8 @@ import java.util.Map;
  * it. A replacement that maps differently is reported as a
  * {@link MappingProblem.Kind#CONFLICT}; repeating a line changes nothing.
  * A device is matched by its exact GUID (the name checksum in bytes 2-3 is
- * ignored on both sides), then by its GUID with the version zeroed.
+ * ignored on both sides), then by its GUID with the version zeroed: among
+ * lines for other versions of the same pad, the one added first.
  *
  * <p>Nothing here throws for bad content: a malformed line is reported in
  * {@link #problems()} and skipped, and the rest is read. Only reading a file
@@ -38,8 +43,10 @@ import java.util.Map;
 public final class MappingDatabase {
     // Keyed by platform + " " + normalised GUID.
     private final Map<String, MappingLine> exact = new HashMap<>();
-    // The same lines by GUID with the version zeroed, for the fallback match.
-    private final Map<String, MappingLine> versionless = new HashMap<>();
+    // By GUID with the version zeroed, for the fallback match: the keys of
+    // the exact lines, in the order they were first added. A replaced line
+    // keeps its place, as it does in the community's readers.
+    private final Map<String, List<String>> versionless = new HashMap<>();
     private final ArrayList<MappingProblem> problems = new ArrayList<>();
     private final List<MappingProblem> problemView = Collections.unmodifiableList(problems);
     private int addedLines;
@@ -48,16 +55,25 @@ public final class MappingDatabase {
     public MappingDatabase() {}
 
     /**
-     * Reads a file of mapping lines in UTF-8.
+     * Reads a file of mapping lines in UTF-8. Bytes that are not valid UTF-8
+     * (names are display text, and some files have them) become U+FFFD; no
+     * line is lost for them.
      *
      * @param file the file
      * @return the number of lines taken (for this or another platform)
      * @throws IOException if the file cannot be read
      */
     public int load(Path file) throws IOException {
-        try (Reader reader = Files.newBufferedReader(file, StandardCharsets.UTF_8)) {
-            return load(reader, String.valueOf(file.getFileName()));
+        try (InputStream in = Files.newInputStream(file)) {
+            return load(lenientUtf8(in), String.valueOf(file.getFileName()));
         }
+    }
+
+    static Reader lenientUtf8(InputStream in) {
+        CharsetDecoder decoder = StandardCharsets.UTF_8.newDecoder()
+                .onMalformedInput(CodingErrorAction.REPLACE)
+                .onUnmappableCharacter(CodingErrorAction.REPLACE);
+        return new BufferedReader(new InputStreamReader(in, decoder), 1 << 16);
     }
 
     /**
@@ -125,26 +141,75 @@ public final class MappingDatabase {
         return exact.size();
     }
 
-    /**
-     * The line for a device, or null: the exact GUID first, then, when the GUID
-     * has a vendor and a product number, the GUID with the version zeroed on
-     * both sides. When several lines differ only in the version, the fallback
-     * is the latest line written for any version (version 0), or failing that
-     * the latest line.
-     */
+    /** The line for a device, or null; see {@link #find(List, List, String, String, List)}. */
     MappingLine find(String platform, String guid) {
-        MappingLine line = exact.get(platform + " " + guid);
-        if (line == null) {
-            String loose = GamepadGuid.withoutVersion(guid);
-            if (loose != null) {
-                line = versionless.get(platform + " " + loose);
-            }
-        }
-        return line;
+        List<MappingDatabase> one = Collections.singletonList(this);
+        return find(one, one, platform, guid, null);
     }
 
-    private static boolean isForAnyVersion(MappingLine line) {
-        return line.guid.startsWith("0000", 24);
+    /**
+     * The line for a device from several databases, as if they were one list
+     * in which later lines replace earlier ones in place: the exact GUID first
+     * (the first database of {@code byPriority} that has it), then, when the
+     * GUID has a vendor and a product number, the GUID with the version zeroed
+     * on both sides, where the line added first counts ({@code byAge} lists
+     * the databases oldest first) in its latest replacement.
+     *
+     * @param others when not null, receives the other lines the fallback chose
+     *     among that map differently from the chosen one
+     */
+    static MappingLine find(List<MappingDatabase> byPriority, List<MappingDatabase> byAge,
+            String platform, String guid, List<MappingLine> others) {
+        String key = platform + " " + guid;
+        MappingLine line = exactly(byPriority, key);
+        if (line != null) {
+            return line;
+        }
+        String loose = GamepadGuid.withoutVersion(guid);
+        if (loose == null) {
+            return null;
+        }
+        String looseKey = platform + " " + loose;
+        String chosen = null;
+        for (MappingDatabase database : byAge) {
+            List<String> keys = database.versionless.get(looseKey);
+            if (keys == null) {
+                continue;
+            }
+            for (String candidate : keys) {
+                if (chosen == null) {
+                    chosen = candidate;
+                } else if (others != null && !candidate.equals(chosen)) {
+                    others.add(exactly(byPriority, candidate));
+                }
+            }
+            if (chosen != null && others == null) {
+                break;
+            }
+        }
+        if (chosen == null) {
+            return null;
+        }
+        MappingLine fallback = exactly(byPriority, chosen);
+        if (others != null) {
+            // Only lines that would map differently make the choice matter.
+            for (int i = others.size() - 1; i >= 0; i--) {
+                if (others.get(i).canonical.equals(fallback.canonical)) {
+                    others.remove(i);
+                }
+            }
+        }
+        return fallback;
+    }
+
+    private static MappingLine exactly(List<MappingDatabase> byPriority, String key) {
+        for (MappingDatabase database : byPriority) {
+            MappingLine line = database.exact.get(key);
+            if (line != null) {
+                return line;
+            }
+        }
+        return null;
     }
 
     private boolean take(String text, String where) {
@@ -159,6 +224,9 @@ public final class MappingDatabase {
         if (line == null) {
             return false;
         }
+        for (String quirk : line.quirks) {
+            problems.add(new MappingProblem(MappingProblem.Kind.QUIRK, where + ": " + quirk + "; the line is used"));
+        }
         String key = line.platform + " " + line.guid;
         MappingLine earlier = exact.get(key);
         if (earlier != null && earlier.canonical.equals(line.canonical)) {
@@ -172,12 +240,8 @@ public final class MappingDatabase {
         }
         exact.put(key, line);
         String loose = GamepadGuid.withoutVersion(line.guid);
-        if (loose != null) {
-            // A line written for every version beats one for another version.
-            MappingLine fallback = versionless.get(line.platform + " " + loose);
-            if (fallback == null || !isForAnyVersion(fallback) || isForAnyVersion(line)) {
-                versionless.put(line.platform + " " + loose, line);
-            }
+        if (loose != null && earlier == null) {
+            versionless.computeIfAbsent(line.platform + " " + loose, k -> new ArrayList<>(1)).add(key);
         }
         return true;
     }

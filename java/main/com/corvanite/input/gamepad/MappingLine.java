@@ -16,10 +16,12 @@ final class MappingLine {
         final int sourceHalf;        // axis sources: +1, -1 or 0 for the whole axis
         final boolean inverted;
         final int hatMask;           // 1 up, 2 right, 4 down, 8 left
+        final String key;
         final String text;
 
         Element(StandardButton button, StandardAxis axis, int targetHalf, char source, int index,
-                int sourceHalf, boolean inverted, int hatMask, String text) {
+                int sourceHalf, boolean inverted, int hatMask, String key, String text) {
+            this.key = key;
             this.button = button;
             this.axis = axis;
             this.targetHalf = targetHalf;
@@ -45,13 +47,17 @@ final class MappingLine {
     final List<Element> elements;
     /** The elements in a fixed order: equal for two lines that map alike. */
     final String canonical;
+    /** Oddities the line is used despite, for messages; empty for most lines. */
+    final List<String> quirks;
 
-    private MappingLine(String guid, String name, String platform, String where, List<Element> elements) {
+    private MappingLine(String guid, String name, String platform, String where, List<Element> elements,
+            List<String> quirks) {
         this.guid = guid;
         this.name = name;
         this.platform = platform;
         this.where = where;
         this.elements = elements;
+        this.quirks = quirks;
         String[] texts = new String[elements.size()];
         for (int i = 0; i < texts.length; i++) {
             texts[i] = elements.get(i).text;
@@ -95,6 +101,7 @@ final class MappingLine {
         String platform = null;
         List<Element> elements = new ArrayList<>();
         List<String> keys = new ArrayList<>();
+        List<String> quirks = new ArrayList<>(0);
         for (int i = 2; i < fields.length; i++) {
             String field = fields[i].trim();
             if (field.isEmpty()) {
@@ -106,15 +113,22 @@ final class MappingLine {
             }
             String key = field.substring(0, colon).trim();
             String value = field.substring(colon + 1).trim();
-            if (keys.contains(key)) {
-                throw new Malformed("\"" + key + "\" appears twice");
+            Element element = key.equals("platform") ? null : element(key, value);
+            if ((element != null || key.equals("platform")) && keys.contains(key)) {
+                // The community's readers accept a key given twice; the later element is the one that counts.
+                quirks.add("\"" + key + "\" appears twice; the later \"" + field + "\" is used");
+                for (int e = 0; e < elements.size(); e++) {
+                    if (elements.get(e).key.equals(key)) {
+                        elements.remove(e);
+                        break;
+                    }
+                }
             }
             keys.add(key);
             if (key.equals("platform")) {
                 platform = value;
                 continue;
             }
-            Element element = element(key, value);
             if (element != null) {
                 elements.add(element);
             }
@@ -125,7 +139,7 @@ final class MappingLine {
         if (!platform.equals(WINDOWS) && !platform.equals(MAC) && !platform.equals(LINUX)) {
             return null;
         }
-        return new MappingLine(guid, name, platform, where, elements);
+        return new MappingLine(guid, name, platform, where, elements, quirks);
     }
 
     // Null for keys the format allows but the standard layout has no use for
@@ -179,7 +193,8 @@ final class MappingLine {
         } else {
             throw new Malformed(bad);
         }
-        return new Element(button, axis, targetHalf, source, index, sourceHalf, inverted, hatMask, key + ":" + value);
+        return new Element(button, axis, targetHalf, source, index, sourceHalf, inverted, hatMask, key,
+                key + ":" + value);
     }
 
     private static int number(String digits, String bad) throws Malformed {

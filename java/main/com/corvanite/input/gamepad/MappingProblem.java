@@ -15,7 +15,16 @@ public final class MappingProblem {
         /** A device that no built-in layout and no mapping line covers; it stays raw. */
         UNKNOWN_DEVICE,
         /** An element of a mapping line names a control the device does not have; that element is skipped. */
-        MISSING_CONTROL
+        MISSING_CONTROL,
+        /**
+         * Something the format's readers accept but that may be a slip: a key
+         * given twice in a line (the later element is used), or a device
+         * matched by the line of another version while lines for several
+         * versions exist (the one added first is used). Nothing is skipped.
+         */
+        QUIRK,
+        /** A file of mapping lines named by the environment could not be read; its lines are missing. */
+        UNREADABLE_FILE
     }
 
     private final Kind kind;

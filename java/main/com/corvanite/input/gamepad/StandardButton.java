@@ -6,6 +6,10 @@ package com.corvanite.input.gamepad;
  * (A on an Xbox-style pad, cross on others), {@link #EAST} the right one, and
  * so on. The d-pad is always four buttons, whether the controller reports
  * buttons, a hat switch or axes for it.
+ *
+ * <p>{@link #A}, {@link #B}, {@link #X} and {@link #Y} name the face buttons
+ * by the labels an Xbox-style pad prints on them, by position: on a pad
+ * labelled otherwise, {@code A} is still the bottom one.
  */
 public enum StandardButton {
     /** The bottom face button. */
@@ -38,6 +42,15 @@ public enum StandardButton {
     DPAD_LEFT("dpleft"),
     /** The d-pad pushed right. */
     DPAD_RIGHT("dpright");
+
+    /** The bottom face button, labelled A on an Xbox-style pad: the same constant as {@link #SOUTH}. */
+    public static final StandardButton A = SOUTH;
+    /** The right face button, labelled B on an Xbox-style pad: the same constant as {@link #EAST}. */
+    public static final StandardButton B = EAST;
+    /** The left face button, labelled X on an Xbox-style pad: the same constant as {@link #WEST}. */
+    public static final StandardButton X = WEST;
+    /** The top face button, labelled Y on an Xbox-style pad: the same constant as {@link #NORTH}. */
+    public static final StandardButton Y = NORTH;
 
     // values() copies its array on every call; events index this one instead.
     static final StandardButton[] ALL = values();

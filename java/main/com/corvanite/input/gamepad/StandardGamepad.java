@@ -9,6 +9,18 @@ package com.corvanite.input.gamepad;
  * <p>A controller without a mapping ({@link #isMapped()} false) reads as
  * released and centred here; its raw view works as always.
  *
+ * <h2>Dead zones</h2>
+ * A stick at rest rarely reports exactly its centre, nor a released trigger
+ * exactly 0. {@link #axis} therefore reads each stick through a radial dead
+ * zone and each trigger through a threshold: inside it the value is exactly
+ * 0, and outside it the rest of the travel is stretched so that full
+ * deflection still reads 1. The defaults are XInput's documented ones (left
+ * stick {@value #DEFAULT_LEFT_STICK_DEAD_ZONE}, that is 7849 of 32767, right
+ * stick 8689 of 32767, triggers 30 of 255) on every platform; change them
+ * with {@link #setDeadZone} (or {@link StandardGamepads#setDeadZone} for
+ * every pad). {@link #axisWithoutDeadZone} reads the value before it, and
+ * the listeners hear the values after it.
+ *
  * <h2>Per frame</h2>
  * {@link #pressedThisFrame} and {@link #releasedThisFrame} tell whether a
  * button went down or up since the frame began, even when it went back
@@ -28,6 +40,13 @@ package com.corvanite.input.gamepad;
  * {@link NativeGamepad}.
  */
 public final class StandardGamepad {
+    /** The left stick's default dead zone: 7849 of 32767, XInput's documented value. */
+    public static final float DEFAULT_LEFT_STICK_DEAD_ZONE = 7849f / 32767f;
+    /** The right stick's default dead zone: 8689 of 32767, XInput's documented value. */
+    public static final float DEFAULT_RIGHT_STICK_DEAD_ZONE = 8689f / 32767f;
+    /** The triggers' default threshold: 30 of 255, XInput's documented value. */
+    public static final float DEFAULT_TRIGGER_THRESHOLD = 30f / 255f;
+
     private final int deviceID;
     private final String name;
     private final GamepadIdentity identity;
@@ -36,7 +55,10 @@ public final class StandardGamepad {
     // Per binding: what it gives now.
     private final float[] contribution;
     private final boolean[] active;
+    // Mapped values, then after the dead zones; dead zones by axis (both axes of a stick hold its own).
+    private final float[] mapped = new float[StandardAxis.ALL.length];
     private final float[] axes = new float[StandardAxis.ALL.length];
+    private final float[] deadZones = defaultDeadZones();
     private int held, pressedInFrame, releasedInFrame;
     private boolean attached = true;
 
@@ -85,6 +107,16 @@ public final class StandardGamepad {
      */
     public boolean isMapped() {
         return mapping != null;
+    }
+
+    /**
+     * The name of the mapping, as the format's readers show it.
+     *
+     * @return the mapping line's name, or the device's name for a built-in
+     *     layout (and for a line named "*"); empty when unmapped
+     */
+    public String mappingName() {
+        return mapping == null ? "" : mapping.name == null ? name : mapping.name;
     }
 
     /**
@@ -137,13 +169,76 @@ public final class StandardGamepad {
     }
 
     /**
-     * An axis now.
+     * An axis now, after its dead zone: exactly 0 for a stick at rest.
      *
      * @param axis the axis
      * @return a stick axis in [-1, 1] (y down), a trigger in [0, 1]
      */
     public float axis(StandardAxis axis) {
         return axes[axis.ordinal()];
+    }
+
+    /**
+     * An axis now as the mapping gives it, before the dead zone.
+     *
+     * @param axis the axis
+     * @return a stick axis in [-1, 1] (y down), a trigger in [0, 1]
+     */
+    public float axisWithoutDeadZone(StandardAxis axis) {
+        return mapped[axis.ordinal()];
+    }
+
+    /**
+     * The dead zone that {@link #axis} reads an axis through.
+     *
+     * @param axis a stick axis for its stick's radial dead zone, a trigger for its threshold
+     * @return the dead zone, as a fraction of full deflection
+     */
+    public float deadZone(StandardAxis axis) {
+        return deadZones[axis.ordinal()];
+    }
+
+    /**
+     * Sets a dead zone: for a stick axis the radial dead zone of its whole
+     * stick (both of its axes), for a trigger its threshold. {@link #axis}
+     * reads 0 inside it and stretches the rest of the travel onto the whole
+     * range; 0 turns it off. Listeners hear the axes that change by it.
+     *
+     * @param axis which stick or trigger
+     * @param deadZone the dead zone as a fraction of full deflection, in [0, 1)
+     * @throws IllegalArgumentException if {@code deadZone} is outside [0, 1)
+     */
+    public void setDeadZone(StandardAxis axis, float deadZone) {
+        checkDeadZone(deadZone);
+        int index = axis.ordinal();
+        deadZones[index] = deadZone;
+        if (!axis.isTrigger()) {
+            deadZones[partner(index)] = deadZone;
+        }
+        if (mapping != null) {
+            filter(index);
+        }
+    }
+
+    static void checkDeadZone(float deadZone) {
+        if (!(deadZone >= 0f && deadZone < 1f)) {
+            throw new IllegalArgumentException("a dead zone is in [0, 1), not " + deadZone);
+        }
+    }
+
+    static float[] defaultDeadZones() {
+        float[] zones = new float[StandardAxis.ALL.length];
+        zones[StandardAxis.LEFT_X.ordinal()] = DEFAULT_LEFT_STICK_DEAD_ZONE;
+        zones[StandardAxis.LEFT_Y.ordinal()] = DEFAULT_LEFT_STICK_DEAD_ZONE;
+        zones[StandardAxis.RIGHT_X.ordinal()] = DEFAULT_RIGHT_STICK_DEAD_ZONE;
+        zones[StandardAxis.RIGHT_Y.ordinal()] = DEFAULT_RIGHT_STICK_DEAD_ZONE;
+        zones[StandardAxis.LEFT_TRIGGER.ordinal()] = DEFAULT_TRIGGER_THRESHOLD;
+        zones[StandardAxis.RIGHT_TRIGGER.ordinal()] = DEFAULT_TRIGGER_THRESHOLD;
+        return zones;
+    }
+
+    void setDeadZones(float[] zones) {
+        System.arraycopy(zones, 0, deadZones, 0, deadZones.length);
     }
 
     /**
@@ -229,12 +324,21 @@ public final class StandardGamepad {
             int b = bindings[i];
             float x = mapping.scale[b] * value + mapping.offset[b];
             float t = (x - mapping.inFrom[b]) / (mapping.inTo[b] - mapping.inFrom[b]);
+            byte mode = mapping.mode[b];
+            // The other half of a half-axis source gives nothing at all.
+            boolean outside = mode == Mapping.HALF && (t < 0f || t > 1f);
             t = t < 0f ? 0f : t > 1f ? 1f : t;
             if (mapping.toAxis[b]) {
-                contribution[b] = mapping.outFrom[b] + t * (mapping.outTo[b] - mapping.outFrom[b]);
+                if (outside) {
+                    contribution[b] = 0f;
+                } else if (mode == Mapping.DIGITAL) {
+                    contribution[b] = t > 0.5f ? mapping.outTo[b] : 0f;
+                } else {
+                    contribution[b] = mapping.outFrom[b] + t * (mapping.outTo[b] - mapping.outFrom[b]);
+                }
                 refreshAxis(mapping.target[b]);
             } else {
-                active[b] = t > 0.5f;
+                active[b] = !outside && t > 0.5f;
                 refreshButton(mapping.target[b]);
             }
         }
@@ -266,16 +370,57 @@ public final class StandardGamepad {
 
     private void refreshAxis(int index) {
         int[] bindings = mapping.ofAxis[index];
-        float sum = 0f;
-        for (int i = 0; i < bindings.length; i++) {
-            sum += contribution[bindings[i]];
+        float first = 0f;
+        for (int i = 0; i < bindings.length && first == 0f; i++) {
+            first = contribution[bindings[i]];
         }
         StandardAxis axis = StandardAxis.ALL[index];
-        float value = sum < axis.min() ? axis.min() : sum > 1f ? 1f : sum;
+        float value = first < axis.min() ? axis.min() : first > 1f ? 1f : first;
+        if (value != mapped[index]) {
+            mapped[index] = value;
+            filter(index);
+        }
+    }
+
+    // The other axis of the same stick: LEFT_X with LEFT_Y, RIGHT_X with RIGHT_Y.
+    private static int partner(int index) {
+        return index ^ 1;
+    }
+
+    /** Brings the value after the dead zone up to date for an axis (and its stick's other axis). */
+    private void filter(int index) {
+        StandardAxis axis = StandardAxis.ALL[index];
+        float zone = deadZones[index];
+        if (axis.isTrigger()) {
+            float v = mapped[index];
+            publish(index, v <= zone ? 0f : Math.min(1f, (v - zone) / (1f - zone)));
+            return;
+        }
+        int x = index & ~1;
+        int y = x + 1;
+        float vx = mapped[x];
+        float vy = mapped[y];
+        float magnitude = (float) Math.sqrt(vx * vx + vy * vy);
+        if (magnitude <= zone) {
+            publish(x, 0f);
+            publish(y, 0f);
+            return;
+        }
+        // Stretch what is left of the radius onto the whole of it; a corner of a square stick stays at its corner.
+        float stretch = (magnitude - zone) / (1f - zone) / magnitude;
+        publish(x, clampStick(vx * stretch));
+        publish(y, clampStick(vy * stretch));
+    }
+
+    private static float clampStick(float v) {
+        return v < -1f ? -1f : v > 1f ? 1f : v;
+    }
+
+    private void publish(int index, float value) {
         float last = axes[index];
         if (value != last) {
             axes[index] = value;
-            owner.axisChanged(this, axis, value, last);
+            owner.axisChanged(this, StandardAxis.ALL[index], value, last);
         }
     }
 }

@@ -3,6 +3,7 @@ package com.corvanite.input.gamepad;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
+import java.util.Map;
 
 /**
  * The standard layout for every attached controller: a raw
@@ -20,10 +21,16 @@ import java.util.List;
  * }
  * }</pre>
  *
- * <p>Where a device's layout comes from, in this order: a line of the
- * database for its GUID; XInput's fixed layout on Windows; on Linux the codes
- * of drivers that follow the kernel's gamepad layout. Anything else stays
- * raw, reported in {@link #problems()}.
+ * <p>Where a device's layout comes from, in this order: a mapping line for
+ * its GUID; XInput's fixed layout on Windows; on Linux the codes of drivers
+ * that follow the kernel's gamepad layout. Anything else stays raw, reported
+ * in {@link #problems()}. The mapping lines are, from the bottom up, the table
+ * shipped in the jar for the common pads, the application's
+ * {@link MappingDatabase}, and the lines that the environment variables
+ * {@code SDL_GAMECONTROLLERCONFIG_FILE} (a file) and
+ * {@code SDL_GAMECONTROLLERCONFIG} (lines), which launchers set for games,
+ * named when the registry was made: a line for a GUID replaces the ones
+ * below it.
  *
  * <h2>Registered late</h2>
  * As with {@link Gamepads}, when it is registered does not matter: added with
@@ -57,7 +64,9 @@ public final class StandardGamepads extends LateRegistry implements GamepadListe
     private static final StandardGamepadListener[] NO_LISTENERS = new StandardGamepadListener[0];
 
     private final MappingDatabase database;
+    private final MappingDatabase environment;
     private final DeviceInfo info;
+    private final float[] deadZones = StandardGamepad.defaultDeadZones();
     private final ArrayList<StandardGamepad> attached = new ArrayList<>();
     private final List<StandardGamepad> view = Collections.unmodifiableList(attached);
     private final ArrayList<MappingProblem> problems = new ArrayList<>();
@@ -66,26 +75,58 @@ public final class StandardGamepads extends LateRegistry implements GamepadListe
     private volatile StandardGamepadListener[] listeners = NO_LISTENERS;
 
     /**
-     * A registry that maps devices with a database; add it with
-     * {@link NativeGamepad#addListener}.
+     * A registry that maps devices with the shipped table, the application's
+     * lines on top and the environment's lines on top of those; add it with
+     * {@link NativeGamepad#addListener}. The environment variables are read
+     * here; problems of their lines are in {@link #problems()}.
      *
-     * @param database the mapping lines to use; null for none, only the built-in layouts
+     * @param database the application's mapping lines; null for none
      */
     public StandardGamepads(MappingDatabase database) {
-        this(database, DeviceInfo.platform());
+        this(database, DeviceInfo.platform(), MappingTables.shipped(), System.getenv());
     }
 
+    /** Without the shipped table and the environment: only {@code database} and the built-in layouts. */
     StandardGamepads(MappingDatabase database, DeviceInfo info) {
+        this(database, info, null, Collections.<String, String>emptyMap());
+    }
+
+    StandardGamepads(MappingDatabase database, DeviceInfo info, MappingDatabase shipped,
+            Map<String, String> environmentVariables) {
         this.database = database;
         this.info = info;
-        this.mapper = new Mapper(info, database, problems);
+        this.environment = MappingTables.environment(environmentVariables, problems);
+        problems.addAll(environment.problems());
+        // Lines replace those below them; the fallback for another version is
+        // the line added first: the shipped ones, then the environment's
+        // (read at start), then the application's.
+        List<MappingDatabase> byPriority = new ArrayList<>(3);
+        List<MappingDatabase> byAge = new ArrayList<>(3);
+        if (environment.size() > 0) {
+            byPriority.add(environment);
+        }
+        if (database != null) {
+            byPriority.add(database);
+        }
+        if (shipped != null) {
+            byPriority.add(shipped);
+            byAge.add(shipped);
+        }
+        if (environment.size() > 0) {
+            byAge.add(environment);
+        }
+        if (database != null) {
+            byAge.add(database);
+        }
+        this.mapper = new Mapper(info, byPriority, byAge, problems);
     }
 
     /**
      * Creates a registry and adds it as a listener of {@link NativeGamepad}.
      * Never throws for a missing native library: the registry then has no pads.
      *
-     * @param database the mapping lines to use; null for none, only the built-in layouts
+     * @param database the application's mapping lines; null for none (the
+     *     shipped table and the environment's lines still apply)
      * @return the registry
      */
     public static StandardGamepads register(MappingDatabase database) {
@@ -95,12 +136,52 @@ public final class StandardGamepads extends LateRegistry implements GamepadListe
     }
 
     /**
-     * The database devices are mapped with.
+     * Creates a registry with no lines of the application's own: the shipped
+     * table and the environment's lines; adds it as a listener of
+     * {@link NativeGamepad}.
+     *
+     * @return the registry
+     */
+    public static StandardGamepads register() {
+        return register(null);
+    }
+
+    /**
+     * The application's database that devices are mapped with.
      *
      * @return the database; null when there is none
      */
     public MappingDatabase database() {
         return database;
+    }
+
+    /**
+     * The lines that {@code SDL_GAMECONTROLLERCONFIG_FILE} and
+     * {@code SDL_GAMECONTROLLERCONFIG} named when this registry was made.
+     *
+     * @return them; empty when the variables are not set
+     */
+    public MappingDatabase environmentMappings() {
+        return environment;
+    }
+
+    /**
+     * Sets a dead zone for every pad, attached now or later; see
+     * {@link StandardGamepad#setDeadZone}.
+     *
+     * @param axis a stick axis for its stick's radial dead zone, a trigger for its threshold
+     * @param deadZone the dead zone as a fraction of full deflection, in [0, 1)
+     * @throws IllegalArgumentException if {@code deadZone} is outside [0, 1)
+     */
+    public void setDeadZone(StandardAxis axis, float deadZone) {
+        StandardGamepad.checkDeadZone(deadZone);
+        deadZones[axis.ordinal()] = deadZone;
+        if (!axis.isTrigger()) {
+            deadZones[axis.ordinal() ^ 1] = deadZone;
+        }
+        for (int i = 0, n = attached.size(); i < n; i++) {
+            attached.get(i).setDeadZone(axis, deadZone);
+        }
     }
 
     /**
@@ -234,6 +315,7 @@ public final class StandardGamepads extends LateRegistry implements GamepadListe
         }
         StandardGamepad pad = new StandardGamepad(deviceID, name, new GamepadIdentity(guid, freeIndex(guid)),
                 mapping, this);
+        pad.setDeadZones(deadZones);
         attached.add(pad);
         Throwable failure = null;
         for (StandardGamepadListener listener : listeners) {

@@ -16,7 +16,9 @@ class GamepadIdentityTest {
         "0x0005, 0x054c, 0x05c4, 0x8111, Bluetooth pad,        050000004c050000c405000011810000",
         "0x0003, 0x1234, 0x5678, 0x0000, HID pad,              03000000341200007856000000000000",
         "0x0019, 0x0000, 0x0000, 0x0000, Pad,                  19000000506164000000000000000000",
-        "0x0003, 0x0000, 0x0000, 0x0007, A Very Long Pad Name, 03000000412056657279204c6f6e6720",
+        "0x0003, 0x0000, 0x0000, 0x0007, A Very Long Pad Name, 03000000412056657279204c6f6e6700",
+        // As measured on the community's reader: 11 bytes of the name and a 0 (its name checksum aside).
+        "0x0006, 0x0000, 0x0000, 0x0000, Virtual Joystick With A Long Name, 060000005669727475616c204a6f7900",
     })
     void guidHoldsBusVendorProductAndVersionOrTheNameWithoutAVendor(
             String bus, String vendor, String product, String version, String name, String guid) {

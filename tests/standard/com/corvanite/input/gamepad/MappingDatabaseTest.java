@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.corvanite.input.gamepad.ScriptedPads.Control;
 import com.corvanite.input.gamepad.ScriptedPads.Pad;
+import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.StringReader;
 import java.nio.charset.StandardCharsets;
@@ -60,6 +61,19 @@ class MappingDatabaseTest {
         "-leftx:h0.8,+leftx:h0.2 | a10=1 a10=0        | ''",
         "dpleft:h0.8,dpup:h0.1 | a10=-1 a11=-1        | DPAD_UP DPAD_LEFT",
         "dpdown:h0.4,a:b0,x:b0 | a11=1 k120+          | SOUTH WEST DPAD_DOWN",
+        // A half-axis source gives nothing while its axis is in the other half.
+        "leftx:+a0             | a00=0.75             | LEFT_X=0.5",
+        "leftx:+a0             | a00=-0.5             | ''",
+        "righttrigger:-a2~     | a02=0.5              | ''",
+        "b:+a2                 | a02=-1               | ''",
+        // A hat direction used as an axis gives its full value while pressed, 0 otherwise.
+        "leftx:h0.2            | a10=1                | LEFT_X=1.0",
+        "leftx:h0.2            | a10=1 a10=0          | ''",
+        "leftx:h0.2            | a10=-1               | ''",
+        "-lefty:h0.1           | a11=-1               | LEFT_Y=-1.0",
+        "lefttrigger:h0.4      | a11=1                | LEFT_TRIGGER=1.0",
+        // Of two bindings of one axis, the first that gives something counts.
+        "+rightx:b3,-rightx:b4 | k123+ k124+          | RIGHT_X=1.0",
     })
     void sourcesFollowTheLinesNumberingAndForms(String elements, String actions, String expected) {
         FakeDevices devices = new FakeDevices(DeviceInfo.EVDEV);
@@ -99,7 +113,6 @@ class MappingDatabaseTest {
             {GUID + ",Half Button,a:+b0,platform:Linux,", "\"a:+b0\": expected bN"},
             {GUID + ",No Index,a:b,platform:Linux,", "\"a:b\": expected bN"},
             {GUID + ",Hat Mask,dpup:h0.3,platform:Linux,", "a hat mask is 1, 2, 4 or 8"},
-            {GUID + ",Twice,a:b0,a:b1,platform:Linux,", "\"a\" appears twice"},
             {GUID + ",Half Trigger,+lefttrigger:a2,platform:Linux,", "only a stick axis has halves"},
         };
         StringBuilder text = new StringBuilder();
@@ -120,6 +133,43 @@ class MappingDatabaseTest {
         assertEquals(1, database.size()); // the good lines are all one
         database.clearProblems();
         assertTrue(database.problems().isEmpty());
+    }
+
+    @Test
+    void aKeyGivenTwiceIsReportedAndTheLaterElementIsUsed() {
+        MappingDatabase database = new MappingDatabase();
+        assertEquals(1, database.add(GUID + ",Twice,a:b0,b:b2,a:b1,platform:Mac OS X,platform:Linux,"));
+        assertEquals("[QUIRK: added line 1: \"a\" appears twice; the later \"a:b1\" is used; the line is used,"
+                + " QUIRK: added line 1: \"platform\" appears twice; the later \"platform:Linux\" is used;"
+                + " the line is used]", database.problems().toString());
+
+        FakeDevices devices = new FakeDevices(DeviceInfo.EVDEV);
+        StandardGamepads pads = new StandardGamepads(database, devices);
+        devices.attach(pads, 1, generic());
+        FakeDevices.press(pads, 1, 1, true); // 0x120, the line's b0
+        assertEquals("", reading(pads.get(1)));
+        FakeDevices.press(pads, 1, 2, true); // b1
+        FakeDevices.press(pads, 1, 3, true); // b2
+        assertEquals("SOUTH EAST", reading(pads.get(1)));
+    }
+
+    @Test
+    void aFileWithBytesThatAreNotUtf8LosesNoLine(@TempDir Path folder) throws IOException {
+        Path file = folder.resolve("community.txt");
+        ByteArrayOutputStream text = new ByteArrayOutputStream();
+        text.write((GUID + ",Pad \u00e9 ").getBytes(StandardCharsets.UTF_8));
+        text.write(0xff); // no UTF-8 text has this byte
+        text.write(",a:b0,platform:Linux,\n03000000aa0b0000cc0d000002000000,After,a:b1,platform:Linux,\n"
+                .getBytes(StandardCharsets.UTF_8));
+        Files.write(file, text.toByteArray());
+
+        MappingDatabase database = new MappingDatabase();
+        assertEquals(2, database.load(file));
+        assertEquals("[]", database.problems().toString());
+        FakeDevices devices = new FakeDevices(DeviceInfo.EVDEV);
+        StandardGamepads pads = new StandardGamepads(database, devices);
+        devices.attach(pads, 1, generic());
+        assertEquals("Pad \u00e9 \ufffd", pads.get(1).mappingName());
     }
 
     @Test
@@ -180,16 +230,38 @@ class MappingDatabaseTest {
         assertEquals("mapping line added line 3 (\"Pad\")", pads.get(3).mappingSource());
         // Without a vendor the version is not in the GUID at all, so it matches too.
         assertEquals("mapping line added line 3 (\"Pad\")", pads.get(4).mappingSource());
-        assertEquals("[] []", database.problems() + " " + pads.problems());
+        assertEquals("[]", database.problems().toString());
+        // Version 1 has no line of its own, and the two candidates map differently: worth a word.
+        assertEquals("[QUIRK: device 1 \"Generic Pad\" (03000000aa0b0000cc0d000001000000): no line for its version;"
+                + " of the lines for other versions (added line 1, added line 2) the one added first, added line 1,"
+                + " is used]", pads.problems().toString());
     }
 
-    /** Without a line for every version, the fallback is the line read last, whatever its version. */
-    @ParameterizedTest(name = "version {0}, then {1}: {2} for version 9")
+    @Test
+    void aLineWithTheNameChecksumFindsAPadWithoutVendorByItsName() {
+        // As the community's reader prints the GUID of such a pad: bus 6, its name checksum, 11 bytes of the name.
+        MappingDatabase database = new MappingDatabase();
+        database.add("0600075d5669727475616c204a6f7900,*,a:b0,platform:Linux,");
+        FakeDevices devices = new FakeDevices(DeviceInfo.EVDEV);
+        StandardGamepads pads = new StandardGamepads(database, devices);
+        FakeDevices.Device any = generic();
+        devices.attach(pads, 1, new FakeDevices.Device("Virtual Joystick With A Long Name", 6, 0, 0, 0,
+                any.buttons, any.axes));
+        assertEquals("060000005669727475616c204a6f7900", pads.get(1).identity().guid());
+        assertEquals("mapping line added line 1 (\"*\")", pads.get(1).mappingSource());
+        // A line named "*" shows the device's own name.
+        assertEquals("Virtual Joystick With A Long Name", pads.get(1).mappingName());
+    }
+
+    /** Among lines for other versions, the fallback is the line added first, whatever its version. */
+    @ParameterizedTest(name = "version {0}, then {1}: {2} for version 1")
     @CsvSource({
-        "2, 7, Version 7",
-        "7, 2, Version 2",
+        "2, 3, Version 2",
+        "3, 2, Version 3",
+        "0, 2, Version 0",
+        "2, 0, Version 2",
     })
-    void amongLinesForOneVersionEachTheLastReadIsTheFallback(int first, int second, String used) {
+    void amongLinesForOtherVersionsTheFirstAddedIsTheFallback(int first, int second, String used) {
         MappingDatabase database = new MappingDatabase();
         for (int version : new int[] {first, second}) {
             database.add(String.format("03000000aa0b0000cc0d0000%02x000000,Version %d,a:b0,platform:Linux,",
@@ -198,9 +270,9 @@ class MappingDatabaseTest {
         FakeDevices devices = new FakeDevices(DeviceInfo.EVDEV);
         StandardGamepads pads = new StandardGamepads(database, devices);
         FakeDevices.Device any = generic();
-        devices.attach(pads, 1, new FakeDevices.Device("Generic Pad", 3, 0x0baa, 0x0dcc, 9, any.buttons, any.axes));
+        devices.attach(pads, 1, new FakeDevices.Device("Generic Pad", 3, 0x0baa, 0x0dcc, 1, any.buttons, any.axes));
 
-        assertEquals("mapping line added line 2 (\"" + used + "\")", pads.get(1).mappingSource());
+        assertEquals("mapping line added line 1 (\"" + used + "\")", pads.get(1).mappingSource());
         assertEquals("[] []", database.problems() + " " + pads.problems());
     }
 
@@ -295,8 +367,9 @@ class MappingDatabaseTest {
             }
         }
         for (StandardAxis axis : StandardAxis.values()) {
-            if (pad.axis(axis) != 0f) {
-                parts.add(axis + "=" + pad.axis(axis));
+            float value = pad.axisWithoutDeadZone(axis);
+            if (value != 0f) {
+                parts.add(axis + "=" + value);
             }
         }
         return String.join(" ", parts);

@@ -66,7 +66,12 @@ final class ScriptedPads {
         StandardGamepads registry() {
             MappingDatabase database = new MappingDatabase();
             database.add(lines);
-            return new StandardGamepads(database, devices);
+            StandardGamepads pads = new StandardGamepads(database, devices);
+            // These pads read their mapping as it is; the dead zones have tests of their own.
+            for (StandardAxis axis : StandardAxis.values()) {
+                pads.setDeadZone(axis, 0f);
+            }
+            return pads;
         }
 
         void attach(StandardGamepads to, int deviceID) {
@@ -144,7 +149,8 @@ final class ScriptedPads {
                 new FakeDevices.Device("Scripted Pad", 3, 0x045e, 0x028e, 0x0114, buttons, axes), "");
         pad.hatX = 0x10 | hat;
         pad.hatY = 0x11 | hat;
-        pad.code(Control.A, 0x130).code(Control.B, 0x131).code(Control.X, 0x134).code(Control.Y, 0x133)
+        // An Xbox 360 layout: the driver sends the left face button (X) as 0x133, the top one (Y) as 0x134.
+        pad.code(Control.A, 0x130).code(Control.B, 0x131).code(Control.X, 0x133).code(Control.Y, 0x134)
                 .code(Control.LB, 0x136).code(Control.RB, 0x137).code(Control.BACK, 0x13a).code(Control.START, 0x13b)
                 .code(Control.LS, 0x13d).code(Control.RS, 0x13e)
                 .code(Control.LX, 0x00).code(Control.LY, 0x01).code(Control.LT, 0x02)

@@ -2,6 +2,7 @@ package com.corvanite.input.gamepad;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.corvanite.input.gamepad.ScriptedPads.Control;
@@ -14,6 +15,7 @@ import java.util.Set;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.MethodSource;
 
 /** The same physical pad reads the same standard controls on every backend's conventions. */
@@ -155,6 +157,118 @@ class StandardLayoutTest {
         assertFalse(view.has(StandardAxis.RIGHT_X));
         assertFalse(pads.get(2).has(StandardButton.SOUTH));
         assertFalse(pads.get(2).has(StandardAxis.LEFT_X));
+    }
+
+    /**
+     * Without a line, the kernel's codes as each kind of driver sends them
+     * (capability sets of the real drivers): by label on an Xbox 360 layout,
+     * by position where the triggers are also buttons, in a row from
+     * BTN_SOUTH where BTN_C and BTN_Z are there too.
+     */
+    @ParameterizedTest(name = "{0} key 0x{1}")
+    @CsvSource({
+        "Xbox 360,    133, WEST",
+        "Xbox 360,    134, NORTH",
+        "F310,        133, WEST",
+        "DualShock 4, 133, NORTH",
+        "DualShock 4, 134, WEST",
+        "Switch Pro,  132, WEST",
+        "Switch Pro,  133, NORTH",
+        "Switch Pro,  134, LEFT_SHOULDER",
+        "Switch Pro,  135, RIGHT_SHOULDER",
+        "Switch Pro,  136, LEFT_TRIGGER=1.0",
+        "Switch Pro,  137, RIGHT_TRIGGER=1.0",
+        "Switch Pro,  138, BACK",
+        "Switch Pro,  139, START",
+        "Switch Pro,  13a, LEFT_STICK",
+        "Switch Pro,  13b, RIGHT_STICK",
+        "Switch Pro,  13c, GUIDE",
+    })
+    void theKernelLayoutReadsEachDriversFaceButtonsAsItSendsThem(String pad, String key, String expected) {
+        int[] xpad = {0x130, 0x131, 0x133, 0x134, 0x136, 0x137, 0x13a, 0x13b, 0x13c, 0x13d, 0x13e};
+        int[] xpadAxes = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x10 | DeviceInfo.HAT, 0x11 | DeviceInfo.HAT};
+        int[] sony = {0x130, 0x131, 0x133, 0x134, 0x136, 0x137, 0x138, 0x139, 0x13a, 0x13b, 0x13c, 0x13d, 0x13e};
+        int[] nintendo = {0x130, 0x131, 0x132, 0x133, 0x134, 0x135, 0x136, 0x137, 0x138, 0x139, 0x13a, 0x13b,
+            0x13c, 0x13d, 0x13e, 0x13f};
+        int[] nintendoAxes = {0x00, 0x01, 0x03, 0x04, 0x10 | DeviceInfo.HAT, 0x11 | DeviceInfo.HAT};
+        FakeDevices.Device device;
+        switch (pad) {
+            case "Xbox 360":
+                device = new FakeDevices.Device("Microsoft X-Box 360 pad", 3, 0x045e, 0x028e, 0x0114, xpad, xpadAxes);
+                break;
+            case "F310":
+                device = new FakeDevices.Device("Logitech Gamepad F310", 3, 0x046d, 0xc21d, 0x4014, xpad, xpadAxes);
+                break;
+            case "DualShock 4":
+                device = new FakeDevices.Device("Sony Interactive Entertainment Wireless Controller", 3, 0x054c,
+                        0x09cc, 0x8111, sony, xpadAxes);
+                break;
+            default:
+                device = new FakeDevices.Device("Nintendo Switch Pro Controller", 5, 0x057e, 0x2009, 0x0001,
+                        nintendo, nintendoAxes);
+        }
+        FakeDevices devices = new FakeDevices(DeviceInfo.EVDEV);
+        StandardGamepads pads = new StandardGamepads(null, devices);
+        devices.attach(pads, 1, device);
+        assertEquals("kernel gamepad layout", pads.get(1).mappingSource());
+        assertEquals(device.name, pads.get(1).mappingName());
+        FakeDevices.press(pads, 1, device.button(Integer.parseInt(key, 16)), true);
+        assertEquals(expected, MappingDatabaseTest.reading(pads.get(1)));
+    }
+
+    @Test
+    void sticksRestAtExactlyZeroInsideTheirDeadZoneAndStillReachFullDeflection() {
+        Pad pad = ScriptedPads.xinput();
+        StandardGamepads pads = new StandardGamepads(null, pad.devices);
+        StandardRecorder recorder = new StandardRecorder();
+        pads.addListener(recorder);
+        pad.attach(pads, ID);
+        StandardGamepad view = pads.get(ID);
+        assertEquals(StandardGamepad.DEFAULT_LEFT_STICK_DEAD_ZONE, view.deadZone(StandardAxis.LEFT_Y));
+        assertEquals(8689f / 32767f, view.deadZone(StandardAxis.RIGHT_X));
+        assertEquals(30f / 255f, view.deadZone(StandardAxis.RIGHT_TRIGGER));
+        assertEquals(StandardButton.SOUTH, StandardButton.A);
+        assertEquals(StandardButton.NORTH, StandardButton.Y);
+
+        // A resting stick that reports 2000 of 32767, and a trigger resting at 20 of 255: no events at all.
+        pad.move(pads, ID, Control.LX, 2000f / 32767f);
+        pad.move(pads, ID, Control.LT, 20f / 255f);
+        assertEquals(0f, view.axis(StandardAxis.LEFT_X));
+        assertEquals(0f, view.axis(StandardAxis.LEFT_TRIGGER));
+        assertEquals(2000f / 32767f, view.axisWithoutDeadZone(StandardAxis.LEFT_X), 1e-6f);
+        assertEquals(Arrays.asList("attach 5"), recorder.log);
+
+        // Radial: two small deflections together leave it; the rest of the travel is stretched onto [0, 1].
+        float zone = StandardGamepad.DEFAULT_LEFT_STICK_DEAD_ZONE;
+        pad.move(pads, ID, Control.LY, 0.2f);
+        pad.move(pads, ID, Control.LX, 0.2f);
+        float magnitude = (float) Math.sqrt(0.08);
+        float stretched = 0.2f * (magnitude - zone) / (1f - zone) / magnitude;
+        assertEquals(stretched, view.axis(StandardAxis.LEFT_X), 1e-6f);
+        assertEquals(stretched, view.axis(StandardAxis.LEFT_Y), 1e-6f);
+        pad.move(pads, ID, Control.LY, 0f);
+        pad.move(pads, ID, Control.LX, -1f);
+        assertEquals(-1f, view.axis(StandardAxis.LEFT_X));
+        assertEquals(0f, view.axis(StandardAxis.LEFT_Y));
+        pad.move(pads, ID, Control.RT, 1f);
+        assertEquals(1f, view.axis(StandardAxis.RIGHT_TRIGGER));
+        pad.move(pads, ID, Control.RT, 0.5f);
+        assertEquals((0.5f - 30f / 255f) / (1f - 30f / 255f), view.axis(StandardAxis.RIGHT_TRIGGER), 1e-6f);
+
+        // Set for one stick, both of its axes follow, and what changes by it is heard.
+        pad.move(pads, ID, Control.LX, 0.125f);
+        recorder.log.clear();
+        view.setDeadZone(StandardAxis.LEFT_Y, 0f);
+        assertEquals(0f, view.deadZone(StandardAxis.LEFT_X));
+        assertEquals(0.125f, view.axis(StandardAxis.LEFT_X));
+        assertEquals(Arrays.asList("axis LEFT_X 0.125 from 0.0"), recorder.log);
+        pads.setDeadZone(StandardAxis.LEFT_TRIGGER, 0.5f);
+        pad.devices.attach(pads, ID + 1, ScriptedPads.xinput().device);
+        assertEquals(0.5f, pads.get(ID + 1).deadZone(StandardAxis.LEFT_TRIGGER));
+        assertEquals(0.5f, view.deadZone(StandardAxis.LEFT_TRIGGER));
+        for (float bad : new float[] {-0.1f, 1f, Float.NaN}) {
+            assertThrows(IllegalArgumentException.class, () -> view.setDeadZone(StandardAxis.RIGHT_X, bad));
+        }
     }
 
     @Test

@@ -1,0 +1,81 @@
+package com.corvanite.input.gamepad;
+
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.Reader;
+import java.io.StringReader;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.List;
+import java.util.Map;
+
+/**
+ * The mapping lines a registry uses besides the application's own: the table
+ * shipped in the jar, underneath everything, and the lines that the
+ * environment variables of the community's convention name, on top.
+ */
+final class MappingTables {
+    /** Mapping lines, separated by line breaks. */
+    static final String CONFIG = "SDL_GAMECONTROLLERCONFIG";
+    /** The path of a file of mapping lines. */
+    static final String CONFIG_FILE = "SDL_GAMECONTROLLERCONFIG_FILE";
+
+    /** The resources of the shipped table, one per platform that needs one. */
+    static final String[] SHIPPED = {"mappings/linux.txt", "mappings/macos.txt"};
+
+    private MappingTables() {}
+
+    // Read once, on first use, and never changed afterwards.
+    private static final class Shipped {
+        static final MappingDatabase TABLE = readShipped();
+    }
+
+    /** The table shipped in the jar; it must not be changed. */
+    static MappingDatabase shipped() {
+        return Shipped.TABLE;
+    }
+
+    static MappingDatabase readShipped() {
+        MappingDatabase table = new MappingDatabase();
+        for (String resource : SHIPPED) {
+            InputStream in = MappingTables.class.getResourceAsStream(resource);
+            if (in == null) {
+                continue; // a jar built without that platform's table
+            }
+            try (Reader reader = MappingDatabase.lenientUtf8(in)) {
+                table.load(reader, "shipped " + resource);
+            } catch (IOException unreadable) {
+                table.clearProblems(); // a broken jar: whatever was read is still good
+            }
+        }
+        return table;
+    }
+
+    /**
+     * The lines the environment names, as one database: the file of
+     * {@value #CONFIG_FILE} first, then the lines of {@value #CONFIG} on top.
+     * A file that cannot be read is reported in {@code problems}.
+     */
+    static MappingDatabase environment(Map<String, String> environment, List<MappingProblem> problems) {
+        MappingDatabase lines = new MappingDatabase();
+        String file = environment.get(CONFIG_FILE);
+        if (file != null && !file.isEmpty()) {
+            try {
+                Path path = Paths.get(file);
+                lines.load(path);
+            } catch (IOException | RuntimeException unreadable) {
+                problems.add(new MappingProblem(MappingProblem.Kind.UNREADABLE_FILE, CONFIG_FILE + " names \""
+                        + file + "\", which cannot be read (" + unreadable + "); its lines are missing"));
+            }
+        }
+        String text = environment.get(CONFIG);
+        if (text != null && !text.isEmpty()) {
+            try {
+                lines.load(new StringReader(text), CONFIG);
+            } catch (IOException impossible) {
+                throw new AssertionError(impossible);
+            }
+        }
+        return lines;
+    }
+}
