@@ -14,10 +14,12 @@ class LinuxStandardTest extends BackendFixture {
     private static final int BTN_TL = 0x136, BTN_TR = 0x137, BTN_SELECT = 0x13a, BTN_MODE = 0x13c;
     private static final int BTN_THUMBL = 0x13d, BTN_THUMBR = 0x13e;
     private static final int ABS_RX = 0x03, ABS_RY = 0x04;
-    // Key codes and the XInput masks they stand for (the guide has none).
+    // Key codes and the XInput masks they stand for (the guide has none). Like
+    // the kernel's driver of these pads, it sends the buttons labelled X and Y
+    // (left and top) as 0x133 and 0x134, whose other names are BTN_NORTH and BTN_WEST.
     private static final int[][] KEYS = {
         {EvdevScript.BTN_SOUTH, XboxStyleScenario.A}, {EvdevScript.BTN_EAST, XboxStyleScenario.B},
-        {EvdevScript.BTN_NORTH, XboxStyleScenario.Y}, {EvdevScript.BTN_WEST, XboxStyleScenario.X},
+        {EvdevScript.BTN_NORTH, XboxStyleScenario.X}, {EvdevScript.BTN_WEST, XboxStyleScenario.Y},
         {BTN_TL, XboxStyleScenario.LEFT_SHOULDER}, {BTN_TR, XboxStyleScenario.RIGHT_SHOULDER},
         {BTN_SELECT, XboxStyleScenario.BACK}, {EvdevScript.BTN_START, XboxStyleScenario.START}, {BTN_MODE, 0},
         {BTN_THUMBL, XboxStyleScenario.LEFT_THUMB}, {BTN_THUMBR, XboxStyleScenario.RIGHT_THUMB},

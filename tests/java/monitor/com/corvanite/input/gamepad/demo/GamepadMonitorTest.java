@@ -232,11 +232,12 @@ class GamepadMonitorTest {
             }
         }
 
-        // XInput 1's left trigger is fully pulled, its right one a third.
+        // XInput 1's left trigger is fully pulled, its right one a third, which
+        // the standard view's threshold (30 of 255) brings down to about a quarter.
         int[] left = geometry.triggers.get("XInput 1#LEFT");
         int[] right = geometry.triggers.get("XInput 1#RIGHT");
         assertColour(image, DevicePanel.BAR, left[0] + left[2] - 3, left[1] + left[3] / 2, "left trigger");
-        assertColour(image, DevicePanel.BAR, right[0] + right[2] / 4, right[1] + right[3] / 2, "right trigger");
+        assertColour(image, DevicePanel.BAR, right[0] + right[2] / 5, right[1] + right[3] / 2, "right trigger");
         assertColour(image, DevicePanel.UNLIT, right[0] + right[2] / 2, right[1] + right[3] / 2, "right trigger rest");
     }
 

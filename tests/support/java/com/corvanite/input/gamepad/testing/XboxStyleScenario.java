@@ -103,7 +103,9 @@ public final class XboxStyleScenario {
                 assertEquals(wentDown, standard.pressedThisFrame(button), step.what + ": " + button + " this frame");
             }
             for (StandardAxis axis : StandardAxis.values()) {
-                assertEquals(step.axes[axis.ordinal()], standard.axis(axis), TOLERANCE, step.what + ": " + axis);
+                // The mapping's own value: the dead zones have tests of their own.
+                assertEquals(step.axes[axis.ordinal()], standard.axisWithoutDeadZone(axis), TOLERANCE,
+                        step.what + ": " + axis);
             }
             before = step.held;
         }
