@@ -1,0 +1,28 @@
+# Checks that LIBRARY needs no symbol version newer than glibc MAX and no
+# shared library but the C library and its loader, so that it loads on
+# every x86_64 system with that glibc or a later one.
+# Run with: cmake -DOBJDUMP=<objdump> -DLIBRARY=<file> -DMAX=2.17 -P check_glibc.cmake
+execute_process(COMMAND ${OBJDUMP} -T -p ${LIBRARY} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "GLIBC_[0-9.]+" versions "${listing}")
+list(REMOVE_DUPLICATES versions)
+set(newest 0)
+foreach(version IN LISTS versions)
+  string(REPLACE "GLIBC_" "" number ${version})
+  if(number VERSION_GREATER newest)
+    set(newest ${number})
+  endif()
+endforeach()
+if(newest VERSION_GREATER MAX)
+  message(FATAL_ERROR "${LIBRARY} needs glibc ${newest}, newer than ${MAX}: ${versions}")
+endif()
+string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${listing}")
+foreach(entry IN LISTS needed)
+  string(REGEX REPLACE "NEEDED +" "" name "${entry}")
+  if(NOT name MATCHES "^(libc\\.so\\.6|ld-linux-x86-64\\.so\\.2)$")
+    message(FATAL_ERROR "${LIBRARY} needs ${name}, which not every system has")
+  endif()
+endforeach()
+message(STATUS "${LIBRARY}: glibc ${newest} at most (${versions}); needs ${needed}")
