@@ -112,24 +112,10 @@ final class EvdevLayout extends PlatformLayout {
      */
     @Override
     Numbering numbering(int[] buttons, int[] axes) {
-        long[] keys = new long[Math.max(buttons.length, axes.length)];
-        int count = 0;
-        for (int i = 0; i < buttons.length; i++) {
-            int code = buttons[i];
-            if (code != UNKNOWN) {
-                long key = code >= BTN_JOYSTICK ? code - BTN_JOYSTICK : code + 0x10000L;
-                keys[count++] = key << 32 | i;
-            }
-        }
-        int[] lineButtons = sorted(keys, count);
-        count = 0;
-        for (int i = 0; i < axes.length; i++) {
-            int code = axes[i];
-            if (code != UNKNOWN && (code & DeviceInfo.HAT) == 0) {
-                keys[count++] = (long) (code & 0xFFFF) << 32 | i;
-            }
-        }
-        int[] lineAxes = sorted(keys, count);
+        int[] lineButtons = inKeyOrder(buttons, code -> code == UNKNOWN ? -1
+                : code >= BTN_JOYSTICK ? code - BTN_JOYSTICK : code + 0x10000L);
+        int[] lineAxes = inKeyOrder(axes, code -> code == UNKNOWN || (code & DeviceInfo.HAT) != 0 ? -1
+                : code & 0xFFFF);
         int hats = 0;
         int[] hatX = new int[axes.length];
         int[] hatY = new int[axes.length];

@@ -30,34 +30,18 @@ final class HidLayout extends PlatformLayout {
      */
     @Override
     Numbering numbering(int[] buttons, int[] axes) {
-        long[] keys = new long[Math.max(buttons.length, axes.length)];
-        int count = 0;
-        for (int i = 0; i < buttons.length; i++) {
-            int code = buttons[i];
-            if (code != UNKNOWN && isButton(code)) {
-                keys[count++] = (long) (code & 0xFFFF) << 32 | i;
-            }
-        }
-        int[] lineButtons = sorted(keys, count);
-        count = 0;
+        int[] lineButtons = inKeyOrder(buttons, code -> isButton(code) ? code & 0xFFFF : -1);
+        int[] lineAxes = inKeyOrder(axes, code -> isAxis(code) ? code & 0xFFFF : -1);
         int hats = 0;
         int[] hatX = new int[axes.length];
         int[] hatY = new int[axes.length];
         for (int i = 0; i < axes.length; i++) {
-            int code = axes[i];
-            if (code == UNKNOWN) {
-                continue;
-            }
-            if (isHat(code)) {
-                if ((code & DeviceInfo.HAT_VERTICAL) != 0) {
-                    hatX[hats] = i > 0 && isHat(axes[i - 1]) ? i - 1 : -1;
-                    hatY[hats++] = i;
-                }
-            } else if (isAxis(code)) {
-                keys[count++] = (long) (code & 0xFFFF) << 32 | i;
+            if (isHat(axes[i]) && (axes[i] & DeviceInfo.HAT_VERTICAL) != 0) {
+                hatX[hats] = i > 0 && isHat(axes[i - 1]) ? i - 1 : -1;
+                hatY[hats++] = i;
             }
         }
-        return new Numbering(lineButtons, sorted(keys, count), axisHats(hatX, hatY, hats), true);
+        return new Numbering(lineButtons, lineAxes, axisHats(hatX, hatY, hats), true);
     }
 
     // Buttons of the Button and Consumer pages, and the Generic Desktop d-pad, Start, Select and System Main Menu.

@@ -1,6 +1,7 @@
 package com.corvanite.input.gamepad;
 
 import java.util.Arrays;
+import java.util.function.IntToLongFunction;
 
 /**
  * What one backend's platform codes mean: the name its mapping lines carry,
@@ -80,13 +81,24 @@ abstract class PlatformLayout {
         return hats;
     }
 
-    /** The indexes in the low 32 bits of the sort keys, in key order. */
-    static int[] sorted(long[] keys, int count) {
-        long[] part = Arrays.copyOf(keys, count);
-        Arrays.sort(part);
+    /**
+     * The indexes of the controls whose code {@code key} gives a key (a
+     * negative one leaves the control out), in key order; ties keep our
+     * (enumeration) order.
+     */
+    static int[] inKeyOrder(int[] codes, IntToLongFunction key) {
+        long[] keys = new long[codes.length];
+        int count = 0;
+        for (int i = 0; i < codes.length; i++) {
+            long k = key.applyAsLong(codes[i]);
+            if (k >= 0) {
+                keys[count++] = k << 32 | i;
+            }
+        }
+        Arrays.sort(keys, 0, count);
         int[] order = new int[count];
         for (int i = 0; i < count; i++) {
-            order[i] = (int) part[i];
+            order[i] = (int) keys[i];
         }
         return order;
     }
