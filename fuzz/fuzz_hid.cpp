@@ -776,12 +776,12 @@ void runReaction(const PendingReaction<uint64_t> & reaction) {
 		return;
 	}
 	switch (reaction.action % REACT_COUNT) {
-	case REACT_RUN_LOOP: HidStandin_runLoopRunOnce(); break;
-	case REACT_RESTART: doShutdown(); doInit(); HidStandin_runLoopRunOnce(); break;
+	case REACT_RUN_LOOP: HidStandin_runManagerModesOnce(); break;
+	case REACT_RESTART: doShutdown(); doInit(); HidStandin_runManagerModesOnce(); break;
 	case REACT_UNPLUG: unplug(pickDevice(reaction.target)); break;
 	case REACT_REPORT:
 		report(pickDevice(reaction.target), (unsigned) (reaction.argument >> 56), (int64_t) reaction.argument, (uint8_t) (reaction.argument >> 48), reaction.argument);
-		HidStandin_runLoopRunOnce();
+		HidStandin_runManagerModesOnce();
 		break;
 	default: addTemplateDevice(reaction.argument); break;
 	}
@@ -920,11 +920,9 @@ void warmUp() {
 	HidStandin_setTimebase(125, 0);
 	Gamepad_init();
 	int handle = HidStandin_addDevice(1, 1, "warm-up", "buttons:1");
-	HidStandin_runLoopRunOnce();
 	/* Announced first: only then is a value queued. */
 	Gamepad_detectDevices();
 	HidStandin_reportValue(handle, 1, 1, 4, 0);
-	HidStandin_runLoopRunOnce();
 	Gamepad_processEvents();
 	Gamepad_shutdown();
 	HidStandin_reset();
@@ -1018,9 +1016,12 @@ void opReportBurst(FuzzInput & input) {
 	}
 }
 
-/* OP_RUN_LOOP: the system reports what was scripted. */
+/* OP_RUN_LOOP: the system reports what was scripted, in the library's
+   mode as its calls run it; the application's own run of the default mode
+   runs none of the library's callbacks. */
 void opRunLoop() {
-	HidStandin_runLoopRunOnce();
+	FUZZ_CHECK(HidStandin_runLoopRunOnce() == 0, "a library callback ran in the application's own run of its run loop");
+	HidStandin_runManagerModesOnce();
 	noteAllocationFailure();
 	checkList();
 	/* Counting the CF objects takes a walk over all of them: only here and after calls. */

@@ -1,14 +1,19 @@
 /*
  * IOKit HID backend of the Gamepad API (macOS).
  *
- * The HID manager is scheduled on the run loop of the thread that calls
- * Gamepad_init. While that run loop runs, matched devices become records at
- * once and their attachments are queued, input values update the state arrays
- * at once and are queued as button and axis events, and removals are announced
- * at once. Gamepad_detectDevices and Gamepad_processEvents deliver the queues.
- * No input of a device reaches the application before its attachment: until
- * then it only changes the state, which is reported right after the
- * attachment.
+ * The HID manager is scheduled once, on the run loop of the thread that
+ * calls Gamepad_init, in a run-loop mode of the library's own. Nothing else
+ * has sources in that mode, and the application never runs it: only
+ * Gamepad_detectDevices and Gamepad_processEvents do, without waiting. So a
+ * program that never runs its run loop (a plain Java loop, a server thread,
+ * a toolkit's event thread) still sees its pads, and no library callback
+ * runs inside the application's own runs of its run loop. During those runs
+ * matched devices become records at once and their attachments are queued,
+ * input values update the state arrays at once and are queued as button and
+ * axis events, and removals are announced at once; then the two calls
+ * deliver the queues. No input of a device reaches the application before
+ * its attachment: until then it only changes the state, which is reported
+ * right after the attachment.
  *
  * Thread: one. The run-loop callbacks and every Gamepad_ call share the list
  * and the queues without locks.
@@ -37,6 +42,12 @@
 #define EVENT_AXIS_MOVED 4
 
 #define UNKNOWN_DESCRIPTION "[Unknown]"
+
+/* The library's own run-loop mode: a private name, so that only the HID
+   manager and the devices it schedules have sources there. */
+#define LIBRARY_RUN_LOOP_MODE "com.corvanite.input.gamepad.hid"
+/* Sources handled by one call at most, so that a flood of reports cannot hold the caller. */
+#define MAX_SOURCES_PER_RUN 1024
 
 /* Axis values longer than this many bytes are not read as axes. */
 #define MAX_AXIS_VALUE_LENGTH 4
@@ -82,6 +93,9 @@ static uint64_t deviceEventHead = 0;
 static uint64_t inputEventHead = 0;
 
 static bool inProcessEvents = false;
+/* The run loop the manager is scheduled on, and whether a call runs it now. */
+static CFRunLoopRef hidRunLoop = NULL;
+static bool inRunLoop = false;
 static mach_timebase_info_data_t timebaseInfo = {0, 0};
 
 /* A manager stopped inside one of its callbacks, waiting for its release.
@@ -928,10 +942,36 @@ static void releaseParkedManagers(void) {
 	}
 }
 
+/* ---- The library's run-loop mode ---- */
+
+/* Runs the init thread's run loop in the library's mode without waiting,
+   until it handles nothing more (bounded): arrivals, removals and values
+   come in here, inside the library's own calls. Never from inside a HID
+   callback (the system is in the middle of its own work there) nor inside
+   another such run, and no further once a callback has left an exception
+   for the host: a removal not yet told then waits for the next call. */
+static void runLibraryMode(void) {
+	uint32_t handled;
+
+	if (inRunLoop || hidCallbackDepth > 0) {
+		return;
+	}
+	inRunLoop = true;
+	for (handled = 0; handled < MAX_SOURCES_PER_RUN && hidManager != NULL && !Gamepad_deliveryHalted; handled++) {
+		if (CFRunLoopRunInMode(CFSTR(LIBRARY_RUN_LOOP_MODE), 0, true) != kCFRunLoopRunHandledSource) {
+			break;
+		}
+	}
+	inRunLoop = false;
+	releaseParkedManagers();
+}
+
 /* ---- Gamepad API operations ------------------------------------------ */
 
-/* Schedules the HID manager on this thread's run loop; without a manager
-   (or the memory to park it later) the backend stays stopped. */
+/* Schedules the HID manager on this thread's run loop, in the library's
+   mode; without a manager (or the memory to park it later) the backend
+   stays stopped. The devices present now arrive at the first
+   Gamepad_detectDevices or Gamepad_processEvents. */
 void Gamepad_init(void) {
 	IOHIDManagerRef manager;
 	struct ParkedManager * slot;
@@ -952,7 +992,8 @@ void Gamepad_init(void) {
 	hidManager = manager;
 	hidManagerSlot = slot;
 	IOHIDManagerOpen(hidManager, kIOHIDOptionsTypeNone);
-	IOHIDManagerScheduleWithRunLoop(hidManager, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode);
+	hidRunLoop = CFRunLoopGetCurrent();
+	IOHIDManagerScheduleWithRunLoop(hidManager, hidRunLoop, CFSTR(LIBRARY_RUN_LOOP_MODE));
 	setDeviceMatching(hidManager);
 	/* Only after the matching is set: a matching callback already registered
 	   when it changes hears of the devices present at start-up twice. */
@@ -973,7 +1014,8 @@ void Gamepad_shutdown(void) {
 		return;
 	}
 	hidManager = NULL;
-	IOHIDManagerUnscheduleFromRunLoop(manager, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode);
+	IOHIDManagerUnscheduleFromRunLoop(manager, hidRunLoop, CFSTR(LIBRARY_RUN_LOOP_MODE));
+	hidRunLoop = NULL;
 	IOHIDManagerClose(manager, kIOHIDOptionsTypeNone);
 	for (index = 0; index < deviceList.count; index++) {
 		disposeDevice(deviceList.devices[index]);
@@ -1000,14 +1042,15 @@ struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
 	return deviceList.devices[index];
 }
 
-/* Delivers the queued attachments in order, each followed by its device's
-   state. A nested call delivers what the outer one has not taken yet; a halt
-   keeps the rest queued for the next call. */
+/* Runs the library's mode, then delivers the queued attachments in order,
+   each followed by its device's state. A nested call delivers what the
+   outer one has not taken yet; a halt keeps the rest queued for the next call. */
 void Gamepad_detectDevices(void) {
 	releaseParkedManagers();
 	if (hidManager == NULL) {
 		return;
 	}
+	runLibraryMode();
 	while (deviceEventHead < deviceEventCount && !Gamepad_deliveryHalted) {
 		struct QueuedEvent entry = deviceEventQueue[deviceEventHead];
 
@@ -1017,14 +1060,16 @@ void Gamepad_detectDevices(void) {
 	compactQueue(deviceEventQueue, &deviceEventCount, &deviceEventHead);
 }
 
-/* Delivers the queued button and axis events in order, freeing each payload
-   after its callback; a nested call returns at once, a halt keeps the rest. */
+/* Runs the library's mode, then delivers the queued button and axis events
+   in order, freeing each payload after its callback; a nested call returns
+   at once, a halt keeps the rest. */
 void Gamepad_processEvents(void) {
 	releaseParkedManagers();
 	if (hidManager == NULL || inProcessEvents) {
 		return;
 	}
 	inProcessEvents = true;
+	runLibraryMode();
 	while (inputEventHead < inputEventCount && !Gamepad_deliveryHalted) {
 		struct QueuedEvent entry = inputEventQueue[inputEventHead];
 

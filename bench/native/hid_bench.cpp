@@ -74,13 +74,13 @@ static std::vector<IOHIDValueRef> startWith(const std::vector<Script> & script) 
 	Gamepad_axisMoveFunc(countAxis, NULL);
 	Gamepad_init();
 	pad = HidStandin_addDevice(1, 1, "bench pad", "axis:0:255 axis:0:255 buttons:4");
-	HidStandin_runLoopRunOnce();
+	HidStandin_runManagerModesOnce();
 	Gamepad_detectDevices();
 	capturing = &values;
 	for (const Script & step : script) {
 		HidStandin_reportValue(pad, step.cookie, step.value, 1, 1000);
 	}
-	HidStandin_runLoopRunOnce();
+	HidStandin_runManagerModesOnce();
 	capturing = NULL;
 	Gamepad_processEvents();
 	return values;

@@ -33,6 +33,32 @@ TEST_F(HidDevices, HatFirstDeviceHasSixAxesAndTwelveButtons) {
 	EXPECT_EQ((Events{axisEvent(id, 0, 1, 0), axisEvent(id, 1, 1, 0), axisEvent(id, 5, 1, 0), downEvent(id, 11)}), recordedEvents);
 }
 
+/* The library runs a run-loop mode of its own, inside its own calls only:
+   an application that never runs its run loop gets the pads plugged in
+   before the start at its first detection, their input and their removal,
+   and one that runs its run loop in the default mode hears none of it there. */
+TEST_F(HidDevices, OnlyTheLibrarysCallsRunItsRunLoopMode) {
+	int buttons = addPad("buttons:1", "buttons");
+	int stick = addPad("axis:0:255", "stick");
+	Gamepad_init();
+	EXPECT_EQ(0, HidStandin_runLoopRunOnce()) << "a library callback ran in the application's own run";
+	EXPECT_EQ(0u, Gamepad_numDevices());
+	Gamepad_detectDevices();
+	ASSERT_EQ(2u, Gamepad_numDevices());
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	report(buttons, 1, 1);
+	report(stick, 1, 255);
+	EXPECT_EQ(0, HidStandin_runLoopRunOnce());
+	Gamepad_processEvents();
+	HidStandin_unplug(buttons);
+	EXPECT_EQ(0, HidStandin_runLoopRunOnce());
+	EXPECT_EQ(2u, Gamepad_numDevices());
+	Gamepad_processEvents();
+	EXPECT_EQ(1u, Gamepad_numDevices());
+	EXPECT_EQ((Events{attachEvent(id, 1, 0), attachEvent(id + 1, 0, 1), downEvent(id, 0), axisEvent(id + 1, 0, 1, 0),
+		removeEvent(id)}), recordedEvents);
+}
+
 /* Two devices matched in one run are listed and announced in matching order, with consecutive identifiers. */
 TEST_F(HidDevices, AttachOrderAndConsecutiveIdentifiers) {
 	Gamepad_init();
@@ -90,11 +116,8 @@ TEST_F(HidDevices, ShutdownDropsRecordsAndQueuedEventsSilently) {
 	EXPECT_EQ(0, HidStandin_liveManagers());
 	Gamepad_detectDevices();
 	Gamepad_processEvents();
-	Gamepad_init();
-	Gamepad_detectDevices();
-	Gamepad_processEvents();
 	EXPECT_EQ(Events{}, recordedEvents);
-	runLoop();
+	Gamepad_init();
 	Gamepad_detectDevices();
 	EXPECT_EQ(Events{attachEvent(id + 1, 1, 0)}, recordedEvents) << "a new start gives a new identifier";
 }
@@ -234,7 +257,7 @@ TEST_F(HidDevices, DeviceDeclaringTwoMatchedUsagesIsListedOnce) {
 	HidStandin_addUsagePair(pad, 1, 4);
 	HidStandin_addElements(pad, "buttons:1");
 	HidStandin_plugIn(pad);
-	EXPECT_EQ(2, HidStandin_runLoopRunOnce()) << "the stand-in reports such a pad twice";
+	EXPECT_EQ(2, HidStandin_runManagerModesOnce()) << "the stand-in reports such a pad twice";
 	ASSERT_EQ(1u, Gamepad_numDevices());
 	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
 	Gamepad_detectDevices();

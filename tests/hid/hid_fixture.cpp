@@ -5,7 +5,7 @@
 
 /* See hid_fixture.h. */
 void runLoop() {
-	HidStandin_runLoopRunOnce();
+	HidStandin_runManagerModesOnce();
 }
 
 /* See hid_fixture.h. */
@@ -77,10 +77,10 @@ void warmUpQueues() {
 	HidStandin_setTimebase(TEST_TIMEBASE_NUMER, TEST_TIMEBASE_DENOM);
 	Gamepad_init();
 	device = HidStandin_addDevice(1, 1, "warm-up", "buttons:1");
-	HidStandin_runLoopRunOnce();
+	HidStandin_runManagerModesOnce();
 	Gamepad_detectDevices();
 	HidStandin_reportValue(device, 1, 1, 4, 0);
-	HidStandin_runLoopRunOnce();
+	HidStandin_runManagerModesOnce();
 	Gamepad_processEvents();
 	Gamepad_shutdown();
 	HidStandin_reset();

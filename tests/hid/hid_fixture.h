@@ -20,7 +20,8 @@
 
 using Events = std::vector<RecordedEvent>;
 
-/* Runs the stand-in's run loop once. */
+/* Runs the stand-in's run loop once in the library's mode, as the
+   library's own calls do: what the system has reported so far arrives. */
 void runLoop();
 
 /* Plugs in a game pad (see HidStandin_addElements for the descriptor). */

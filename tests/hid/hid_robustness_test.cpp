@@ -120,6 +120,45 @@ TEST_F(HidRobustness, ShutdownInsideTheRemovalCallback) {
 	EXPECT_EQ(0, HidStandin_liveManagers()) << "kept after the next call";
 }
 
+/* The same inside the library's own run of its mode, which a detection
+   makes: the manager goes once that run is over, before the call returns. */
+TEST_F(HidRobustness, ShutdownInsideARemovalTheLibrarysRunHeard) {
+	Gamepad_init();
+	int pad = addPad("buttons:1");
+	addPad("buttons:1");
+	Gamepad_detectDevices();
+	onRecordedEvent = [](const RecordedEvent & event, struct Gamepad_device *) {
+		if (event.kind == EventKind::remove) {
+			Gamepad_shutdown();
+		}
+	};
+	HidStandin_unplug(pad);
+	Gamepad_detectDevices();
+	EXPECT_EQ(0, HidStandin_getReport().misuses) << HidStandin_lastProblem();
+	EXPECT_EQ(0, HidStandin_liveManagers());
+	EXPECT_EQ(3u, recordedEvents.size());
+	EXPECT_EQ(0u, Gamepad_numDevices());
+}
+
+/* A removal callback that leaves an exception for the host halts the run:
+   the next removal waits in the system for the next call, and is not lost. */
+TEST_F(HidRobustness, HaltInARemovalCallbackKeepsTheNextRemovalForTheNextCall) {
+	Gamepad_init();
+	int pads[2] = {addPad("buttons:1"), addPad("buttons:1")};
+	announce();
+	uint32_t firstID = Gamepad_deviceAtIndex(0)->deviceID;
+	onRecordedEvent = [](const RecordedEvent &, struct Gamepad_device *) { Gamepad_deliveryHalted = true; };
+	HidStandin_unplug(pads[0]);
+	HidStandin_unplug(pads[1]);
+	Gamepad_processEvents();
+	EXPECT_EQ(Events{removeEvent(firstID)}, recordedEvents);
+	EXPECT_EQ(1u, Gamepad_numDevices());
+	Gamepad_deliveryHalted = false;
+	Gamepad_detectDevices();
+	EXPECT_EQ((Events{removeEvent(firstID), removeEvent(firstID + 1)}), recordedEvents);
+	EXPECT_EQ(0u, Gamepad_numDevices());
+}
+
 /* A removal callback that lets the run loop run gets no more input of the
    departing device, also input it reported just before it went. */
 TEST_F(HidRobustness, RemovalCallbackGetsNoInputOfTheDepartingDevice) {

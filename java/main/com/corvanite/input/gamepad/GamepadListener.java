@@ -3,8 +3,7 @@ package com.corvanite.input.gamepad;
 /**
  * Receives the notifications of the native library, once registered with
  * {@link NativeGamepad#addListener}. Every method is called on the thread that
- * drives {@link NativeGamepad}, inside one of its native calls (on macOS a
- * removal also arrives from that thread's run loop). All methods do nothing by
+ * drives {@link NativeGamepad}, inside one of its native calls. All methods do nothing by
  * default, so a listener overrides only what it needs.
  *
  * <p>Devices are identified by a number that is unique for each attachment: a

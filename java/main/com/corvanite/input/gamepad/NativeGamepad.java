@@ -17,16 +17,13 @@ package com.corvanite.input.gamepad;
  *
  * <h2>Threads</h2>
  * One thread does everything: the thread that calls {@link #init()} must make
- * every later native call, and every listener is called on it. On Windows and
- * Linux any one thread will do, for example the AWT event dispatch thread with
- * a {@link javax.swing.Timer}. On macOS the run loop of that thread must also
- * run in its default mode, because device arrivals, input values and removals
- * are reported only from it; a Java application therefore drives the library
- * from the thread on which its windowing toolkit runs the native event loop.
- * On macOS that is the process's main thread (an application started with
- * {@code -XstartOnFirstThread} whose toolkit pumps native events there every
- * frame); AWT's event dispatch thread is a different thread there and runs no
- * native run loop.
+ * every later native call, and every listener is called on it. Any one thread
+ * will do, for example {@code main} in a plain game loop or the AWT event
+ * dispatch thread with a {@link javax.swing.Timer}. On macOS the library runs
+ * that thread's run loop itself, in a run-loop mode of its own and only inside
+ * {@link #detectDevices()} and {@link #processEvents()}, without waiting: device
+ * arrivals, input values and removals come in there, so the application need
+ * not run the run loop, and its own runs of it call no listener.
  * Listeners may be added and removed from any thread; a change made during a
  * notification takes effect with the next one.
  *

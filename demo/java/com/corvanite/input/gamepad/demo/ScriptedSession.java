@@ -69,8 +69,6 @@ final class ScriptedSession implements Source {
     @Override
     public void frame(int frame) {
         act(frame);
-        // The HID system reports arrivals, values and removals from the run loop.
-        hid.script("runLoopRunOnce");
         if (frame % GamepadMonitor.FRAMES_PER_SECOND == 0) {
             xinput.detectDevices();
             hid.detectDevices();
@@ -169,7 +167,7 @@ final class ScriptedSession implements Source {
             hidValue(FIRST_AXIS_COOKIE + 1, 128, f);
         }
 
-        // Unplugging: XInput notices while polling, HID from the run loop.
+        // Unplugging: XInput notices while polling, HID while the library runs its run-loop mode.
         if (f == 330) {
             xinput.script("disconnect", 1);
         }

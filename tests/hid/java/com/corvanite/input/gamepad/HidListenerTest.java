@@ -10,7 +10,9 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.corvanite.input.gamepad.testing.BackendFixture;
 import com.corvanite.input.gamepad.testing.HidScript;
 import com.corvanite.input.gamepad.testing.RestartScenario;
+import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.atomic.AtomicReference;
 import org.junit.jupiter.api.Test;
 
 /** The HID backend through the Java bridge, over the scripted stand-in. */
@@ -20,17 +22,58 @@ class HidListenerTest extends BackendFixture {
         assertNull(HidScript.reset(), "CF objects leaked or misused");
     }
 
-    /** Starts, plugs in a pad, lets the run loop match it and announces it; returns its handle. */
+    /** Starts, plugs in a pad and lets detection match and announce it; returns its handle. */
     private int startWith(String elements) {
         NativeGamepad.init();
         int device = HidScript.addDevice(0x1234, 0x5678, "Pad", elements);
         assertNotEquals(0, device);
-        assertEquals(0, NativeGamepad.numDevices(), "nothing is matched before the run loop runs");
-        assertEquals(1, HidScript.runLoopRunOnce());
-        assertEquals(1, NativeGamepad.numDevices());
+        assertEquals(0, HidScript.runLoopRunOnce(), "the application's own run of its run loop runs no library callback");
+        assertEquals(0, NativeGamepad.numDevices(), "nothing is matched before the library runs its mode");
         assertEquals(List.of(), recorder.lines(), "nothing announced before detection");
         NativeGamepad.detectDevices();
+        assertEquals(1, NativeGamepad.numDevices());
         return device;
+    }
+
+    /**
+     * A plain loop on a thread whose run loop nobody runs, as a game loop on
+     * main or a server thread has: the pads plugged in before init arrive at
+     * the first detection, then their input, then a removal.
+     */
+    @Test
+    void aPlainLoopOnAThreadOfItsOwnSeesPadsTheirInputAndARemoval() throws InterruptedException {
+        List<Integer> countAfterFirstDetection = new ArrayList<>();
+        AtomicReference<Throwable> failure = new AtomicReference<>();
+        Thread loop = new Thread(() -> {
+            try {
+                int first = HidScript.addDevice(1, 2, "first", "buttons:2");
+                int second = HidScript.addDevice(3, 4, "second", "axis:0:255");
+                NativeGamepad.init();
+                try {
+                    for (int frame = 0; frame < 4; frame++) {
+                        NativeGamepad.detectDevices();
+                        NativeGamepad.processEvents();
+                        if (frame == 0) {
+                            countAfterFirstDetection.add(NativeGamepad.numDevices());
+                            assertTrue(HidScript.reportValue(first, 2, 1, 10));
+                            assertTrue(HidScript.reportValue(second, 1, 255, 11));
+                        } else if (frame == 1) {
+                            HidScript.removeDevice(first);
+                        }
+                    }
+                } finally {
+                    NativeGamepad.shutdown();
+                }
+            } catch (Throwable thrown) {
+                failure.set(thrown);
+            }
+        }, "plain loop");
+        loop.start();
+        loop.join();
+        assertNull(failure.get());
+        assertEquals(List.of(2), countAfterFirstDetection);
+        assertEquals(List.of("attach d0 b2 a0", "attach d1 b0 a1", "down d0 b1", "axis d1 a0 1.0 0.0", "remove d0"),
+                recorder.take());
     }
 
     @Test
@@ -46,7 +89,6 @@ class HidListenerTest extends BackendFixture {
         assertTrue(HidScript.reportValue(device, 1, 7, 0));   // up-left
         assertTrue(HidScript.reportValue(device, 2, 128, 0));
         assertTrue(HidScript.reportValue(device, 3, -128, 0));
-        HidScript.runLoopRunOnce();
         NativeGamepad.processEvents();
         float middle = 128.0f / 255.0f * 2.0f - 1.0f;
         assertEquals(List.of(
@@ -56,13 +98,16 @@ class HidListenerTest extends BackendFixture {
                 "axis d0 a3 -1.0 0.0"), recorder.take());
     }
 
+    /** Inside the library's next call, never inside the application's own run of its run loop. */
     @Test
     void removalArrivesExactlyOnce() {
         int device = startWith("buttons:1");
         HidScript.removeDevice(device);
-        assertEquals(1, HidScript.runLoopRunOnce());
+        assertEquals(0, HidScript.runLoopRunOnce());
+        assertEquals(List.of("attach d0 b1 a0"), recorder.lines());
+        NativeGamepad.processEvents();
+        assertEquals(List.of("attach d0 b1 a0", "remove d0"), recorder.lines());
         HidScript.removeDevice(device);
-        HidScript.runLoopRunOnce();
         NativeGamepad.detectDevices();
         NativeGamepad.processEvents();
         assertEquals(List.of("attach d0 b1 a0", "remove d0"), recorder.take());
@@ -76,7 +121,6 @@ class HidListenerTest extends BackendFixture {
         for (int cookie = 1; cookie <= 4; cookie++) {
             HidScript.reportValue(device, cookie, 1, 0);
         }
-        HidScript.runLoopRunOnce();
         recorder.reaction = () -> {
             if (recorder.lines().size() == 2) {
                 throw new IllegalStateException("thrown by a listener");
@@ -95,11 +139,11 @@ class HidListenerTest extends BackendFixture {
         try {
             NativeGamepad.init();
             int device = HidScript.addDevice(1, 2, "Pad", "buttons:2 axis:-128:127 hat");
-            HidScript.runLoopRunOnce();
+            NativeGamepad.processEvents();
+            assertEquals(1, NativeGamepad.numDevices(), "matched, not announced");
             assertTrue(HidScript.reportValue(device, 2, 1, 0));     // button 1 held
             assertTrue(HidScript.reportValue(device, 3, 127, 0));   // the axis at its maximum
             assertTrue(HidScript.reportValue(device, 4, 6, 0));     // the hat: left
-            HidScript.runLoopRunOnce();
             NativeGamepad.processEvents();
             assertEquals(List.of(), recorder.lines(), "input before the attachment");
             NativeGamepad.detectDevices();
@@ -113,7 +157,6 @@ class HidListenerTest extends BackendFixture {
             assertEquals(List.of("attach d0 b2 a3", "down d0 b1", "axis d0 a0 1.0 0.0", "axis d0 a1 -1.0 0.0"),
                     recorder.take());
             assertTrue(HidScript.reportValue(device, 2, 0, 0));
-            HidScript.runLoopRunOnce();
             NativeGamepad.processEvents();
             assertFalse(pad.isPressed(1));
             assertEquals(List.of("up d0 b1"), recorder.take());
@@ -128,7 +171,6 @@ class HidListenerTest extends BackendFixture {
         NativeGamepad.init();
         HidScript.addDevice(1, 2, "First", "buttons:1");
         HidScript.addDevice(1, 3, "Second", "buttons:1");
-        HidScript.runLoopRunOnce();
         recorder.reaction = () -> {
             throw new IllegalArgumentException("first attach");
         };
@@ -148,11 +190,9 @@ class HidListenerTest extends BackendFixture {
         assertEquals(List.of("attach d0 b2 a0"), recorder.take(), "no removal notifications at shutdown");
 
         NativeGamepad.init();
-        HidScript.runLoopRunOnce();
         NativeGamepad.detectDevices();
         assertEquals(List.of("attach d1 b2 a0"), recorder.take(), "a new identifier after a restart");
         assertTrue(HidScript.reportValue(device, 2, 1, 0));
-        HidScript.runLoopRunOnce();
         NativeGamepad.processEvents();
         assertEquals(List.of("down d1 b1"), recorder.take());
     }
@@ -162,13 +202,11 @@ class HidListenerTest extends BackendFixture {
         NativeGamepad.init();
         int first = HidScript.addDevice(1, 2, "First", "buttons:2");
         int second = HidScript.addDevice(1, 3, "Second", "buttons:2");
-        HidScript.runLoopRunOnce();
         NativeGamepad.detectDevices();
         assertEquals(List.of("attach d0 b2 a0", "attach d1 b2 a0"), recorder.take());
         assertTrue(HidScript.reportValue(first, 1, 1, 0));
         assertTrue(HidScript.reportValue(first, 2, 1, 0));
         assertTrue(HidScript.reportValue(second, 1, 1, 0));
-        HidScript.runLoopRunOnce();
         recorder.reaction = NativeGamepad::shutdown;
 
         NativeGamepad.processEvents();
@@ -179,7 +217,6 @@ class HidListenerTest extends BackendFixture {
         NativeGamepad.processEvents();
         assertEquals(List.of(), recorder.take());
         NativeGamepad.init();
-        HidScript.runLoopRunOnce();
         NativeGamepad.detectDevices();
         List<String> again = recorder.take();
         again.removeIf(event -> !event.startsWith("attach "));
@@ -190,7 +227,7 @@ class HidListenerTest extends BackendFixture {
     @Test
     void aRegistryMadeAfterARestartListsOnlyThePadsAnnouncedSince() {
         RestartScenario.run(() -> assertNotEquals(0, HidScript.addDevice(1, 2, "Pad", "buttons:2")), () -> {
-            HidScript.runLoopRunOnce();
+            NativeGamepad.processEvents();
             assertEquals(1, NativeGamepad.numDevices(), "matched");
         });
     }

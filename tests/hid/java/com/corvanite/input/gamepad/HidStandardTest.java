@@ -56,7 +56,6 @@ class HidStandardTest extends BackendFixture {
         NativeGamepad.init();
         handle = HidScript.addDevice(0x045e, 0x028e, name, ELEMENTS);
         assertNotEquals(0, handle);
-        HidScript.runLoopRunOnce();
         NativeGamepad.detectDevices();
         assertEquals(1, pads.devices().size());
         return pads.devices().get(0);
@@ -92,7 +91,6 @@ class HidStandardTest extends BackendFixture {
         for (int i = 0; i < BUTTONS.length; i++) {
             assertTrue(HidScript.reportValue(device, FIRST_BUTTON + i, state.has(BUTTONS[i]) ? 1 : 0, 0));
         }
-        HidScript.runLoopRunOnce();
         NativeGamepad.processEvents();
     }
 
