@@ -17,5 +17,5 @@ target_link_libraries(stickwire_xinput_platform INTERFACE xinput9_1_0)
 
 set(STICKWIRE_AREAS backends/windows)
 if(BUILD_TESTING)
-  list(APPEND STICKWIRE_AREAS tests/windows)
+  list(APPEND STICKWIRE_AREAS tests/windows tests/vm/wine)
 endif()

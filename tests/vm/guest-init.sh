@@ -6,6 +6,7 @@
 # then the guest powers off.
 /bin/busybox mkdir -p /proc /sys /dev /tmp /run
 /bin/busybox --install -s /bin
+echo "stickwire-vm: init started"
 
 finish() {
   echo "stickwire-vm: result $1"
@@ -23,6 +24,11 @@ mount -t sysfs sysfs /sys || fail "mounting /sys"
 mount -t devtmpfs devtmpfs /dev || fail "mounting /dev"
 mount -t tmpfs -o mode=1777 tmpfs /tmp || fail "mounting /tmp"
 mount -t tmpfs -o mode=0755 tmpfs /run || fail "mounting /run"
+# Wine keeps shared memory in /dev/shm and reaches the device maker over the
+# loopback interface.
+mkdir -p /dev/shm
+mount -t tmpfs -o mode=1777 tmpfs /dev/shm || fail "mounting /dev/shm"
+ip link set lo up || fail "bringing up the loopback interface"
 
 if grep -q stickwire.probe /proc/cmdline; then
   echo "stickwire-vm: probe booted"
@@ -63,6 +69,6 @@ while [ ! -S /run/virtual-devices.sock ]; do
   usleep 20000
 done
 
-echo "stickwire-vm: running the JVM tests as user player"
+echo "stickwire-vm: running the tests as user player"
 su player -s /bin/sh -c "sh /vm/run-tests.sh"
 finish $?

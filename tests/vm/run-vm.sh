@@ -11,15 +11,22 @@
 #   SECONDS       the longest the VM may run; a guest still running then fails
 #   SHARES        colon-separated host folders to share
 # The rest is what RUN_JVM_TEST takes, run in the guest.
+# From the environment:
+#   STICKWIRE_VM_NAME  the name the messages start with (linux_real_kernel)
+#   STICKWIRE_VM_CPU   qemu's -cpu value, when the guest needs one
+#   STICKWIRE_VM_SKIP  the exit status for "the VM cannot boot here" (no
+#                      kernel, no qemu, or no guest init reached); without
+#                      it that is a failure
 set -eu
 work=$1 guest_program=$2 run_jvm_test=$3 seconds=$4 shares=$5
 shift 5
 here=$(cd "$(dirname "$0")" && pwd)
 log=$work/guest.log
 root=$work/initramfs
+name=${STICKWIRE_VM_NAME:-linux_real_kernel}
 
 fail() {
-  echo "linux_real_kernel: $1" >&2
+  echo "$name: $1" >&2
   if [ -f "$log" ]; then
     echo "---- guest output ($log)" >&2
     cat "$log" >&2
@@ -60,17 +67,30 @@ module_order() {
 }
 
 # Copies the files outside the shared folders that the JDK links to (its
-# configuration under /etc), and the dynamic loader's cache.
+# configuration under /etc) when the guest runs a JVM, and the dynamic
+# loader's cache.
 copy_jdk_links() {
-  java_home=$(dirname "$(dirname "$(readlink -f "$1")")")
-  find "$java_home/" -type l | while read -r link; do
-    target=$(readlink -f "$link") || continue
-    case $target in
-      /etc/*) [ -f "$target" ] && mkdir -p "$root$(dirname "$target")" && cp "$target" "$root$target" ;;
-    esac
-  done
+  if [ "$(basename "$1")" = java ]; then
+    java_home=$(dirname "$(dirname "$(readlink -f "$1")")")
+    find "$java_home/" -type l | while read -r link; do
+      target=$(readlink -f "$link") || continue
+      case $target in
+        /etc/*) [ -f "$target" ] && mkdir -p "$root$(dirname "$target")" && cp "$target" "$root$target" ;;
+      esac
+    done
+  fi
   [ -f /etc/ld.so.cache ] && cp /etc/ld.so.cache "$root/etc/ld.so.cache"
   return 0
+}
+
+# Ends the run when the VM cannot boot here at all: skipped when the caller
+# allows it, else failed.
+cannot_boot() {
+  if [ -n "${STICKWIRE_VM_SKIP:-}" ]; then
+    echo "$name: SKIPPED: the test VM cannot boot here: $1"
+    exit "$STICKWIRE_VM_SKIP"
+  fi
+  fail "$1"
 }
 
 quote() {
@@ -128,7 +148,8 @@ share_options() {
 boot() {
   accel=$1 limit=$2 append=$3 output=$4
   # shellcheck disable=SC2046
-  timeout -k 5 "$limit" qemu-system-x86_64 -accel "$accel" -m 1024 -smp 2 \
+  timeout -k 5 "$limit" qemu-system-x86_64 -accel "$accel" ${STICKWIRE_VM_CPU:+-cpu "$STICKWIRE_VM_CPU"} \
+    -m 1024 -smp 2 \
     -display none -monitor none -serial stdio -no-reboot \
     -kernel "$kernel" -initrd "$work/initramfs.cpio" \
     -append "console=ttyS0 panic=-1 $append" \
@@ -149,25 +170,27 @@ choose_accelerator() {
 }
 
 version=$(kernel_version)
-[ -n "$version" ] || fail "package linux-image-amd64 is not installed (scripts/setup.sh)"
+[ -n "$version" ] || cannot_boot "package linux-image-amd64 is not installed (scripts/setup.sh)"
 kernel=/boot/vmlinuz-$version
 modules=/lib/modules/$version
-[ -r "$kernel" ] || fail "$kernel is missing or unreadable"
-command -v qemu-system-x86_64 >/dev/null || fail "qemu-system-x86_64 is missing (scripts/setup.sh)"
-command -v busybox >/dev/null || fail "busybox is missing (scripts/setup.sh)"
+[ -r "$kernel" ] || cannot_boot "$kernel is missing or unreadable"
+command -v qemu-system-x86_64 >/dev/null || cannot_boot "qemu-system-x86_64 is missing (scripts/setup.sh)"
+command -v busybox >/dev/null || cannot_boot "busybox is missing (scripts/setup.sh)"
 mkdir -p "$work"
 rm -f "$log"
 make_initramfs "$@"
 
 accelerator=$(choose_accelerator)
-echo "linux_real_kernel: kernel $version under $accelerator"
+echo "$name: kernel $version under $accelerator"
 status=0
 boot "$accelerator" "$seconds" "" "$log" || status=$?
 cat "$log"
+grep -q 'stickwire-vm: init started' "$log" ||
+  cannot_boot "the guest never reached its init (qemu status $status)"
 if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-  echo "linux_real_kernel: the VM did not stop within $seconds s and was killed" >&2
+  echo "$name: the VM did not stop within $seconds s and was killed" >&2
   exit 1
 fi
 result=$(sed -n 's/.*stickwire-vm: result \([0-9]*\).*/\1/p' "$log" | tail -n 1)
-[ -n "$result" ] || { echo "linux_real_kernel: the guest ended without a result (qemu status $status)" >&2; exit 1; }
-[ "$result" -eq 0 ] || { echo "linux_real_kernel: the tests in the guest failed (status $result)" >&2; exit 1; }
+[ -n "$result" ] || { echo "$name: the guest ended without a result (qemu status $status)" >&2; exit 1; }
+[ "$result" -eq 0 ] || { echo "$name: the tests in the guest failed (status $result)" >&2; exit 1; }

@@ -7,7 +7,9 @@
  * usage: virtual-devices SOCKET GROUP
  * GROUP is the group that a granted node is given (mode 0660), as udev does
  * for group input; a node made "locked" stays root's alone (mode 0600) until
- * granted.
+ * granted. The same commands are also served on TCP port DEVICE_PORT of the
+ * loopback interface, for clients without Unix sockets (Windows programs
+ * under wine); clients of both are served one at a time.
  *
  * One command per line, one reply per command: "ok [result]" or "error why".
  *   hello
@@ -34,6 +36,8 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <linux/input.h>
 #include <linux/uhid.h>
@@ -49,6 +53,7 @@
 #include <unistd.h>
 
 #define MAX_SLOTS 64
+#define DEVICE_PORT 7031
 #define MAX_TOKENS 64
 #define LINE_SIZE 4096
 #define NODE_SIZE 64
@@ -693,9 +698,31 @@ static int listenAt(const char * path) {
 	return server;
 }
 
+/* A listening TCP socket on the loopback interface's PORT; -1 on failure. */
+static int listenOnLoopback(int port) {
+	struct sockaddr_in address;
+	int server, reuse = 1;
+
+	server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (server < 0) {
+		return -1;
+	}
+	memset(&address, 0, sizeof(address));
+	address.sin_family = AF_INET;
+	address.sin_port = htons((unsigned short) port);
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+	if (bind(server, (struct sockaddr *) &address, sizeof(address)) != 0 || listen(server, 4) != 0) {
+		close(server);
+		return -1;
+	}
+	return server;
+}
+
 int main(int argc, char ** argv) {
+	struct pollfd servers[2];
 	long group;
-	int server, client;
+	int server, client, index;
 
 	if (argc != 3 || !parseNumber(argv[2], &group)) {
 		fprintf(stderr, "usage: virtual-devices SOCKET GROUP\n");
@@ -709,10 +736,21 @@ int main(int argc, char ** argv) {
 		perror("virtual-devices: socket");
 		return 1;
 	}
+	servers[0].fd = server;
+	/* Without a loopback interface only the Unix socket is served. */
+	servers[1].fd = listenOnLoopback(DEVICE_PORT);
 	for (;;) {
-		client = accept4(server, NULL, NULL, SOCK_CLOEXEC);
-		if (client >= 0) {
-			serveClient(client);
+		servers[0].events = servers[1].events = POLLIN;
+		if (poll(servers, 2, -1) <= 0) {
+			continue;
+		}
+		for (index = 0; index < 2; index++) {
+			if (servers[index].fd >= 0 && (servers[index].revents & POLLIN) != 0) {
+				client = accept4(servers[index].fd, NULL, NULL, SOCK_CLOEXEC);
+				if (client >= 0) {
+					serveClient(client);
+				}
+			}
 		}
 	}
 }
