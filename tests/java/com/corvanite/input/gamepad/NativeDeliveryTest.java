@@ -7,8 +7,10 @@ import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.corvanite.input.gamepad.testing.EventRecorder;
 import com.corvanite.input.gamepad.testing.TestLibrary;
 import com.corvanite.input.gamepad.testing.XInputScript;
+import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
@@ -19,7 +21,7 @@ import org.junit.jupiter.api.Test;
 /** The listener API and the state view fed by the library over the XInput stand-in. */
 class NativeDeliveryTest {
     private final Gamepads gamepads = new Gamepads();
-    private final List<String> log = RecordingListener.newLog();
+    private final List<String> log = new ArrayList<>();
     private int firstID = -1;
     private final GamepadListener firstAttach = new GamepadListener() {
         @Override
@@ -173,7 +175,7 @@ class NativeDeliveryTest {
             }
         };
         NativeGamepad.addListener(throwOnce);
-        recorder = new RecordingListener("after", log, first);
+        recorder = new EventRecorder("after", log);
         NativeGamepad.addListener(recorder);
         try {
             XInputScript.setButtons(1, XInputScript.A | XInputScript.B);
@@ -182,11 +184,11 @@ class NativeDeliveryTest {
             assertSame(thrown, assertThrows(RuntimeException.class, NativeGamepad::processEvents));
             // Button 10 reached the listener after the throwing one too; the
             // library delivered nothing after it.
-            assertEquals(Arrays.asList("after down 0 10"), log);
+            assertEquals(Arrays.asList("after down d0 b10"), log);
 
             log.clear();
             NativeGamepad.processEvents();
-            assertEquals(Arrays.asList("after down 0 11", "after axis 0 5 1.0 0.0"), log);
+            assertEquals(Arrays.asList("after down d0 b11", "after axis d0 a5 1.0 0.0"), log);
             GamepadState pad = gamepads.get(first);
             assertTrue(pad.isPressed(10));
             assertTrue(pad.isPressed(11));

@@ -4,6 +4,8 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 
+import com.corvanite.input.gamepad.testing.EventRecorder;
+import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import org.junit.jupiter.api.AfterEach;
@@ -11,9 +13,9 @@ import org.junit.jupiter.api.Test;
 
 /** Dispatch of the five static callbacks to the registered listeners, without the native library. */
 class NativeGamepadListenerTest {
-    private final List<String> log = RecordingListener.newLog();
-    private final RecordingListener first = new RecordingListener("first", log);
-    private final RecordingListener second = new RecordingListener("second", log);
+    private final List<String> log = new ArrayList<>();
+    private final EventRecorder first = new EventRecorder("first", log);
+    private final EventRecorder second = new EventRecorder("second", log);
 
     @AfterEach
     void removeListeners() {
@@ -35,11 +37,13 @@ class NativeGamepadListenerTest {
         NativeGamepad.deviceRemoveCallback(7);
 
         assertEquals(Arrays.asList(
-                "first attach 7 14 6", "second attach 7 14 6",
-                "first down 7 13", "second down 7 13",
-                "first up 7 0", "second up 7 0",
-                "first axis 7 5 -1.0000305 0.25", "second axis 7 5 -1.0000305 0.25",
-                "first remove 7", "second remove 7"), log);
+                "first attach d0 b14 a6", "second attach d0 b14 a6",
+                "first down d0 b13", "second down d0 b13",
+                "first up d0 b0", "second up d0 b0",
+                "first axis d0 a5 -1.0000305 0.25", "second axis d0 a5 -1.0000305 0.25",
+                "first remove d0", "second remove d0"), log);
+        assertEquals(7, first.id(0), "the identifier itself");
+        assertEquals(7, second.id(0), "the identifier itself");
     }
 
     @Test
@@ -48,19 +52,19 @@ class NativeGamepadListenerTest {
         NativeGamepad.addListener(second);
         NativeGamepad.addListener(first);
         NativeGamepad.buttonDownCallback(1, 2);
-        assertEquals(Arrays.asList("first down 1 2", "second down 1 2", "first down 1 2"), log);
+        assertEquals(Arrays.asList("first down d0 b2", "second down d0 b2", "first down d0 b2"), log);
 
         log.clear();
         NativeGamepad.removeListener(first);
         NativeGamepad.buttonDownCallback(1, 3);
-        assertEquals(Arrays.asList("second down 1 3", "first down 1 3"), log);
+        assertEquals(Arrays.asList("second down d0 b3", "first down d0 b3"), log);
 
         log.clear();
         NativeGamepad.removeListener(first);
         NativeGamepad.removeListener(first); // not registered any more: nothing happens
         NativeGamepad.removeListener(null);
         NativeGamepad.buttonDownCallback(1, 4);
-        assertEquals(Arrays.asList("second down 1 4"), log);
+        assertEquals(Arrays.asList("second down d0 b4"), log);
     }
 
     @Test
@@ -93,7 +97,7 @@ class NativeGamepadListenerTest {
             assertSame(thrown, assertThrows(IllegalStateException.class, () -> NativeGamepad.buttonDownCallback(3, 4)));
             assertEquals(Arrays.asList(alsoThrown), Arrays.asList(thrown.getSuppressed()));
             NativeGamepad.buttonUpCallback(3, 4);
-            assertEquals(Arrays.asList("first down 3 4", "second down 3 4", "first up 3 4", "second up 3 4"), log);
+            assertEquals(Arrays.asList("first down d0 b4", "second down d0 b4", "first up d0 b4", "second up d0 b4"), log);
         } finally {
             NativeGamepad.removeListener(throwing);
             NativeGamepad.removeListener(throwingToo);
@@ -113,6 +117,6 @@ class NativeGamepadListenerTest {
         NativeGamepad.addListener(first);
         NativeGamepad.buttonDownCallback(2, 1);
         NativeGamepad.buttonDownCallback(2, 2);
-        assertEquals(Arrays.asList("first down 2 1", "first down 2 2", "second down 2 2"), log);
+        assertEquals(Arrays.asList("first down d0 b1", "first down d0 b2", "second down d0 b2"), log);
     }
 }

@@ -8,13 +8,26 @@ import java.util.List;
  * Writes every notification as one line: "attach d0 b14 a6", "remove d0",
  * "down d0 b10", "up d0 b10", "axis d0 a5 0.5 0.0" (value, then the previous
  * one). Identifiers never reset in a process, so each is written relative to
- * the first one this recorder hears.
+ * the first one this recorder hears. Several recorders may write into one
+ * log, each line then led by the recorder's name.
  */
 public final class EventRecorder implements GamepadListener {
-    private final List<String> lines = new ArrayList<>();
+    private final String prefix;
+    private final List<String> lines;
     private Integer firstID;
     /** Runs after each notification is written, when set. */
     public Runnable reaction;
+
+    /** Writes into a list of its own. */
+    public EventRecorder() {
+        this("", new ArrayList<>());
+    }
+
+    /** Writes into {@code log}, shared with other recorders, each line starting with {@code name}. */
+    public EventRecorder(String name, List<String> log) {
+        this.prefix = name.isEmpty() ? "" : name + " ";
+        this.lines = log;
+    }
 
     /** The lines so far. */
     public List<String> lines() {
@@ -37,7 +50,7 @@ public final class EventRecorder implements GamepadListener {
     }
 
     private void add(String line) {
-        lines.add(line);
+        lines.add(prefix + line);
         if (reaction != null) {
             reaction.run();
         }
