@@ -18,6 +18,7 @@
 #include "Gamepad.h"
 #include "Gamepad_describe.h"
 #include "Gamepad_private.h"
+#include "Gamepad_rumble.h"
 #include "stickwire_callbacks.h"
 
 #define NATIVE_GAMEPAD_CLASS "com/corvanite/input/gamepad/NativeGamepad"
@@ -411,6 +412,32 @@ static jint JNICALL nativeAxisCode(JNIEnv * env, jclass unused, jint deviceID, j
 	return (jint) Gamepad_describeAxis(device, (uint32_t) axisID);
 }
 
+/* ---- The optional natives: rumble ---------------------------------------- */
+
+static jboolean JNICALL nativeDeviceCanRumble(JNIEnv * env, jclass unused, jint deviceID) {
+	struct Gamepad_device * device = ownersDevice(env, deviceID, NATIVE_RULE("canRumble"));
+
+	(void) unused;
+	return device != NULL && Gamepad_canRumble(device) ? JNI_TRUE : JNI_FALSE;
+}
+
+/* Strengths arrive as 0..65535 and the duration as milliseconds, checked
+   and converted in Java; anything outside is clamped here all the same. */
+static jboolean JNICALL nativeDeviceRumble(JNIEnv * env, jclass unused, jint deviceID,
+		jint low, jint high, jint durationMillis) {
+	struct Gamepad_device * device = ownersDevice(env, deviceID, NATIVE_RULE("rumble"));
+
+	(void) unused;
+	if (device == NULL) {
+		return JNI_FALSE;
+	}
+	low = low < 0 ? 0 : low > 65535 ? 65535 : low;
+	high = high < 0 ? 0 : high > 65535 ? 65535 : high;
+	durationMillis = durationMillis < 0 ? 0 : durationMillis;
+	return Gamepad_rumble(device, (uint16_t) low, (uint16_t) high, (uint32_t) durationMillis)
+		? JNI_TRUE : JNI_FALSE;
+}
+
 /* Bound by RegisterNatives rather than exported, so that the libraries
    export the same six functions whatever NativeGamepad declares. */
 static const JNINativeMethod optionalNatives[] = {
@@ -422,6 +449,8 @@ static const JNINativeMethod optionalNatives[] = {
 	{ (char *) "deviceVersion", (char *) "(I)I", (void *) nativeDeviceVersion },
 	{ (char *) "buttonCode", (char *) "(II)I", (void *) nativeButtonCode },
 	{ (char *) "axisCode", (char *) "(II)I", (void *) nativeAxisCode },
+	{ (char *) "deviceCanRumble", (char *) "(I)Z", (void *) nativeDeviceCanRumble },
+	{ (char *) "deviceRumble", (char *) "(IIII)Z", (void *) nativeDeviceRumble },
 };
 
 /* Binds one optional native when the class declares it. A class of an

@@ -95,6 +95,7 @@
 #include "Gamepad_notify.h"
 #include "Gamepad_private.h"
 #include "Gamepad_linux_private.h"
+#include "Gamepad_rumble.h"
 #include "evdev_seam.h"
 
 #define INPUT_DIRECTORY "/dev/input"
@@ -121,6 +122,10 @@ static bool scanNeeded = false;
 /* The readiness check's descriptors, one per listed record in list order;
    a node number is below MAX_EVENT_NODES, so a record per node fits. */
 static struct pollfd readiness[MAX_EVENT_NODES];
+/* Records whose rumble this backend ends itself (rumbleTimed). */
+static uint32_t numTimedRumbles = 0;
+
+static double monotonicNow(void);
 
 /* ---- Bits, values and names ------------------------------------------- */
 
@@ -263,6 +268,107 @@ static bool isGameController(const struct NodeCapabilities * caps) {
 	       !anyBit(caps->keyBits, BTN_LEFT, BTN_TASK);
 }
 
+/* ---- Rumble ------------------------------------------------------------- */
+
+/* The longest replay length the kernel takes, in milliseconds; a longer
+   rumble is uploaded without one and ended by this backend. */
+#define MAX_REPLAY_LENGTH 65535u
+
+/* Writes one EV_FF event: value 1 plays the effect once, 0 stops it. */
+static bool writeEffectEvent(int fd, int16_t effectID, int32_t value) {
+	struct input_event event;
+	ssize_t written;
+
+	memset(&event, 0, sizeof(event));
+	event.type = EV_FF;
+	event.code = (uint16_t) effectID;
+	event.value = value;
+	do {
+		written = evdev_write(fd, &event, sizeof(event));
+	} while (written < 0 && errno == EINTR);
+	return written == (ssize_t) sizeof(event);
+}
+
+/* No longer one of the rumbles this backend ends. */
+static void untimeRumble(struct EvdevDeviceData * data) {
+	if (data->rumbleTimed) {
+		data->rumbleTimed = false;
+		numTimedRumbles--;
+	}
+}
+
+/* Stops the effect and erases it from the device, which frees its slot;
+   the kernel would erase it at close, but a node kept open must not hold it. */
+static void eraseRumble(struct EvdevDeviceData * data) {
+	untimeRumble(data);
+	if (data->effectID < 0) {
+		return;
+	}
+	writeEffectEvent(data->fd, data->effectID, 0);
+	evdev_ioctl(data->fd, EVIOCRMFF, (void *) (intptr_t) data->effectID);
+	data->effectID = -1;
+}
+
+/* Whether a node offers FF_RUMBLE; only asked for a node open for writing. */
+static bool offersRumble(int fd) {
+	unsigned long typeBits[BIT_LONGS(EV_CNT)];
+	unsigned long ffBits[BIT_LONGS(FF_CNT)];
+
+	queryBits(fd, EVIOCGBIT(0, sizeof(typeBits)), typeBits, sizeof(typeBits));
+	if (!testBit(typeBits, EV_FF)) {
+		return false;
+	}
+	queryBits(fd, EVIOCGBIT(EV_FF, sizeof(ffBits)), ffBits, sizeof(ffBits));
+	return testBit(ffBits, FF_RUMBLE);
+}
+
+/* Uploads the rumble (a new effect, or over the one uploaded) and plays it.
+   A failure erases what was there: nothing runs then. */
+static bool startRumble(struct EvdevDeviceData * data, uint16_t strong, uint16_t weak,
+	uint32_t durationMillis) {
+	struct ff_effect effect;
+
+	memset(&effect, 0, sizeof(effect));
+	effect.type = FF_RUMBLE;
+	effect.id = data->effectID;
+	effect.u.rumble.strong_magnitude = strong;
+	effect.u.rumble.weak_magnitude = weak;
+	effect.replay.length = (uint16_t) (durationMillis <= MAX_REPLAY_LENGTH ? durationMillis : 0);
+	if (evdev_ioctl(data->fd, EVIOCSFF, &effect) < 0) {
+		eraseRumble(data);
+		return false;
+	}
+	data->effectID = effect.id;
+	if (!writeEffectEvent(data->fd, data->effectID, 1)) {
+		eraseRumble(data);
+		return false;
+	}
+	/* Every rumble is also ended here at its time, for the drivers that
+	   leave the replay length to others (a user-space device) and for the
+	   rumbles too long for one. */
+	if (!data->rumbleTimed) {
+		data->rumbleTimed = true;
+		numTimedRumbles++;
+	}
+	data->rumbleEnd = monotonicNow() + (double) durationMillis / 1000.0;
+	return true;
+}
+
+/* Ends every rumble whose time is up; only called while one runs. */
+__attribute__((noinline)) static void stopExpiredRumbles(void) {
+	double now = monotonicNow();
+	uint32_t position;
+
+	for (position = 0; position < deviceList.count && numTimedRumbles > 0; position++) {
+		struct EvdevDeviceData * data =
+			(struct EvdevDeviceData *) deviceList.devices[position]->privateData;
+
+		if (data->rumbleTimed && now >= data->rumbleEnd) {
+			eraseRumble(data);
+		}
+	}
+}
+
 /* ---- Records ----------------------------------------------------------- */
 
 /* Closes the node and frees a record with everything it owns; any part may be missing. */
@@ -271,6 +377,7 @@ static void freeDevice(struct Gamepad_device * device) {
 
 	if (data != NULL) {
 		if (data->fd >= 0) {
+			eraseRumble(data);
 			evdev_close(data->fd);
 		}
 		free(data);
@@ -346,7 +453,7 @@ static void readIdentity(struct Gamepad_device * device, int fd) {
 /* Builds the record of a controller node around its open descriptor, which
    it then owns; null when out of memory (the descriptor is closed). */
 static struct Gamepad_device * makeDevice(int fd, unsigned int nodeNumber,
-	const struct NodeCapabilities * caps) {
+	const struct NodeCapabilities * caps, bool writable) {
 	struct Gamepad_device * device;
 	struct EvdevDeviceData * data;
 	uint32_t numButtons, numAxes;
@@ -362,6 +469,7 @@ static struct Gamepad_device * makeDevice(int fd, unsigned int nodeNumber,
 	data->fd = fd;
 	data->nodeNumber = nodeNumber;
 	data->mayHaveInput = true;
+	data->effectID = -1;
 	device->privateData = data;
 	numButtons = layoutButtons(data, caps->keyBits);
 	numAxes = layoutAxes(data, caps->absBits);
@@ -376,6 +484,7 @@ static struct Gamepad_device * makeDevice(int fd, unsigned int nodeNumber,
 	}
 	device->numButtons = numButtons;
 	device->numAxes = numAxes;
+	data->canRumble = writable && offersRumble(fd);
 	readIdentity(device, fd);
 	return device;
 }
@@ -388,11 +497,18 @@ static struct Gamepad_device * openDevice(unsigned int nodeNumber, bool * outOfM
 	struct Gamepad_device * device;
 	char path[64];
 	int clockID = CLOCK_MONOTONIC;
+	bool writable = true;
 	int fd;
 
 	*outOfMemory = false;
 	snprintf(path, sizeof(path), INPUT_DIRECTORY "/event%u", nodeNumber);
-	fd = evdev_open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	/* For writing where permitted, as rumble needs; a node the user may
+	   only read is read all the same, without rumble. */
+	fd = evdev_open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0) {
+		writable = false;
+		fd = evdev_open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	}
 	if (fd < 0) {
 		return NULL;
 	}
@@ -404,7 +520,7 @@ static struct Gamepad_device * openDevice(unsigned int nodeNumber, bool * outOfM
 		evdev_close(fd);
 		return NULL;
 	}
-	device = makeDevice(fd, nodeNumber, &caps);
+	device = makeDevice(fd, nodeNumber, &caps, writable);
 	if (device == NULL) {
 		*outOfMemory = true;
 		return NULL;
@@ -455,6 +571,7 @@ static struct Gamepad_device * findNodeRecord(unsigned int nodeNumber) {
    identifier after the callback (a shutdown inside it has freed it already). */
 static void removeDevice(struct Gamepad_device * device) {
 	((struct EvdevDeviceData *) device->privateData)->removing = true;
+	eraseRumble((struct EvdevDeviceData *) device->privateData);
 	if (Gamepad_removeDevice(&deviceList, device) != GAMEPAD_DEVICE_NOT_FOUND) {
 		freeDevice(device);
 	}
@@ -953,6 +1070,9 @@ void Gamepad_detectDevices(void) {
 	if (!inited) {
 		return;
 	}
+	if (numTimedRumbles > 0) {
+		stopExpiredRumbles();
+	}
 	if (watchReportsChange()) {
 		scanNeeded = true;
 	}
@@ -973,6 +1093,9 @@ void Gamepad_processEvents(void) {
 
 	if (!inited || inProcessEvents) {
 		return;
+	}
+	if (numTimedRumbles > 0) {
+		stopExpiredRumbles();
 	}
 	inProcessEvents = true;
 	checkReadiness();
@@ -1018,6 +1141,29 @@ int32_t Gamepad_describeAxis(const struct Gamepad_device * device, uint32_t axis
 	const struct EvdevDeviceData * data = describedData(device);
 
 	return data->axisCodes[axisID] | (data->axisIsHat[axisID] ? GAMEPAD_CODE_HAT : 0);
+}
+
+/* ---- Rumble operations ------------------------------------------------- */
+
+bool Gamepad_canRumble(const struct Gamepad_device * device) {
+	const struct EvdevDeviceData * data = describedData(device);
+
+	return data->canRumble && !data->removing;
+}
+
+/* The low-frequency motor is the strong one, the high-frequency the weak one. */
+bool Gamepad_rumble(struct Gamepad_device * device, uint16_t low, uint16_t high,
+	uint32_t durationMillis) {
+	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
+
+	if (!data->canRumble || data->removing) {
+		return false;
+	}
+	if (durationMillis == 0 || (low == 0 && high == 0)) {
+		eraseRumble(data);
+		return true;
+	}
+	return startRumble(data, low, high, durationMillis);
 }
 
 }

@@ -45,6 +45,10 @@ struct EvdevDeviceData {
 	bool mayHaveInput;                          /* not found idle by the last readiness check */
 	struct timeval timeOfLastEvent;             /* of the last event handled, and in seconds: */
 	double secondsOfLastEvent;                  /* a packet's events share one time */
+	bool canRumble;                             /* FF_RUMBLE, and the node is open for writing */
+	int16_t effectID;                           /* the uploaded rumble effect, -1 = none */
+	bool rumbleTimed;                           /* this backend ends it at rumbleEnd */
+	double rumbleEnd;                           /* monotonic seconds */
 };
 
 #endif

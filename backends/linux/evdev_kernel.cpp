@@ -48,6 +48,11 @@ ssize_t evdev_read(int fd, void * buffer, size_t size) {
 	return read(fd, buffer, size);
 }
 
+/* write(2) as it stands. */
+ssize_t evdev_write(int fd, const void * buffer, size_t size) {
+	return write(fd, buffer, size);
+}
+
 /* poll(2) as it stands. */
 int evdev_poll(struct pollfd * fds, nfds_t count, int timeout) {
 	return poll(fds, count, timeout);

@@ -21,14 +21,19 @@ extern "C" {
 /* Called once for every node /dev/input/event<number> that exists. */
 typedef void (* evdev_nodeVisitor)(unsigned int number, void * context);
 
-/* open(2) of a device node; the backend passes O_RDONLY|O_NONBLOCK|O_CLOEXEC. */
+/* open(2) of a device node; the backend passes O_RDWR|O_NONBLOCK|O_CLOEXEC,
+   and O_RDONLY in place of O_RDWR when that fails. */
 int evdev_open(const char * path, int flags);
 
-/* ioctl(2) with a pointer argument: the EVIOCG* capability and state queries. */
+/* ioctl(2) with a pointer argument: the EVIOCG* capability and state
+   queries, and EVIOCSFF; EVIOCRMFF passes the effect id as the argument. */
 int evdev_ioctl(int fd, unsigned long request, void * argument);
 
 /* read(2), for event nodes and for the inotify descriptor alike. */
 ssize_t evdev_read(int fd, void * buffer, size_t size);
+
+/* write(2) of EV_FF events (play, stop) to a node open for writing. */
+ssize_t evdev_write(int fd, const void * buffer, size_t size);
 
 /* poll(2) over event node descriptors; the backend passes POLLIN and a
    timeout of 0, to learn which nodes have input or an error. */

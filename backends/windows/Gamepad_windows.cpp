@@ -23,6 +23,7 @@
 #include "Gamepad_devices.h"
 #include "Gamepad_notify.h"
 #include "Gamepad_private.h"
+#include "Gamepad_rumble.h"
 #include "Gamepad_windows_private.h"
 
 #define XINPUT_DESCRIPTION "XInput Gamepad"
@@ -39,6 +40,13 @@ static LONGLONG frequency = 0;
 /* Set once the frequency has been asked for: a counter without a frequency
    (0) is not asked again at every notification. */
 static bool frequencyAsked = false;
+/* The motors each user index was set running, and when they are due to
+   stop, in seconds on the performance counter. XInput keeps a speed until
+   it is told another, so the end is this backend's to enforce: at the
+   first processEvents or detectDevices after it. */
+static bool rumbling[XUSER_MAX_COUNT];
+static double rumbleEnds[XUSER_MAX_COUNT];
+static uint32_t numRumbling = 0;
 
 /* Seconds on the performance counter, or 0 when it has no frequency. */
 static double currentTimestamp(const void * unused) {
@@ -59,6 +67,57 @@ static double currentTimestamp(const void * unused) {
 		return 0.0;
 	}
 	return (double) counter.QuadPart / (double) frequency;
+}
+
+/* ---- Rumble -------------------------------------------------------------- */
+
+/* Sets both motor speeds of a user index; true when XInput took them. */
+static bool setMotors(DWORD userIndex, WORD low, WORD high) {
+	XINPUT_VIBRATION vibration;
+
+	vibration.wLeftMotorSpeed = low;
+	vibration.wRightMotorSpeed = high;
+	return XInputSetState(userIndex, &vibration) == ERROR_SUCCESS;
+}
+
+/* Forgets a user index's running rumble, without telling XInput. */
+static void forgetRumble(DWORD userIndex) {
+	if (rumbling[userIndex]) {
+		rumbling[userIndex] = false;
+		numRumbling--;
+	}
+}
+
+/* Stops a user index's motors when they run. */
+static void stopMotors(DWORD userIndex) {
+	if (rumbling[userIndex]) {
+		forgetRumble(userIndex);
+		setMotors(userIndex, 0, 0);
+	}
+}
+
+/* Stops every rumble whose time is up; out of line, as it runs only while
+   some motor turns. */
+__attribute__((noinline)) static void stopExpiredRumbles(void) {
+	double now = currentTimestamp(NULL);
+	DWORD userIndex;
+
+	for (userIndex = 0; userIndex < XUSER_MAX_COUNT; userIndex++) {
+		if (rumbling[userIndex] && now >= rumbleEnds[userIndex]) {
+			stopMotors(userIndex);
+		}
+	}
+}
+
+/* An application that ends without shutdown leaves no motor running: when
+   the process exits or the library is unloaded, every other thread has
+   stopped or can no longer call in, so nothing else touches these statics. */
+__attribute__((destructor)) static void stopMotorsAtUnload(void) {
+	DWORD userIndex;
+
+	for (userIndex = 0; userIndex < XUSER_MAX_COUNT; userIndex++) {
+		stopMotors(userIndex);
+	}
 }
 
 /* The wButtons bit of button j: buttons 10 to 13 skip the two reserved bits. */
@@ -135,6 +194,8 @@ static void removeDevice(struct Gamepad_device * device) {
 	uint32_t position;
 
 	deviceData(device)->removing = true;
+	/* The controller is gone, and its motors with it. */
+	forgetRumble(deviceData(device)->userIndex);
 	position = Gamepad_removeDevice(&deviceList, device);
 	if (position == GAMEPAD_DEVICE_NOT_FOUND) {
 		return;
@@ -359,6 +420,7 @@ void Gamepad_shutdown(void) {
 		return;
 	}
 	for (position = 0; position < deviceList.count; position++) {
+		stopMotors(listedUserIndexes[position]);
 		freeDevice(slots[position]);
 		slots[position] = NULL;
 	}
@@ -384,6 +446,9 @@ struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
 void Gamepad_detectDevices(void) {
 	DWORD userIndex;
 
+	if (numRumbling > 0) {
+		stopExpiredRumbles();
+	}
 	for (userIndex = 0; inited && !Gamepad_deliveryHalted && userIndex < XUSER_MAX_COUNT; userIndex++) {
 		detectUserIndex(userIndex);
 	}
@@ -397,7 +462,13 @@ void Gamepad_detectDevices(void) {
 void Gamepad_processEvents(void) {
 	uint32_t position = 0;
 
-	if (!inited || inProcessEvents || Gamepad_deliveryHalted) {
+	if (!inited || inProcessEvents) {
+		return;
+	}
+	if (numRumbling > 0) {
+		stopExpiredRumbles();
+	}
+	if (Gamepad_deliveryHalted) {
 		return;
 	}
 	inProcessEvents = true;
@@ -448,6 +519,40 @@ int32_t Gamepad_describeButton(const struct Gamepad_device * device, uint32_t bu
 int32_t Gamepad_describeAxis(const struct Gamepad_device * device, uint32_t axisID) {
 	(void) device;
 	return (int32_t) axisID;
+}
+
+/* ---- Rumble operations ------------------------------------------------- */
+
+/* XInput 9.1.0 tells nothing about motors (its capabilities are fixed), so
+   every listed controller is taken to have them; one without ignores the speeds. */
+bool Gamepad_canRumble(const struct Gamepad_device * device) {
+	return !deviceData(device)->removing;
+}
+
+bool Gamepad_rumble(struct Gamepad_device * device, uint16_t low, uint16_t high,
+	uint32_t durationMillis) {
+	DWORD userIndex = deviceData(device)->userIndex;
+	double now;
+
+	if (deviceData(device)->removing) {
+		return false;
+	}
+	if (durationMillis == 0 || (low == 0 && high == 0)) {
+		forgetRumble(userIndex);
+		return setMotors(userIndex, 0, 0);
+	}
+	now = currentTimestamp(NULL);
+	if (!setMotors(userIndex, low, high)) {
+		forgetRumble(userIndex);
+		return false;
+	}
+	if (!rumbling[userIndex]) {
+		rumbling[userIndex] = true;
+		numRumbling++;
+	}
+	/* Without a counter frequency time stands still: the next call ends it. */
+	rumbleEnds[userIndex] = frequency > 0 ? now + (double) durationMillis / 1000.0 : now;
+	return true;
 }
 
 }

@@ -38,6 +38,15 @@ struct Node {
 	std::map<int, struct input_absinfo> absInfo;
 	// Events each open file of the node can hold, as the kernel sizes it.
 	size_t bufferSize = 64;
+	bool writeDenied = false;
+	std::set<int> ffTypes;
+	// Force-feedback slots: the owning descriptor (0 = free) and the effect.
+	std::vector<int> effectOwners;
+	std::vector<struct ff_effect> effects;
+	int playingEffect = -1;
+	int lastUploaded = -1;
+	int plays = 0;
+	int stops = 0;
 };
 
 struct File {
@@ -49,6 +58,7 @@ struct File {
 	size_t readable = 0;
 	std::deque<std::vector<char>> inotifyRecords;
 	int failNextRead = 0;
+	bool writable = false;
 };
 
 // Every node that ever existed; a number that comes back is a new entry.
@@ -182,6 +192,53 @@ void flushQueue(File & file, int type) {
 	file.queue.swap(kept);
 }
 
+// The kernel's check_effect_access: 0, or the errno.
+int effectAccess(const Node & node, int id, int fd) {
+	if (id < 0 || (size_t) id >= node.effectOwners.size() || node.effectOwners[(size_t) id] == 0) {
+		return EINVAL;
+	}
+	if (fd != 0 && node.effectOwners[(size_t) id] != fd) {
+		return EACCES;
+	}
+	return 0;
+}
+
+// Stops and frees one slot, as erase_effect does.
+void eraseEffect(Node & node, int id) {
+	if (node.playingEffect == id) {
+		node.playingEffect = -1;
+	}
+	node.effectOwners[(size_t) id] = 0;
+}
+
+int uploadEffect(Node & node, int fd, struct ff_effect * effect) {
+	if (node.types.count(EV_FF) == 0) {
+		return ENOSYS;
+	}
+	if (effect->type < FF_EFFECT_MIN || effect->type > FF_EFFECT_MAX ||
+	    node.ffTypes.count(effect->type) == 0) {
+		return EINVAL;
+	}
+	int id = effect->id;
+	if (id == -1) {
+		auto free = std::find(node.effectOwners.begin(), node.effectOwners.end(), 0);
+		if (free == node.effectOwners.end()) {
+			return ENOSPC;
+		}
+		id = (int) (free - node.effectOwners.begin());
+		effect->id = (int16_t) id;
+	} else {
+		int error = effectAccess(node, id, fd);
+		if (error != 0) {
+			return error;
+		}
+	}
+	node.effectOwners[(size_t) id] = fd;
+	node.effects[(size_t) id] = *effect;
+	node.lastUploaded = id;
+	return 0;
+}
+
 File * findFile(int fd) {
 	auto found = files.find(fd);
 	if (found == files.end()) {
@@ -260,6 +317,37 @@ void fakeKernel_addRel(unsigned int number, int code) {
 
 void fakeKernel_addProperty(unsigned int number, int property) {
 	requireNode(number).properties.insert(property);
+}
+
+void fakeKernel_addForceFeedback(unsigned int number, int type, int maxEffects) {
+	Node & node = requireNode(number);
+	node.types.insert(EV_FF);
+	node.ffTypes.insert(type);
+	node.effectOwners.assign((size_t) maxEffects, 0);
+	node.effects.assign((size_t) maxEffects, ff_effect());
+}
+
+void fakeKernel_setWriteDenied(unsigned int number, bool denied) {
+	requireNode(number).writeDenied = denied;
+	notifyWatch(IN_ATTRIB, number);
+}
+
+struct FakeKernelRumble fakeKernel_rumble(unsigned int number) {
+	Node & node = requireNode(number);
+	struct FakeKernelRumble rumble = {};
+	rumble.effects = (int) std::count_if(node.effectOwners.begin(), node.effectOwners.end(),
+		[](int owner) { return owner != 0; });
+	rumble.playing = node.playingEffect >= 0;
+	int shown = node.playingEffect >= 0 ? node.playingEffect : node.lastUploaded;
+	if (shown >= 0) {
+		const struct ff_effect & effect = node.effects[(size_t) shown];
+		rumble.strong = effect.u.rumble.strong_magnitude;
+		rumble.weak = effect.u.rumble.weak_magnitude;
+		rumble.length = effect.replay.length;
+	}
+	rumble.plays = node.plays;
+	rumble.stops = node.stops;
+	return rumble;
 }
 
 void fakeKernel_setDenied(unsigned int number, bool denied) {
@@ -378,7 +466,9 @@ int evdev_open(const char * path, int flags) {
 		errno = ENOENT;
 		return -1;
 	}
-	if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_NONBLOCK) == 0 || (flags & O_CLOEXEC) == 0) {
+	int access = flags & O_ACCMODE;
+	if ((access != O_RDONLY && access != O_RDWR) || (flags & O_NONBLOCK) == 0 ||
+	    (flags & O_CLOEXEC) == 0) {
 		errno = EINVAL;
 		return -1;
 	}
@@ -387,12 +477,13 @@ int evdev_open(const char * path, int flags) {
 		errno = ENOENT;
 		return -1;
 	}
-	if (node->denied) {
+	if (node->denied || (access == O_RDWR && node->writeDenied)) {
 		errno = EACCES;
 		return -1;
 	}
 	int fd = nextFd++;
 	files[fd].node = (size_t) (node - nodes.data());
+	files[fd].writable = access == O_RDWR;
 	openCount++;
 	return fd;
 }
@@ -430,6 +521,26 @@ int evdev_ioctl(int fd, unsigned long request, void * argument) {
 		}
 		return 0;
 	}
+	if (request == EVIOCSFF) {
+		int error = uploadEffect(node, fd, (struct ff_effect *) argument);
+		errno = error;
+		return error == 0 ? 0 : -1;
+	}
+	if (request == EVIOCRMFF) {
+		// The id travels as the argument itself.
+		int id = (int) (intptr_t) argument;
+		int error = node.types.count(EV_FF) == 0 ? ENOSYS : effectAccess(node, id, fd);
+		if (error != 0) {
+			errno = error;
+			return -1;
+		}
+		eraseEffect(node, id);
+		return 0;
+	}
+	if (request == EVIOCGEFFECTS) {
+		*(int *) argument = (int) node.effectOwners.size();
+		return 0;
+	}
 	if (_IOC_DIR(request) != _IOC_READ) {
 		errno = EINVAL;
 		return -1;
@@ -462,6 +573,9 @@ int evdev_ioctl(int fd, unsigned long request, void * argument) {
 	}
 	if (nr == 0x20 + EV_REL) {
 		return copyBits(node.rel, REL_CNT, argument, size);
+	}
+	if (nr == 0x20 + EV_FF) {
+		return copyBits(node.ffTypes, FF_CNT, argument, size);
 	}
 	if (nr >= 0x40 && nr < 0x40 + ABS_CNT && size == sizeof(struct input_absinfo)) {
 		struct input_absinfo info = {};
@@ -529,6 +643,44 @@ ssize_t evdev_read(int fd, void * buffer, size_t size) {
 	return (ssize_t) (count * sizeof(struct input_event));
 }
 
+// evdev_write: whole events only; EV_FF plays or stops an uploaded effect
+// (anything else a pad ignores here).
+ssize_t evdev_write(int fd, const void * buffer, size_t size) {
+	File * file = findFile(fd);
+	if (file == nullptr || file->inotify || !file->writable) {
+		errno = EBADF;
+		return -1;
+	}
+	Node & node = nodes[file->node];
+	if (!node.alive) {
+		errno = ENODEV;
+		return -1;
+	}
+	if (size != 0 && size < sizeof(struct input_event)) {
+		errno = EINVAL;
+		return -1;
+	}
+	size_t count = size / sizeof(struct input_event);
+	const struct input_event * events = (const struct input_event *) buffer;
+	for (size_t index = 0; index < count; index++) {
+		const struct input_event & event = events[index];
+		if (event.type != EV_FF || node.types.count(EV_FF) == 0 ||
+		    effectAccess(node, event.code, 0) != 0) {
+			continue;
+		}
+		if (event.value > 0) {
+			node.playingEffect = event.code;
+			node.plays++;
+		} else {
+			if (node.playingEffect == event.code) {
+				node.playingEffect = -1;
+			}
+			node.stops++;
+		}
+	}
+	return (ssize_t) (count * sizeof(struct input_event));
+}
+
 // What the kernel's evdev_poll answers: input once a whole packet is
 // readable, POLLERR | POLLHUP once the device is gone; a scripted read
 // failure shows as an error, so that the reader goes and meets it. A
@@ -575,6 +727,15 @@ int evdev_close(int fd) {
 	if (fd == watchFd) {
 		watchFd = -1;
 		watchMask = 0;
+	}
+	if (!found->second.inotify) {
+		// input_ff_flush: the effects this file uploaded go with it.
+		Node & node = nodes[found->second.node];
+		for (size_t id = 0; id < node.effectOwners.size(); id++) {
+			if (node.effectOwners[id] == fd) {
+				eraseEffect(node, (int) id);
+			}
+		}
 	}
 	files.erase(found);
 	return 0;

@@ -2,8 +2,8 @@
  * Control side of the scripted fake kernel that replaces evdev_kernel.cpp in
  * the tests. Nodes are numbered like /dev/input/event<number>; each open of
  * a node gets its own event queue, as the kernel gives each open file one.
- * Opens must pass O_RDONLY|O_NONBLOCK|O_CLOEXEC and inotify_init1
- * IN_NONBLOCK|IN_CLOEXEC, otherwise they fail with EINVAL.
+ * Opens must pass O_RDONLY or O_RDWR with O_NONBLOCK|O_CLOEXEC and
+ * inotify_init1 IN_NONBLOCK|IN_CLOEXEC, otherwise they fail with EINVAL.
  *
  * Strict where the backend relies on the kernel: a queue is bounded (64
  * events unless set otherwise) and overflows as the kernel's does, keeping
@@ -12,6 +12,16 @@
  * only those of complete packets (up to the last SYN_REPORT);
  * the inotify queue is bounded and ends in IN_Q_OVERFLOW, and a watch whose
  * folder goes away ends with IN_IGNORED.
+ *
+ * Force feedback as the kernel's ff core has it: EVIOCSFF uploads into one of
+ * the device's effect slots (ENOSYS without EV_FF, EINVAL for an effect type
+ * it lacks or an id that is not uploaded, EACCES for another file's effect,
+ * ENOSPC when every slot is taken) and writes the id back; EVIOCRMFF (the id
+ * as the argument) stops and erases one; a write of whole EV_FF events plays
+ * (value > 0) or stops (0) an uploaded effect and ignores an unknown id; a
+ * descriptor open for reading only cannot write (EBADF); closing a file
+ * erases the effects it uploaded. Nothing ends an effect by its replay
+ * length here: that is left to the driver, as with a user-space device.
  */
 #ifndef FAKE_KERNEL_H
 #define FAKE_KERNEL_H
@@ -34,6 +44,26 @@ void fakeKernel_addProperty(unsigned int number, int property);
 
 /* Permission to open the node (EACCES when denied); a change raises IN_ATTRIB. */
 void fakeKernel_setDenied(unsigned int number, bool denied);
+
+/* The node offers these force-feedback effect types (FF_RUMBLE, ...) with
+   this many effect slots; sets EV_FF. */
+void fakeKernel_addForceFeedback(unsigned int number, int type, int maxEffects);
+
+/* The node may be opened for reading only: opening it for writing fails with EACCES. */
+void fakeKernel_setWriteDenied(unsigned int number, bool denied);
+
+/* What a node's force feedback holds now. The magnitudes and length are of
+   the effect playing, or, when none plays, of the last one uploaded. */
+struct FakeKernelRumble {
+	int effects;        /* uploaded, by any file */
+	bool playing;
+	uint16_t strong;
+	uint16_t weak;
+	uint16_t length;    /* replay.length, milliseconds */
+	int plays;          /* EV_FF writes that started an effect */
+	int stops;          /* EV_FF writes of value 0 for an uploaded effect */
+};
+struct FakeKernelRumble fakeKernel_rumble(unsigned int number);
 
 /* The node disappears (IN_DELETE); descriptors open on it answer ENODEV. */
 void fakeKernel_removeNode(unsigned int number);

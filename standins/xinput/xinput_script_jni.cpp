@@ -1,6 +1,8 @@
 /* JNI natives of the test-only class XInputScript: Java tests script the XInput stand-in. */
 #include <jni.h>
 
+#include <stdint.h>
+
 #include "xinput_standin.h"
 
 extern "C" {
@@ -80,6 +82,29 @@ JNIEXPORT jint JNICALL Java_com_corvanite_input_gamepad_testing_XInputScript_sta
 	(void) env;
 	(void) unused;
 	return (jint) XInputStandin_stateCalls((DWORD) userIndex);
+}
+
+/* XInputScript.motorSpeeds: the low-frequency (left) speed in the upper 16 bits, the high one below. */
+JNIEXPORT jint JNICALL Java_com_corvanite_input_gamepad_testing_XInputScript_motorSpeeds(JNIEnv * env, jclass unused, jint userIndex) {
+	XINPUT_VIBRATION vibration = XInputStandin_vibration((DWORD) userIndex);
+
+	(void) env;
+	(void) unused;
+	return (jint) (((uint32_t) vibration.wLeftMotorSpeed << 16) | vibration.wRightMotorSpeed);
+}
+
+/* XInputScript.setStateCalls: forwards to the stand-in's control function. */
+JNIEXPORT jint JNICALL Java_com_corvanite_input_gamepad_testing_XInputScript_setStateCalls(JNIEnv * env, jclass unused, jint userIndex) {
+	(void) env;
+	(void) unused;
+	return (jint) XInputStandin_setStateCalls((DWORD) userIndex);
+}
+
+/* XInputScript.setCounter: the performance counter's next reading. */
+JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_XInputScript_setCounter(JNIEnv * env, jclass unused, jlong value) {
+	(void) env;
+	(void) unused;
+	XInputStandin_setCounter((LONGLONG) value);
 }
 
 }

@@ -15,6 +15,8 @@ struct StandinController {
 	unsigned stateCalls;
 	unsigned capabilitiesCalls;
 	DWORD capabilitiesFlags;
+	XINPUT_VIBRATION vibration;
+	unsigned setStateCalls;
 };
 
 static StandinController controllers[XUSER_MAX_COUNT];
@@ -56,8 +58,13 @@ void XInputStandin_connect(DWORD userIndex) {
 
 /* Both calls report this user index as not connected. */
 void XInputStandin_disconnect(DWORD userIndex) {
+	StandinController * controller = controllerAt(userIndex);
+
 	XInputStandin_setStateResult(userIndex, STANDIN_NOT_CONNECTED);
 	XInputStandin_setCapabilitiesResult(userIndex, STANDIN_NOT_CONNECTED);
+	if (controller != NULL) {
+		memset(&controller->vibration, 0, sizeof(controller->vibration));
+	}
 }
 
 /* What XInputGetState returns for this user index. */
@@ -172,6 +179,25 @@ DWORD XInputStandin_capabilitiesFlags(DWORD userIndex) {
 	return controller != NULL ? controller->capabilitiesFlags : STANDIN_NO_FLAGS_YET;
 }
 
+/* The motor speeds a user index runs at. */
+XINPUT_VIBRATION XInputStandin_vibration(DWORD userIndex) {
+	StandinController * controller = controllerAt(userIndex);
+	XINPUT_VIBRATION vibration;
+
+	memset(&vibration, 0, sizeof(vibration));
+	if (controller != NULL) {
+		vibration = controller->vibration;
+	}
+	return vibration;
+}
+
+/* XInputSetState calls of a user index since the last reset. */
+unsigned XInputStandin_setStateCalls(DWORD userIndex) {
+	StandinController * controller = controllerAt(userIndex);
+
+	return controller != NULL ? controller->setStateCalls : 0;
+}
+
 /* The value the next counter reading returns. */
 void XInputStandin_setCounter(LONGLONG value) {
 	counterValue = value;
@@ -242,6 +268,21 @@ DWORD WINAPI XInputGetCapabilities(DWORD dwUserIndex, DWORD dwFlags, XINPUT_CAPA
 		pCapabilities->Vibration.wRightMotorSpeed = 0xFF;
 	}
 	return controller->capabilitiesResult;
+}
+
+/* Takes the speeds when a controller is there (the scripted state result
+   is success); an empty slot answers 1167. */
+DWORD WINAPI XInputSetState(DWORD dwUserIndex, XINPUT_VIBRATION * pVibration) {
+	StandinController * controller = controllerAt(dwUserIndex);
+
+	if (controller == NULL) {
+		return STANDIN_NOT_CONNECTED;
+	}
+	controller->setStateCalls++;
+	if (controller->stateResult == 0) {
+		controller->vibration = *pVibration;
+	}
+	return controller->stateResult;
 }
 
 /* Returns the scripted counter, then advances it by the step. */

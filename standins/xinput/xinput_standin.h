@@ -48,6 +48,14 @@ unsigned XInputStandin_capabilitiesCalls(DWORD userIndex);
    and answers any other flags with ERROR_BAD_ARGUMENTS (160). */
 DWORD XInputStandin_capabilitiesFlags(DWORD userIndex);
 
+/* The motor speeds last set by XInputSetState on a user index, and how
+   often it was called there. XInputSetState answers with the user index's
+   state result (XInputStandin_setStateResult), so an empty slot gives 1167
+   and keeps nothing; a controller that leaves takes its speeds with it (a
+   returning one starts still). */
+XINPUT_VIBRATION XInputStandin_vibration(DWORD userIndex);
+unsigned XInputStandin_setStateCalls(DWORD userIndex);
+
 /* Performance counter: the value the next reading returns, how much each
    reading advances it afterwards, and the frequency. The backend asks for
    the frequency once per process, so a changed frequency only counts when

@@ -119,8 +119,9 @@ protected:
 	}
 };
 
-/* backend, deviceName, deviceVendor, deviceProduct, deviceBus, deviceVersion, buttonCode, axisCode. */
-const size_t kDeviceNatives = 8;
+/* backend, deviceName, deviceVendor, deviceProduct, deviceBus, deviceVersion,
+   buttonCode, axisCode, deviceCanRumble, deviceRumble. */
+const size_t kDeviceNatives = 10;
 
 /* ---- JNI_OnLoad -------------------------------------------------------- */
 

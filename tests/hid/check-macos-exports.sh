@@ -4,8 +4,9 @@
 # Gamepad API functions, ten registry globals), without duplicates; the host
 # libraries define every one of them; and every JNI entry point of the bridge
 # and every Gamepad_ function or global the backend and registry define is
-# listed (Gamepad_deliveryHalted, the hidden notify helpers and the describe
-# functions of Gamepad_describe.h are internal on purpose).
+# listed (Gamepad_deliveryHalted, the hidden notify helpers, the describe
+# functions of Gamepad_describe.h and the rumble functions of
+# Gamepad_rumble.h are internal on purpose).
 # usage: check-macos-exports.sh EXPORT_LIST STATIC_LIBRARY SHARED_LIBRARY
 set -u
 list=$1 static=$2 shared=$3
@@ -42,9 +43,10 @@ if [ "$(grep -c '^Gamepad_.*\(Callback\|Context\)$' "$work/unique")" -ne 10 ]; t
 fi
 
 # Global definitions: Gamepad_ symbols from the static library (backend and
-# registry, less the internal helpers of Gamepad_notify.h, Gamepad_devices.h and
-# Gamepad_describe.h), JNI entry points of the bridge from the shared library.
-nm -g --defined-only "$static" | awk 'NF == 3 && $3 ~ /^Gamepad_/ && $3 != "Gamepad_deliveryHalted" && $3 !~ /^Gamepad_(notify|givenTime|describe|newDeviceID|findDevice|positionAfter|appendDevice|unlistDevice|removeDevice|take)/ { print $3 }' >"$work/defined"
+# registry, less the internal helpers of Gamepad_notify.h, Gamepad_devices.h,
+# Gamepad_describe.h and Gamepad_rumble.h), JNI entry points of the bridge
+# from the shared library.
+nm -g --defined-only "$static" | awk 'NF == 3 && $3 ~ /^Gamepad_/ && $3 != "Gamepad_deliveryHalted" && $3 !~ /^Gamepad_(notify|givenTime|describe|newDeviceID|findDevice|positionAfter|appendDevice|unlistDevice|removeDevice|take|canRumble$|rumble$)/ { print $3 }' >"$work/defined"
 nm -D --defined-only "$shared" | awk 'NF == 3 && ($3 == "JNI_OnLoad" || $3 ~ /^Java_com_corvanite_input_gamepad_NativeGamepad_/) { print $3 }' >>"$work/defined"
 sort -u "$work/defined" -o "$work/defined"
 missing=$(comm -23 "$work/unique" "$work/defined")

@@ -46,6 +46,8 @@ const std::pair<const char *, const char *> deviceNatives[] = {
 	{ "deviceVersion", "(I)I" },
 	{ "buttonCode", "(II)I" },
 	{ "axisCode", "(II)I" },
+	{ "deviceCanRumble", "(I)Z" },
+	{ "deviceRumble", "(IIII)Z" },
 };
 
 template <size_t N>

@@ -12,6 +12,9 @@
  *   wine_smoke.exe device-natives
  *                            the jar's NativeGamepad with the device natives:
  *                            they are bound and describe the scripted pad
+ *   wine_smoke.exe rumble    the rumble natives drive the scripted pad's
+ *                            motors; its time, a stop, an unplug, shutdown
+ *                            and unloading the DLL each stop them
  *
  * Every other run loads for a NativeGamepad with just the five natives, as
  * an application's own class may have.
@@ -163,14 +166,14 @@ static SetPadFunc findScriptControl(void) {
 }
 
 /* JNI_OnLoad with a good VM: version 1.6, the five callbacks looked up once
-   each, then the eight device natives, bound where the class declares them. */
+   each, then the ten device natives, bound where the class declares them. */
 static bool checkOnLoad(const Stickwire * stickwire) {
 	jint version = stickwire->onLoad(jvm->vm(), NULL);
 
 	checkNumber("JNI_OnLoad result", JNI_VERSION_1_6, version);
 	checkNumber("FindClass calls in JNI_OnLoad", 1, (long long) jvm->findClassNames.size());
-	checkNumber("GetStaticMethodID calls in JNI_OnLoad", 5 + 8, (long long) jvm->lookups.size());
-	checkNumber("device natives bound", jvm->declaresDeviceNatives ? 8 : 0,
+	checkNumber("GetStaticMethodID calls in JNI_OnLoad", 5 + 10, (long long) jvm->lookups.size());
+	checkNumber("device natives bound", jvm->declaresDeviceNatives ? 10 : 0,
 		(long long) jvm->registered.size());
 	check(!jvm->pending(), "no exception left pending by JNI_OnLoad");
 	for (size_t index = 0; index < jvm->lookups.size() && index < 5; index++) {
@@ -286,7 +289,7 @@ static void runDeviceNatives(const Stickwire * stickwire) {
 	memset(&pad, 0, sizeof(pad));
 	setPad(2, TRUE, &pad);
 	jvm->declaresDeviceNatives = true;
-	if (!checkOnLoad(stickwire) || jvm->registered.size() != 8) {
+	if (!checkOnLoad(stickwire) || jvm->registered.size() != 10) {
 		return;
 	}
 	stickwire->init(env, NULL);
@@ -301,6 +304,81 @@ static void runDeviceNatives(const Stickwire * stickwire) {
 	checkNumber("buttonCode of a device not listed", -1,
 		jvm->native<CodeNative>("buttonCode")(env, NULL, 1, 0));
 	stickwire->shutdown(env, NULL);
+}
+
+typedef jboolean (JNICALL * CanRumbleNative)(JNIEnv *, jclass, jint);
+typedef jboolean (JNICALL * RumbleNative)(JNIEnv *, jclass, jint, jint, jint, jint);
+typedef DWORD (* MotorsFunc)(DWORD userIndex);
+
+/* The rumble natives on the pad at user index 0 (device 0, then 1 after a re-plug). */
+static void runRumble(const Stickwire * stickwire) {
+	SetPadFunc setPad = findScriptControl();
+	/* Our own reference, so that the script and its motors outlive stickwire64.dll. */
+	HMODULE xinput = LoadLibraryA("xinput9_1_0.dll");
+	MotorsFunc motors = reinterpret_cast<MotorsFunc>(
+		reinterpret_cast<void *>(GetProcAddress(xinput, "XInputScript_motors")));
+	JNIEnv * env = jvm->env();
+	XINPUT_GAMEPAD pad;
+
+	check(setPad != NULL && motors != NULL, "xinput9_1_0.dll is the script beside the program");
+	if (setPad == NULL || motors == NULL) {
+		return;
+	}
+	memset(&pad, 0, sizeof(pad));
+	setPad(0, TRUE, &pad);
+	jvm->declaresDeviceNatives = true;
+	if (!checkOnLoad(stickwire) || jvm->registered.size() != 10) {
+		return;
+	}
+	CanRumbleNative canRumble = jvm->native<CanRumbleNative>("deviceCanRumble");
+	RumbleNative rumble = jvm->native<RumbleNative>("deviceRumble");
+	stickwire->init(env, NULL);
+	expectJavaCalls("init with a pad at user index 0", { attachCall(0, 14, 6) });
+	checkNumber("canRumble of the pad", JNI_TRUE, canRumble(env, NULL, 0));
+	checkNumber("canRumble of a device not listed", JNI_FALSE, canRumble(env, NULL, 1));
+
+	checkNumber("rumble taken", JNI_TRUE, rumble(env, NULL, 0, 65535, 4096, 60000));
+	checkNumber("left (low) and right (high) motor speeds", 0xFFFF1000, motors(0));
+	checkNumber("a second rumble replaces the first", JNI_TRUE, rumble(env, NULL, 0, 1, 2, 60000));
+	checkNumber("speeds of the second rumble", 0x00010002, motors(0));
+	stickwire->processEvents(env, NULL);
+	checkNumber("still running before its time", 0x00010002, motors(0));
+	checkNumber("a duration of 0 stops", JNI_TRUE, rumble(env, NULL, 0, 65535, 65535, 0));
+	checkNumber("speeds after the stop", 0, motors(0));
+
+	rumble(env, NULL, 0, 300, 400, 1);
+	Sleep(20);
+	checkNumber("running until the next call after its time", 0x012C0190, motors(0));
+	stickwire->processEvents(env, NULL);
+	checkNumber("stopped by the first processEvents after its time", 0, motors(0));
+	rumble(env, NULL, 0, 300, 400, 1);
+	Sleep(20);
+	stickwire->detectDevices(env, NULL);
+	checkNumber("stopped by the first detectDevices after its time", 0, motors(0));
+
+	rumble(env, NULL, 0, 500, 600, 60000);
+	setPad(0, FALSE, &pad);
+	stickwire->processEvents(env, NULL);
+	expectJavaCalls("processEvents after unplugging", { removeCall(0) });
+	checkNumber("rumble of a removed device is refused", JNI_FALSE, rumble(env, NULL, 0, 1, 1, 100));
+	setPad(0, TRUE, &pad);
+	stickwire->detectDevices(env, NULL);
+	expectJavaCalls("detectDevices after plugging in again", { attachCall(1, 14, 6) });
+	checkNumber("the pad back is still", 0, motors(0));
+
+	rumble(env, NULL, 1, 700, 800, 60000);
+	stickwire->shutdown(env, NULL);
+	checkNumber("shutdown stops the motors", 0, motors(0));
+
+	stickwire->init(env, NULL);
+	expectJavaCalls("init again", { attachCall(2, 14, 6) });
+	rumble(env, NULL, 2, 900, 1000, 60000);
+	checkNumber("running before the unload", 900u << 16 | 1000u, motors(0));
+	/* An application that ends without shutdown: the DLL goes, the motors stop. */
+	HMODULE library = GetModuleHandleA("stickwire64.dll");
+	check(library != NULL && FreeLibrary(library), "FreeLibrary(stickwire64.dll)");
+	checkNumber("unloading the DLL stops the motors", 0, motors(0));
+	FreeLibrary(xinput);
 }
 
 /* Each native called from thread 1 while thread 0 owns the library. */
@@ -360,22 +438,24 @@ static void runThreads(const Stickwire * stickwire) {
 }
 
 int main(int argc, char ** argv) {
-	static const char * const modes[] = { "real", "no-class", "scripted", "threads", "device-natives" };
+	static const char * const modes[] = {
+		"real", "no-class", "scripted", "threads", "device-natives", "rumble",
+	};
 	static void (* const runs[])(const Stickwire *) = {
-		runReal, runNoClass, runScripted, runThreads, runDeviceNatives,
+		runReal, runNoClass, runScripted, runThreads, runDeviceNatives, runRumble,
 	};
 	Stickwire stickwire;
 	const char * mode = argc > 1 ? argv[1] : "";
 	int run = -1;
 
 	setvbuf(stdout, NULL, _IONBF, 0);
-	for (int index = 0; index < 5; index++) {
+	for (int index = 0; index < 6; index++) {
 		if (strcmp(mode, modes[index]) == 0) {
 			run = index;
 		}
 	}
 	if (run < 0) {
-		printf("usage: wine_smoke.exe real|no-class|scripted|threads|device-natives\n");
+		printf("usage: wine_smoke.exe real|no-class|scripted|threads|device-natives|rumble\n");
 		return 2;
 	}
 	FakeJvm fake;

@@ -2,7 +2,8 @@
  * A scripted XInput 9.1.0, built as xinput9_1_0.dll and placed beside the
  * test program so that wine (with xinput9_1_0=n,b) binds stickwire64.dll's
  * imports to it instead of its own. The test program plugs, presses, moves
- * and unplugs pads through the extra export XInputScript_setPad.
+ * and unplugs pads through the extra export XInputScript_setPad, and reads
+ * their motors through XInputScript_motors.
  */
 #include <windows.h>
 #include <xinput.h>
@@ -12,6 +13,7 @@
 struct ScriptedPad {
 	BOOL connected;
 	XINPUT_STATE state;
+	XINPUT_VIBRATION vibration;
 };
 
 static ScriptedPad pads[XUSER_MAX_COUNT];
@@ -26,6 +28,10 @@ __declspec(dllexport) void XInputScript_setPad(DWORD userIndex, BOOL connected, 
 		return;
 	}
 	pad = &pads[userIndex];
+	if (!connected) {
+		/* A pad that leaves takes its motors with it. */
+		memset(&pad->vibration, 0, sizeof(pad->vibration));
+	}
 	pad->connected = connected;
 	if (connected && memcmp(&pad->state.Gamepad, gamepad, sizeof(*gamepad)) != 0) {
 		pad->state.Gamepad = *gamepad;
@@ -56,6 +62,26 @@ __declspec(dllexport) DWORD WINAPI XInputGetState(DWORD userIndex, XINPUT_STATE 
 		return ERROR_DEVICE_NOT_CONNECTED;
 	}
 	*state = pads[userIndex].state;
+	return ERROR_SUCCESS;
+}
+
+/* The speeds a user index's motors run at: the left (low-frequency) one in the upper 16 bits. */
+__declspec(dllexport) DWORD XInputScript_motors(DWORD userIndex) {
+	if (userIndex >= XUSER_MAX_COUNT) {
+		return 0;
+	}
+	return (DWORD) pads[userIndex].vibration.wLeftMotorSpeed << 16 | pads[userIndex].vibration.wRightMotorSpeed;
+}
+
+/* A connected pad takes the speeds; an empty slot answers not connected, as XInput does. */
+__declspec(dllexport) DWORD WINAPI XInputSetState(DWORD userIndex, XINPUT_VIBRATION * vibration) {
+	if (userIndex >= XUSER_MAX_COUNT || vibration == NULL) {
+		return ERROR_BAD_ARGUMENTS;
+	}
+	if (!pads[userIndex].connected) {
+		return ERROR_DEVICE_NOT_CONNECTED;
+	}
+	pads[userIndex].vibration = *vibration;
 	return ERROR_SUCCESS;
 }
 

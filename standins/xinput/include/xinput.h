@@ -1,6 +1,6 @@
 /*
  * Stand-in for the XInput 9.1.0 header: the published records, constants and
- * the two calls the backend makes. Include <windows.h> first, as on Windows.
+ * the three calls the backend makes. Include <windows.h> first, as on Windows.
  */
 #ifndef STICKWIRE_STANDIN_XINPUT_H
 #define STICKWIRE_STANDIN_XINPUT_H
@@ -82,6 +82,7 @@ extern "C" {
 
 DWORD WINAPI XInputGetState(DWORD dwUserIndex, XINPUT_STATE * pState);
 DWORD WINAPI XInputGetCapabilities(DWORD dwUserIndex, DWORD dwFlags, XINPUT_CAPABILITIES * pCapabilities);
+DWORD WINAPI XInputSetState(DWORD dwUserIndex, XINPUT_VIBRATION * pVibration);
 
 #ifdef __cplusplus
 }

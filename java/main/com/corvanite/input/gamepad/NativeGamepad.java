@@ -131,6 +131,63 @@ public final class NativeGamepad {
     /** The platform code of an axis (see DeviceInfo), -1 when unknown. */
     static native int axisCode(int deviceID, int axisID);
 
+    // Rumble (see Rumble, which checks and converts the requests): strengths
+    // 0 to 65535, a duration in milliseconds, 0 to stop. Bound like the
+    // device natives above, and like them answered only on the thread that
+    // called init and only for a device listed now.
+
+    static native boolean deviceCanRumble(int deviceID);
+
+    static native boolean deviceRumble(int deviceID, int low, int high, int durationMillis);
+
+    /**
+     * Whether a device can rumble: on Windows every XInput controller (XInput
+     * cannot tell whether one has motors; one without ignores the request); on
+     * Linux a pad whose driver offers rumble and whose node the user may open
+     * for writing; on macOS none.
+     *
+     * @param deviceID the device's identifier
+     * @return false also for a device not listed, before {@link #init()} and after {@link #shutdown()}
+     * @throws IllegalStateException when called from another thread than the one that called {@link #init()}
+     */
+    public static boolean canRumble(int deviceID) {
+        return Rumble.canRumble(deviceID);
+    }
+
+    /**
+     * Runs a device's two motors, replacing whatever it was told before.
+     * Intensities are in [0, 1] (outside values are clamped). The rumble ends
+     * after {@code durationMillis}: on Linux the kernel's driver ends it by
+     * itself; otherwise (and as a bound everywhere) the library ends it in its
+     * first {@link #processEvents()} or {@link #detectDevices()} after that
+     * time. An application that stops calling both keeps the motors running
+     * until its next call or {@link #shutdown()}: never longer than the
+     * duration plus one call. A removed device stops; {@link #shutdown()}
+     * stops every device.
+     *
+     * @param deviceID the device's identifier
+     * @param low the low-frequency (heavy, left) motor's intensity
+     * @param high the high-frequency (light, right) motor's intensity
+     * @param durationMillis how long, in milliseconds; 0 stops the motors
+     * @return true when the device took the request; false for a device that
+     *         cannot rumble or is not listed (nothing happens then)
+     * @throws IllegalArgumentException when an intensity is NaN or the duration is negative
+     * @throws IllegalStateException when called from another thread than the one that called {@link #init()}
+     */
+    public static boolean rumble(int deviceID, float low, float high, int durationMillis) {
+        return Rumble.rumble(deviceID, low, high, durationMillis);
+    }
+
+    /**
+     * Stops a device's motors; does nothing for a device that cannot rumble or is not listed.
+     *
+     * @param deviceID the device's identifier
+     * @throws IllegalStateException when called from another thread than the one that called {@link #init()}
+     */
+    public static void stopRumble(int deviceID) {
+        Rumble.stop(deviceID);
+    }
+
     /**
      * Adds a listener after those already added; the same listener added twice
      * is called twice. A {@link Gamepads} or {@link StandardGamepads} added

@@ -261,6 +261,44 @@ public final class StandardGamepad {
         return (releasedInFrame & bit(button)) != 0;
     }
 
+    /**
+     * Whether this pad can rumble (see {@link NativeGamepad#canRumble}).
+     *
+     * @return false also once it has been removed
+     */
+    public boolean canRumble() {
+        return attached && Rumble.canRumble(deviceID);
+    }
+
+    /**
+     * Runs this pad's motors, replacing whatever it was told before (see
+     * {@link NativeGamepad#rumble} for how and when a rumble ends).
+     *
+     * @param low the low-frequency (heavy) motor's intensity in [0, 1], clamped
+     * @param high the high-frequency (light) motor's intensity in [0, 1], clamped
+     * @param durationMillis how long, in milliseconds; 0 stops the motors
+     * @return true when the pad took the request; false when it cannot rumble or is gone
+     * @throws IllegalArgumentException when an intensity is NaN or the duration is negative
+     * @throws IllegalStateException when called from another thread than the one that drives {@link NativeGamepad}
+     */
+    public boolean rumble(float low, float high, int durationMillis) {
+        if (!attached) {
+            // Misuse is refused all the same.
+            Rumble.strength(low, "low");
+            Rumble.strength(high, "high");
+            Rumble.checkDuration(durationMillis);
+            return false;
+        }
+        return Rumble.rumble(deviceID, low, high, durationMillis);
+    }
+
+    /** Stops this pad's motors; does nothing when it cannot rumble or is gone. */
+    public void stopRumble() {
+        if (attached) {
+            Rumble.stop(deviceID);
+        }
+    }
+
     /** Begins a frame for this pad: the this-frame answers forget what came before. */
     public void startFrame() {
         pressedInFrame = 0;

@@ -57,4 +57,13 @@ public final class XInputScript {
 
     /** State reads of this user index since the last reset. */
     public static native int stateCalls(int userIndex);
+
+    /** The speeds a user index's motors run at: the low-frequency (left) one in the upper 16 bits. */
+    public static native int motorSpeeds(int userIndex);
+
+    /** XInputSetState calls of this user index since the last reset. */
+    public static native int setStateCalls(int userIndex);
+
+    /** The performance counter's next reading; it runs at 10 MHz and stands still between settings. */
+    public static native void setCounter(long value);
 }
