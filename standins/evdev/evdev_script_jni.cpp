@@ -1,5 +1,6 @@
 /* Natives of the test-only Java class EvdevScript: Java scripts the fake kernel. */
 #include <jni.h>
+#include <linux/input.h>
 
 #include <vector>
 
@@ -64,6 +65,33 @@ JNIEXPORT jint JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_open
 	(void) env;
 	(void) unused;
 	return fakeKernel_openDescriptors();
+}
+
+JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_addRumble(JNIEnv * env,
+	jclass unused, jint node, jint maxEffects) {
+	(void) env;
+	(void) unused;
+	fakeKernel_addForceFeedback((unsigned int) node, FF_RUMBLE, maxEffects);
+}
+
+JNIEXPORT void JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_setWriteDenied(
+	JNIEnv * env, jclass unused, jint node, jboolean denied) {
+	(void) env;
+	(void) unused;
+	fakeKernel_setWriteDenied((unsigned int) node, denied != JNI_FALSE);
+}
+
+JNIEXPORT jintArray JNICALL Java_com_corvanite_input_gamepad_testing_EvdevScript_rumble(JNIEnv * env,
+	jclass unused, jint node) {
+	(void) unused;
+	struct FakeKernelRumble rumble = fakeKernel_rumble((unsigned int) node);
+	jint values[] = { rumble.effects, rumble.playing ? 1 : 0, rumble.strong, rumble.weak,
+		rumble.length, rumble.plays, rumble.stops };
+	jintArray result = env->NewIntArray(7);
+	if (result != nullptr) {
+		env->SetIntArrayRegion(result, 0, 7, values);
+	}
+	return result;
 }
 
 }

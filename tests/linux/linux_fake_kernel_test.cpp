@@ -111,3 +111,69 @@ TEST_F(FakeKernelTest, ReadsReturnWholeEventsOfWholePacketsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+/* One EV_FF event written to fd: the write's result. */
+ssize_t writeEffectEvent(int fd, int effectID, int value) {
+	struct input_event event = {};
+	event.type = EV_FF;
+	event.code = (uint16_t) effectID;
+	event.value = value;
+	return evdev_write(fd, &event, sizeof(event));
+}
+
+struct ff_effect rumbleEffect(int16_t id, uint16_t strong, uint16_t weak) {
+	struct ff_effect effect = {};
+	effect.type = FF_RUMBLE;
+	effect.id = id;
+	effect.u.rumble.strong_magnitude = strong;
+	effect.u.rumble.weak_magnitude = weak;
+	return effect;
+}
+
+}  // namespace
+
+/* The ff core's rules: slots, ownership by file, writes only where open
+   for writing, and a file's effects erased when it is closed. */
+TEST_F(FakeKernelTest, ForceFeedbackFollowsTheKernelsRules) {
+	struct ff_effect effect = rumbleEffect(-1, 1, 2);
+	errno = 0;
+	EXPECT_EQ(-1, evdev_ioctl(fd, EVIOCSFF, &effect));
+	EXPECT_EQ(ENOSYS, errno) << "no EV_FF";
+
+	fakeKernel_addForceFeedback(0, FF_RUMBLE, 1);
+	effect.type = FF_PERIODIC;
+	EXPECT_EQ(-1, evdev_ioctl(fd, EVIOCSFF, &effect));
+	EXPECT_EQ(EINVAL, errno) << "a type the device lacks";
+	effect = rumbleEffect(-1, 1, 2);
+	ASSERT_EQ(0, evdev_ioctl(fd, EVIOCSFF, &effect)) << "uploads need no write access";
+	EXPECT_EQ(0, effect.id);
+	struct ff_effect another = rumbleEffect(-1, 3, 4);
+	EXPECT_EQ(-1, evdev_ioctl(fd, EVIOCSFF, &another));
+	EXPECT_EQ(ENOSPC, errno);
+
+	EXPECT_EQ(-1, writeEffectEvent(fd, 0, 1));
+	EXPECT_EQ(EBADF, errno) << "a descriptor open for reading cannot write";
+	int writer = evdev_open("/dev/input/event0", O_RDWR | O_NONBLOCK | O_CLOEXEC);
+	ASSERT_GE(writer, 0);
+	another.id = 0;
+	EXPECT_EQ(-1, evdev_ioctl(writer, EVIOCSFF, &another));
+	EXPECT_EQ(EACCES, errno) << "another file's effect";
+	EXPECT_EQ(-1, evdev_ioctl(writer, EVIOCRMFF, (void *) (intptr_t) 0));
+	EXPECT_EQ(EACCES, errno);
+	EXPECT_EQ((ssize_t) sizeof(struct input_event), writeEffectEvent(writer, 0, 1))
+		<< "any file may play an uploaded effect";
+	EXPECT_TRUE(fakeKernel_rumble(0).playing);
+	EXPECT_EQ((ssize_t) sizeof(struct input_event), writeEffectEvent(writer, 5, 1))
+		<< "an unknown id is ignored";
+	EXPECT_EQ(1, fakeKernel_rumble(0).plays);
+
+	evdev_close(fd);
+	fd = evdev_open("/dev/input/event0", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	EXPECT_EQ(0, fakeKernel_rumble(0).effects) << "closing erases the file's effects";
+	EXPECT_FALSE(fakeKernel_rumble(0).playing);
+	EXPECT_EQ(-1, evdev_ioctl(writer, EVIOCRMFF, (void *) (intptr_t) 0));
+	EXPECT_EQ(EINVAL, errno) << "nothing uploaded there";
+	evdev_close(writer);
+}

@@ -61,6 +61,16 @@ class HidStandardTest extends BackendFixture {
         return pads.devices().get(0);
     }
 
+    /** IOKit offers no rumble a pad could be known to take: none can, and a request does nothing. */
+    @Test
+    void noHidPadCanRumble() {
+        StandardGamepad pad = plugIn(null, "Scripted Xbox-style pad");
+        assertFalse(pad.canRumble());
+        assertFalse(pad.rumble(1f, 1f, 100));
+        pad.stopRumble();
+        assertFalse(NativeGamepad.canRumble(pad.deviceID()));
+    }
+
     /** The XInput-style stick value as a HID axis of 0..255 (y up becomes y down where asked). */
     private static long hidAxis(int value, boolean flip) {
         long raw = Math.round((value + 32768) * 255.0 / 65535.0);

@@ -59,4 +59,17 @@ public final class EvdevScript {
         event(node, EV_ABS, code, value, 1, 0);
         event(node, EV_SYN, SYN_REPORT, 0, 1, 0);
     }
+
+    /** The device on {@code node} offers FF_RUMBLE with this many effect slots. */
+    public static native void addRumble(int node, int maxEffects);
+
+    /** The node may be opened for reading only (opening it for writing fails with EACCES). */
+    public static native void setWriteDenied(int node, boolean denied);
+
+    /**
+     * The node's force feedback now: effects uploaded, 1 while one plays,
+     * strong and weak magnitude and replay length (of the one playing, else
+     * of the last uploaded), plays and stops written.
+     */
+    public static native int[] rumble(int node);
 }
