@@ -930,6 +930,14 @@ std::vector<EntryPoint> entryPoints() {
 			return jvm.native<CodeNative>(code)(env, nullptr, id, 0);
 		} });
 	}
+	points.push_back({ "deviceCanRumble", 0, [](FakeJvm & jvm, JNIEnv * env, jint id) {
+		return (jint) jvm.native<jboolean (JNICALL *)(JNIEnv *, jclass, jint)>("deviceCanRumble")(
+			env, nullptr, id);
+	} });
+	points.push_back({ "deviceRumble", 0, [](FakeJvm & jvm, JNIEnv * env, jint id) {
+		return (jint) jvm.native<jboolean (JNICALL *)(JNIEnv *, jclass, jint, jint, jint, jint)>(
+			"deviceRumble")(env, nullptr, id, 65535, 65535, 1000);
+	} });
 	return points;
 }
 
@@ -962,6 +970,7 @@ TEST_P(BridgeForeignEnv, DoesNothingAndMakesNoJniCall) {
 	expectRefusals(*jvm, {});
 	EXPECT_EQ(Upcalls{}, take());
 	EXPECT_FALSE(jvm->pending());
+	EXPECT_EQ(0u, XInputStandin_setStateCalls(0)) << "no motor was touched";
 	EXPECT_EQ(1, jvm->newGlobalRefs);
 	EXPECT_EQ(0, jvm->deleteGlobalRefs);
 	EXPECT_EQ(0u, jvm->liveLocals.size());
