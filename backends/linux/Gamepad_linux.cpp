@@ -3,14 +3,23 @@
  * /dev/input/event<N>, through the seam in evdev_seam.h.
  *
  * Which nodes count. A node is a game controller when it is not a motion
- * sensor (INPUT_PROP_ACCELEROMETER), shows no sign of a pointing device
- * (BTN_TOUCH, styluses, pen or finger tools: BTN_DIGI..BTN_TOOL_QUADTAP;
- * INPUT_PROP_DIRECT or INPUT_PROP_POINTER), and either
+ * sensor, shows no sign of a pointing device (BTN_TOUCH, styluses, pen or
+ * finger tools: BTN_DIGI..BTN_TOOL_QUADTAP; INPUT_PROP_DIRECT or
+ * INPUT_PROP_POINTER), and either
  *   - reports a joystick or game pad key: a code in BTN_JOYSTICK..BTN_THUMBR
  *     (0x120..0x13e), BTN_DPAD_UP..BTN_DPAD_RIGHT or BTN_TRIGGER_HAPPY1..40;
  *   - or reports an absolute axis (ABS_X..ABS_RESERVED; pedals, handbrakes)
  *     and neither keyboard keys (KEY_ESC..0xff) nor mouse buttons
  *     (BTN_LEFT..BTN_TASK).
+ * A motion sensor is a node with INPUT_PROP_ACCELEROMETER, or a node without
+ * any key of a Wii Remote (Bluetooth, 057e:0306 or 057e:0330): its driver
+ * gives each sensor of the remote a node of axes alone without that property
+ * (the accelerometer and the Motion Plus gyroscope on ABS_RX..ABS_RZ, the IR
+ * camera's four points on the hat codes), axes that never rest, while
+ * everything a player presses or stands on comes on nodes with keys (the
+ * remote's own buttons, the Nunchuk, the Classic Controller, the Balance
+ * Board). Capability sets alone cannot tell these sensor nodes from pedals
+ * on ABS_RX..ABS_RZ, so the identity does.
  * Keyboards, mice, touchpads, touch screens, tablets with their button pads
  * and the sensor nodes of controllers are therefore skipped.
  *
@@ -31,12 +40,19 @@
  * Gamepad_detectDevices; whenever it reports anything (a node created,
  * deleted or given new permissions, or a queue overflow) the whole directory
  * is scanned again. A watch that ends because /dev/input went away is put
- * back as soon as the directory is there again, and a scan follows. Without
- * a watch every detection scans. A scan removes records whose node is gone
- * or whose descriptor answers no more, then adds the new controller nodes in
+ * back as soon as the directory is there again, and a scan follows. After a
+ * queue overflow the watch itself is checked by adding it again (the kernel
+ * answers a live watch with its own descriptor): the overflow may have
+ * swallowed the IN_IGNORED of a watch that is gone. Without a watch every
+ * detection scans. A scan removes records whose node is gone or whose
+ * descriptor answers no more, then adds the new controller nodes in
  * increasing node number (the kernel numbers event nodes below 1024; higher
- * numbers are ignored). A node that cannot be opened is skipped until the
- * next scan.
+ * numbers are ignored). A node found not to be a controller, or not to be
+ * open to this process (EACCES, EPERM), is remembered and not opened again
+ * until the watch tells of a change to it (created, deleted, attributes
+ * changed) or loses track (an overflow, a lost watch): closing a keyboard's
+ * node can take the kernel tens of milliseconds. A node that cannot be opened
+ * for another reason is tried again at the next scan.
  *
  * State at attach. A new record starts at rest (buttons released, axes 0)
  * and is announced so; right after its attach notification its state is
@@ -104,12 +120,16 @@
 #define BITS_PER_LONG (sizeof(unsigned long) * 8)
 #define BIT_LONGS(count) (((count) + BITS_PER_LONG - 1) / BITS_PER_LONG)
 #define WATCH_MASK (IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM)
+#define VENDOR_NINTENDO 0x057e
+#define PRODUCT_WII_REMOTE 0x0306
+#define PRODUCT_WII_REMOTE_PLUS 0x0330
 
-/* What a node says it can report, as kernel bitmaps. */
+/* What a node says it can report, as kernel bitmaps, and who it says it is. */
 struct NodeCapabilities {
 	unsigned long keyBits[BIT_LONGS(KEY_CNT)];
 	unsigned long absBits[BIT_LONGS(ABS_CNT)];
 	unsigned long propBits[BIT_LONGS(INPUT_PROP_CNT)];
+	struct input_id id;                         /* all 0 when not reported */
 };
 
 static bool inited = false;
@@ -118,7 +138,11 @@ static struct Gamepad_deviceList deviceList = {NULL, 0};
 static bool inProcessEvents = false;
 static int inotifyFd = -1;
 static bool watching = false;   /* the watch on /dev/input is in place */
+static int watchDescriptor = -1;
 static bool scanNeeded = false;
+/* Nodes found not to be controllers or not open to this process, by node
+   number; only kept while the watch would tell of a change to them. */
+static unsigned long passedOver[BIT_LONGS(MAX_EVENT_NODES)];
 /* The readiness check's descriptors, one per listed record in list order;
    a node number is below MAX_EVENT_NODES, so a record per node fits. */
 static struct pollfd readiness[MAX_EVENT_NODES];
@@ -137,6 +161,11 @@ static bool testBit(const unsigned long * bits, unsigned int bit) {
 /* Marks a bit in a bitmap of longs. */
 static void setBit(unsigned long * bits, unsigned int bit) {
 	bits[bit / BITS_PER_LONG] |= 1ul << (bit % BITS_PER_LONG);
+}
+
+/* Clears a bit in a bitmap of longs. */
+static void clearBit(unsigned long * bits, unsigned int bit) {
+	bits[bit / BITS_PER_LONG] &= ~(1ul << (bit % BITS_PER_LONG));
 }
 
 /* True when any code in [first, last] is set. */
@@ -219,11 +248,15 @@ static char * copyDeviceName(int fd) {
 
 /* ---- Classification ---------------------------------------------------- */
 
-/* Reads the key, axis and property bitmaps; a type the node lacks stays empty. */
+/* Reads the key, axis and property bitmaps and the identity; a type the
+   node lacks stays empty. */
 static void readCapabilities(int fd, struct NodeCapabilities * caps) {
 	unsigned long typeBits[BIT_LONGS(EV_CNT)];
 
 	memset(caps, 0, sizeof(*caps));
+	if (evdev_ioctl(fd, EVIOCGID, &caps->id) < 0) {
+		memset(&caps->id, 0, sizeof(caps->id));
+	}
 	queryBits(fd, EVIOCGBIT(0, sizeof(typeBits)), typeBits, sizeof(typeBits));
 	if (testBit(typeBits, EV_KEY)) {
 		queryBits(fd, EVIOCGBIT(EV_KEY, sizeof(caps->keyBits)), caps->keyBits,
@@ -253,9 +286,18 @@ static bool hasJoystickKeys(const struct NodeCapabilities * caps) {
 	       anyBit(caps->keyBits, BTN_TRIGGER_HAPPY1, BTN_TRIGGER_HAPPY40);
 }
 
+/* A motion sensor's node: marked so by the kernel, or a node without keys
+   of a Wii Remote, whose driver marks none of its sensor nodes. */
+static bool isMotionSensor(const struct NodeCapabilities * caps) {
+	return testBit(caps->propBits, INPUT_PROP_ACCELEROMETER) ||
+	       (caps->id.bustype == BUS_BLUETOOTH && caps->id.vendor == VENDOR_NINTENDO &&
+		(caps->id.product == PRODUCT_WII_REMOTE || caps->id.product == PRODUCT_WII_REMOTE_PLUS) &&
+		!anyBit(caps->keyBits, 0, KEY_MAX));
+}
+
 /* The classification described at the top of this file. */
 static bool isGameController(const struct NodeCapabilities * caps) {
-	if (testBit(caps->propBits, INPUT_PROP_ACCELEROMETER) || isPointer(caps)) {
+	if (isMotionSensor(caps) || isPointer(caps)) {
 		return false;
 	}
 	if (hasJoystickKeys(caps)) {
@@ -437,17 +479,13 @@ static uint32_t layoutAxes(struct EvdevDeviceData * data, const unsigned long * 
 }
 
 /* The node's bus, vendor, product and version numbers; 0 when it reports none. */
-static void readIdentity(struct Gamepad_device * device, int fd) {
+static void takeIdentity(struct Gamepad_device * device, const struct input_id * id) {
 	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
-	struct input_id id;
 
-	memset(&id, 0, sizeof(id));
-	if (evdev_ioctl(fd, EVIOCGID, &id) >= 0) {
-		device->vendorID = id.vendor;
-		device->productID = id.product;
-		data->bus = id.bustype;
-		data->version = id.version;
-	}
+	device->vendorID = id->vendor;
+	device->productID = id->product;
+	data->bus = id->bustype;
+	data->version = id->version;
 }
 
 /* Builds the record of a controller node around its open descriptor, which
@@ -485,13 +523,22 @@ static struct Gamepad_device * makeDevice(int fd, unsigned int nodeNumber,
 	device->numButtons = numButtons;
 	device->numAxes = numAxes;
 	data->canRumble = writable && offersRumble(fd);
-	readIdentity(device, fd);
+	takeIdentity(device, &caps->id);
 	return device;
+}
+
+/* Remembers a node that is no controller or not open to this process, while
+   the watch would tell of a change to it. */
+static void passOver(unsigned int nodeNumber) {
+	if (watching) {
+		setBit(passedOver, nodeNumber);
+	}
 }
 
 /* Opens a node and builds its record when it is a controller; null for other
    nodes, nodes that cannot be opened, or when out of memory (then
-   *outOfMemory is set). */
+   *outOfMemory is set). Nodes that are no controllers, and nodes this
+   process may not open, are passed over until they change. */
 static struct Gamepad_device * openDevice(unsigned int nodeNumber, bool * outOfMemory) {
 	struct NodeCapabilities caps;
 	struct Gamepad_device * device;
@@ -510,6 +557,9 @@ static struct Gamepad_device * openDevice(unsigned int nodeNumber, bool * outOfM
 		fd = evdev_open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 	}
 	if (fd < 0) {
+		if (errno == EACCES || errno == EPERM) {
+			passOver(nodeNumber);
+		}
 		return NULL;
 	}
 	/* Event times from the monotonic clock, so that wall-clock changes do not
@@ -518,6 +568,7 @@ static struct Gamepad_device * openDevice(unsigned int nodeNumber, bool * outOfM
 	readCapabilities(fd, &caps);
 	if (!isGameController(&caps)) {
 		evdev_close(fd);
+		passOver(nodeNumber);
 		return NULL;
 	}
 	device = makeDevice(fd, nodeNumber, &caps, writable);
@@ -660,8 +711,10 @@ static void handleEvent(struct Gamepad_device * device, const struct input_event
 }
 
 /* Reports the buttons whose queried state differs from the record's; false
-   when a halt or the record's removal stopped it. */
-static bool resyncButtons(struct Gamepad_device * device) {
+   when a halt, the record's removal or a resynchronisation started from a
+   callback (run is no longer the record's latest) stopped it: the queried
+   state is then older than the record's. */
+static bool resyncButtons(struct Gamepad_device * device, unsigned int run) {
 	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
 	unsigned long keyState[BIT_LONGS(KEY_CNT)];
 	uint32_t deviceID = device->deviceID;
@@ -680,7 +733,7 @@ static bool resyncButtons(struct Gamepad_device * device) {
 			return false;
 		}
 		Gamepad_takeButton(device, index, pressed, Gamepad_givenTime, &data->resyncTimestamp);
-		if (!isListed(deviceID)) {
+		if (!isListed(deviceID) || data->resyncRuns != run) {
 			return false;
 		}
 	}
@@ -688,8 +741,9 @@ static bool resyncButtons(struct Gamepad_device * device) {
 }
 
 /* Reports the axes whose queried value differs from the record's; false
-   when a halt or the record's removal stopped it. */
-static bool resyncAxes(struct Gamepad_device * device) {
+   when a halt, the record's removal or a newer resynchronisation stopped it,
+   as for the buttons. */
+static bool resyncAxes(struct Gamepad_device * device, unsigned int run) {
 	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
 	struct input_absinfo info;
 	uint32_t deviceID = device->deviceID;
@@ -709,7 +763,7 @@ static bool resyncAxes(struct Gamepad_device * device) {
 			return false;
 		}
 		Gamepad_takeAxis(device, index, value, Gamepad_givenTime, &data->resyncTimestamp);
-		if (!isListed(deviceID)) {
+		if (!isListed(deviceID) || data->resyncRuns != run) {
 			return false;
 		}
 	}
@@ -732,18 +786,23 @@ static void discardPendingEvents(struct Gamepad_device * device) {
    difference: the node is drained first, so that nothing older than the
    state is applied after it, and reading goes on with what comes after the
    query. False when a halt or the record's removal stopped it, leaving it
-   due (it starts again with a new drain and query). */
+   due (it starts again with a new drain and query), or when a callback's
+   processEvents resynchronised the record meanwhile: that one went on from
+   a newer state, and this one's query is stale. */
 static bool resynchronise(struct Gamepad_device * device) {
+	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
 	uint32_t deviceID = device->deviceID;
+	unsigned int run;
 
 	if (Gamepad_deliveryHalted) {
 		return false;
 	}
+	run = ++data->resyncRuns;
 	discardPendingEvents(device);
-	if (!isListed(deviceID) || !resyncButtons(device) || !resyncAxes(device)) {
+	if (!isListed(deviceID) || !resyncButtons(device, run) || !resyncAxes(device, run)) {
 		return false;
 	}
-	((struct EvdevDeviceData *) device->privateData)->syncState = SYNC_IN_STEP;
+	data->syncState = SYNC_IN_STEP;
 	return true;
 }
 
@@ -918,6 +977,9 @@ static bool addNewDevices(const unsigned long * present) {
 			}
 			continue;
 		}
+		if (testBit(passedOver, number)) {
+			continue;
+		}
 		if (Gamepad_deliveryHalted) {
 			return false;
 		}
@@ -934,31 +996,63 @@ static void scanNodes(void) {
 	unsigned long present[BIT_LONGS(MAX_EVENT_NODES)];
 
 	memset(present, 0, sizeof(present));
+	/* Without a watch nothing would tell of a change to a node passed over. */
+	if (!watching) {
+		memset(passedOver, 0, sizeof(passedOver));
+	}
 	evdev_listEventNodes(markNode, present);
 	if (!removeDepartedDevices(present) || !addNewDevices(present)) {
 		scanNeeded = true;
 	}
 }
 
-/* Puts the watch on /dev/input; false when the folder cannot be watched. */
+/* Puts the watch on /dev/input, or finds it in place (the kernel answers a
+   live watch with its descriptor); false when the folder cannot be watched. */
 static bool addWatch(void) {
-	return evdev_inotifyAddWatch(inotifyFd, INPUT_DIRECTORY, WATCH_MASK) >= 0;
+	watchDescriptor = evdev_inotifyAddWatch(inotifyFd, INPUT_DIRECTORY, WATCH_MASK);
+	return watchDescriptor >= 0;
 }
 
-/* Looks through inotify records just read: IN_IGNORED says the watch is gone
-   (its folder went away). IN_Q_OVERFLOW needs nothing more than the scan
-   that any record brings. */
-static void readWatchRecords(const char * buffer, size_t count) {
+/* The node number of a record's name "event<N>"; false for other names. */
+static bool parseNodeName(const char * name, size_t length, unsigned int * number) {
+	unsigned int value = 0;
+	size_t index;
+
+	if (length < 6 || strncmp(name, "event", 5) != 0) {
+		return false;
+	}
+	for (index = 5; index < length && name[index] != '\0'; index++) {
+		if (name[index] < '0' || name[index] > '9' || value >= MAX_EVENT_NODES) {
+			return false;
+		}
+		value = value * 10 + (unsigned int) (name[index] - '0');
+	}
+	*number = value;
+	return index > 5 && value < MAX_EVENT_NODES;
+}
+
+/* Looks through inotify records just read: a record naming a node makes it
+   worth a look again; IN_IGNORED of the watch says it is gone (its folder
+   went away); after IN_Q_OVERFLOW nothing is known of what changed. True
+   when the queue overflowed. */
+static bool readWatchRecords(const char * buffer, size_t count) {
 	const struct inotify_event * record;
 	size_t offset = 0;
+	unsigned int number;
+	bool overflowed = false;
 
 	while (offset + sizeof(struct inotify_event) <= count) {
 		record = (const struct inotify_event *) (buffer + offset);
-		if ((record->mask & IN_IGNORED) != 0) {
+		if ((record->mask & IN_Q_OVERFLOW) != 0) {
+			overflowed = true;
+		} else if ((record->mask & IN_IGNORED) != 0 && record->wd == watchDescriptor) {
 			watching = false;
+		} else if (record->len > 0 && parseNodeName(record->name, record->len, &number)) {
+			clearBit(passedOver, number);
 		}
 		offset += sizeof(struct inotify_event) + record->len;
 	}
+	return overflowed;
 }
 
 /* Empties the inotify descriptor; true when it reported anything or failed
@@ -967,12 +1061,13 @@ static bool drainInotify(void) {
 	/* Aligned as inotify records require. */
 	char buffer[4096] __attribute__((aligned(__alignof__(struct inotify_event))));
 	bool reported = false;
+	bool overflowed = false;
 	ssize_t count;
 
 	for (;;) {
 		count = evdev_read(inotifyFd, buffer, sizeof(buffer));
 		if (count > 0) {
-			readWatchRecords(buffer, (size_t) count);
+			overflowed = readWatchRecords(buffer, (size_t) count) || overflowed;
 			reported = true;
 			continue;
 		}
@@ -980,11 +1075,18 @@ static bool drainInotify(void) {
 			continue;
 		}
 		if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+			if (overflowed) {
+				/* The overflow may have dropped the IN_IGNORED of a watch that is
+				   gone, and any news of the nodes. */
+				memset(passedOver, 0, sizeof(passedOver));
+				watching = watching && addWatch();
+			}
 			return reported;
 		}
 		evdev_close(inotifyFd);
 		inotifyFd = -1;
 		watching = false;
+		watchDescriptor = -1;
 		return true;
 	}
 }
@@ -1001,6 +1103,8 @@ static bool watchReportsChange(void) {
 	}
 	changed = drainInotify();
 	if (inotifyFd >= 0 && !watching) {
+		/* Whatever happened while nothing watched went unheard. */
+		memset(passedOver, 0, sizeof(passedOver));
 		watching = addWatch();
 		changed = true;
 	}
@@ -1019,6 +1123,7 @@ void Gamepad_init(void) {
 	}
 	inited = true;
 	scanNeeded = true;
+	memset(passedOver, 0, sizeof(passedOver));
 	/* The watch comes first, so that a node created during the first scan is not missed. */
 	inotifyFd = evdev_inotifyInit(IN_NONBLOCK | IN_CLOEXEC);
 	watching = inotifyFd >= 0 && addWatch();
@@ -1047,6 +1152,7 @@ void Gamepad_shutdown(void) {
 		inotifyFd = -1;
 	}
 	watching = false;
+	watchDescriptor = -1;
 	scanNeeded = false;
 	inited = false;
 }

@@ -30,6 +30,7 @@ struct EvdevDeviceData {
 	bool removing;                              /* its removal is being announced */
 	enum SyncState syncState;
 	double resyncTimestamp;                     /* of the report ending a drop, or of attach */
+	unsigned int resyncRuns;                    /* resynchronisations started, to tell a nested one */
 	int16_t buttonIndex[KEY_CNT];               /* by code; -1 = none */
 	int8_t axisIndex[NUM_AXIS_CODES];           /* by code; -1 = none */
 	uint16_t buttonCodes[KEY_CNT];              /* by button number */

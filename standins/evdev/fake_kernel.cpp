@@ -76,6 +76,7 @@ uint32_t watchMask = 0;
 size_t inotifyLimit = 16384;
 int badCalls = 0;
 int openCount = 0;
+int listingCount = 0;
 int pollCount = 0;
 int eventReadCount = 0;
 int failNextPoll = 0;
@@ -264,6 +265,7 @@ void fakeKernel_reset(void) {
 	inotifyLimit = 16384;
 	badCalls = 0;
 	openCount = 0;
+	listingCount = 0;
 	pollCount = 0;
 	eventReadCount = 0;
 	failNextPoll = 0;
@@ -289,6 +291,10 @@ void fakeKernel_addNode(unsigned int number, const char * name, uint16_t vendor,
 	nodes.push_back(node);
 	listing.push_back(number);
 	notifyWatch(IN_CREATE, number);
+}
+
+void fakeKernel_setBus(unsigned int number, uint16_t bus) {
+	requireNode(number).id.bustype = bus;
 }
 
 void fakeKernel_addKey(unsigned int number, int code) {
@@ -443,6 +449,10 @@ int fakeKernel_badDescriptorCalls(void) {
 
 int fakeKernel_opens(void) {
 	return openCount;
+}
+
+int fakeKernel_listings(void) {
+	return listingCount;
 }
 
 void fakeKernel_failNextPoll(int error) {
@@ -744,6 +754,7 @@ int evdev_close(int fd) {
 void evdev_listEventNodes(evdev_nodeVisitor visit, void * context) {
 	// A copy: the visitor must not see changes, and must not change the listing.
 	std::vector<unsigned int> present = listing;
+	listingCount++;
 	for (unsigned int number : present) {
 		visit(number, context);
 	}

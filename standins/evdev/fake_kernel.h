@@ -35,6 +35,9 @@ void fakeKernel_reset(void);
 /* Makes /dev/input/event<number> appear (inotify IN_CREATE). name null: the device has none. */
 void fakeKernel_addNode(unsigned int number, const char * name, uint16_t vendor, uint16_t product);
 
+/* The bus a node reports (BUS_USB unless set). */
+void fakeKernel_setBus(unsigned int number, uint16_t bus);
+
 /* Capabilities of a node; each also sets its event type bit. */
 void fakeKernel_addKey(unsigned int number, int code);
 void fakeKernel_addAbs(unsigned int number, int code, int32_t minimum, int32_t maximum,
@@ -104,6 +107,9 @@ int fakeKernel_badDescriptorCalls(void);
 
 /* Successful opens of event nodes since the reset. */
 int fakeKernel_opens(void);
+
+/* Listings of /dev/input since the reset: one per scan. */
+int fakeKernel_listings(void);
 
 /* The next poll fails with this errno. */
 void fakeKernel_failNextPoll(int error);

@@ -11,6 +11,16 @@ struct NodeKind {
 	std::function<void(unsigned int, const char *)> build;
 };
 
+const uint16_t NINTENDO = 0x057e, WII_REMOTE = 0x0306, WII_REMOTE_PLUS = 0x0330;
+
+// A node of the Wii Remote's driver, which gives each part of the remote its own node, all
+// with the remote's identity over Bluetooth.
+void addWiiRemoteNode(unsigned int n, const char * name, std::initializer_list<int> keys,
+	std::initializer_list<AbsAxis> axes, uint16_t product = WII_REMOTE) {
+	LinuxBackendTest::addGamepad(n, name, keys, axes, NINTENDO, product);
+	fakeKernel_setBus(n, BUS_BLUETOOTH);
+}
+
 // One node of every kind the classification must tell apart.
 const std::vector<NodeKind> & nodeKinds() {
 	static const std::vector<NodeKind> kinds = {
@@ -83,6 +93,52 @@ const std::vector<NodeKind> & nodeKinds() {
 		{"volume knob with keyboard keys", false, [](unsigned int n, const char * name) {
 			LinuxBackendTest::addGamepad(n, name, {KEY_VOLUMEUP, KEY_VOLUMEDOWN},
 				{{ABS_VOLUME, 0, 100, 0}});
+		}},
+		// The Wii Remote's nodes: the sensors have axes alone and no property that says what
+		// they are; what a player presses or stands on has keys.
+		{"Wii Remote buttons", true, [](unsigned int n, const char * name) {
+			addWiiRemoteNode(n, name, {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_NEXT, KEY_PREVIOUS,
+				BTN_1, BTN_2, BTN_A, BTN_B, BTN_MODE}, {});
+		}},
+		{"Wii Remote accelerometer", false, [](unsigned int n, const char * name) {
+			addWiiRemoteNode(n, name, {},
+				{{ABS_RX, -500, 500, 0}, {ABS_RY, -500, 500, 0}, {ABS_RZ, -500, 500, 0}});
+		}},
+		{"Wii Remote Plus accelerometer", false, [](unsigned int n, const char * name) {
+			addWiiRemoteNode(n, name, {},
+				{{ABS_RX, -500, 500, 0}, {ABS_RY, -500, 500, 0}, {ABS_RZ, -500, 500, 0}},
+				WII_REMOTE_PLUS);
+		}},
+		{"Wii Remote Motion Plus gyroscope", false, [](unsigned int n, const char * name) {
+			addWiiRemoteNode(n, name, {},
+				{{ABS_RX, -16000, 16000, 0}, {ABS_RY, -16000, 16000, 0}, {ABS_RZ, -16000, 16000, 0}});
+		}},
+		{"Wii Remote IR camera", false, [](unsigned int n, const char * name) {
+			addWiiRemoteNode(n, name, {},
+				{{ABS_HAT0X, 0, 1023, 1023}, {ABS_HAT0Y, 0, 767, 1023}, {ABS_HAT1X, 0, 1023, 1023},
+				 {ABS_HAT1Y, 0, 767, 1023}, {ABS_HAT2X, 0, 1023, 1023}, {ABS_HAT2Y, 0, 767, 1023},
+				 {ABS_HAT3X, 0, 1023, 1023}, {ABS_HAT3Y, 0, 767, 1023}});
+		}},
+		{"Wii Balance Board", true, [](unsigned int n, const char * name) {
+			addWiiRemoteNode(n, name, {BTN_A},
+				{{ABS_HAT0X, 0, 65535, 0}, {ABS_HAT0Y, 0, 65535, 0}, {ABS_HAT1X, 0, 65535, 0},
+				 {ABS_HAT1Y, 0, 65535, 0}});
+		}},
+		{"Wii Remote Nunchuk", true, [](unsigned int n, const char * name) {
+			addWiiRemoteNode(n, name, {BTN_C, BTN_Z},
+				{{ABS_HAT0X, -120, 120, 0}, {ABS_HAT0Y, -120, 120, 0}, {ABS_RX, -500, 500, 0},
+				 {ABS_RY, -500, 500, 0}, {ABS_RZ, -500, 500, 0}});
+		}},
+		{"Wii Remote Classic Controller", true, [](unsigned int n, const char * name) {
+			addWiiRemoteNode(n, name, {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_NEXT, KEY_PREVIOUS,
+				BTN_A, BTN_B, BTN_X, BTN_Y, BTN_TL, BTN_TR, BTN_TL2, BTN_TR2, BTN_MODE},
+				{{ABS_HAT1X, -30, 30, 0}, {ABS_HAT1Y, -30, 30, 0}, {ABS_HAT2X, -30, 30, 0},
+				 {ABS_HAT2Y, -30, 30, 0}, {ABS_HAT3X, -30, 30, 0}, {ABS_HAT3Y, -30, 30, 0}});
+		}},
+		{"pedals on Rx, Ry, Rz over Bluetooth", true, [](unsigned int n, const char * name) {
+			LinuxBackendTest::addGamepad(n, name, {},
+				{{ABS_RX, 0, 1023, 0}, {ABS_RY, 0, 1023, 0}, {ABS_RZ, 0, 1023, 0}}, 0x1209, 0x0006);
+			fakeKernel_setBus(n, BUS_BLUETOOTH);
 		}},
 		{"multi-touch codes only", false, [](unsigned int n, const char * name) {
 			LinuxBackendTest::addGamepad(n, name, {},
@@ -169,15 +225,14 @@ TEST_F(LinuxBackendTest, NodeThatCannotBeOpenedIsSkippedUntilItsPermissionsChang
 
 TEST_F(LinuxBackendTest, HotPlugIsSeenThroughInotifyAndQuietDetectionsDoNotScan) {
 	addStandardPad(0, "First");
-	// A scan opens every node that is not listed, so the keyboard shows whether one happened.
 	addGamepad(1, "Keyboard", {KEY_A, KEY_ENTER}, {});
 	Gamepad_init();
 	takeEvents();
-	int opensAfterInit = fakeKernel_opens();
+	int scansAfterInit = fakeKernel_listings();
 
 	Gamepad_detectDevices();
 	Gamepad_detectDevices();
-	EXPECT_EQ(opensAfterInit, fakeKernel_opens())
+	EXPECT_EQ(scansAfterInit, fakeKernel_listings())
 		<< "a detection without inotify activity must not scan";
 
 	addStandardPad(5, "Second");
@@ -207,22 +262,20 @@ TEST_F(LinuxBackendTest, HotPlugSurvivesTheInputFolderGoingAwayAndComingBack) {
 	Gamepad_detectDevices();
 
 	fakeKernel_restoreInputDirectory();
-	// Never listed, so every scan opens it: the keyboard shows whether one happened.
 	addGamepad(5, "Keyboard", {KEY_A, KEY_ENTER}, {});
 	addStandardPad(0, "Back");
 	Gamepad_detectDevices();
 	EXPECT_EQ((Lines{"attach d1 \"Back\" b4 a4"}), takeEvents()) << "the folder is watched again";
 
-	int opens = fakeKernel_opens();
+	int scans = fakeKernel_listings();
 	Gamepad_detectDevices();
-	EXPECT_EQ(opens, fakeKernel_opens()) << "quiet again: the watch is back, no scan";
+	EXPECT_EQ(scans, fakeKernel_listings()) << "quiet again: the watch is back, no scan";
 	addStandardPad(3, "Later");
 	Gamepad_detectDevices();
 	EXPECT_EQ((Lines{"attach d2 \"Later\" b4 a4"}), takeEvents());
 }
 
 TEST_F(LinuxBackendTest, InotifyQueueOverflowMeansAScan) {
-	// Never listed, so every scan opens it: the keyboard shows whether one happened.
 	addGamepad(9, "Keyboard", {KEY_A, KEY_ENTER}, {});
 	Gamepad_init();
 	fakeKernel_setInotifyLimit(1);
@@ -236,9 +289,81 @@ TEST_F(LinuxBackendTest, InotifyQueueOverflowMeansAScan) {
 	addStandardPad(7, "D");
 	Gamepad_detectDevices();
 	EXPECT_EQ(4u, Gamepad_numDevices()) << "still watching";
-	int opens = fakeKernel_opens();
+	int scans = fakeKernel_listings();
 	Gamepad_detectDevices();
-	EXPECT_EQ(opens, fakeKernel_opens()) << "quiet again: the watch outlived the overflow, no scan";
+	EXPECT_EQ(scans, fakeKernel_listings()) << "quiet again: the watch outlived the overflow, no scan";
+}
+
+TEST_F(LinuxBackendTest, AnOverflowThatHidesTheInputFolderGoingAwayDoesNotEndHotPlug) {
+	// The overflow swallows the IN_IGNORED that says the watch is gone with its folder: the
+	// watch must be checked, or nothing made later is ever heard of.
+	Gamepad_init();
+	addStandardPad(0, "Before");
+	fakeKernel_setInotifyLimit(1);
+	fakeKernel_removeInputDirectory();
+	Gamepad_detectDevices();
+	EXPECT_EQ(Lines{}, takeEvents()) << "made and gone between two detections";
+
+	fakeKernel_restoreInputDirectory();
+	fakeKernel_setInotifyLimit(16);
+	addStandardPad(1, "After");
+	Gamepad_detectDevices();
+	Gamepad_detectDevices();
+
+	EXPECT_EQ((Lines{"attach d0 \"After\" b4 a4"}), takeEvents());
+	EXPECT_EQ((Lines{"After"}), listedNames());
+	int scans = fakeKernel_listings();
+	Gamepad_detectDevices();
+	EXPECT_EQ(scans, fakeKernel_listings()) << "watched again: a quiet detection does not scan";
+	addStandardPad(2, "Later");
+	Gamepad_detectDevices();
+	EXPECT_EQ((Lines{"attach d1 \"Later\" b4 a4"}), takeEvents());
+}
+
+TEST_F(LinuxBackendTest, ADetectionOpensOnlyNodesThatAreNewOrChanged) {
+	// Closing a keyboard's node can take the kernel tens of milliseconds: nodes found not to be
+	// controllers, or not open to this process, are not opened again until the kernel tells
+	// of a change to them.
+	addGamepad(0, "Keyboard", {KEY_A, KEY_ENTER}, {});
+	addGamepad(1, "Mouse", {BTN_LEFT, BTN_RIGHT}, {});
+	fakeKernel_addRel(1, REL_X);
+	addStandardPad(2, "Pad");
+	addStandardPad(3, "Locked");
+	fakeKernel_setDenied(3, true);
+	Gamepad_init();
+	EXPECT_EQ((Lines{"attach d0 \"Pad\" b4 a4"}), takeEvents());
+
+	struct Step {
+		const char * what;
+		std::function<void()> change;
+		int opens;
+		Lines events;
+	};
+	const Step steps[] = {
+		{"a new pad: only its node is opened", [] { addStandardPad(4, "New"); }, 1,
+			{"attach d1 \"New\" b4 a4"}},
+		{"a new keyboard: only its node", [] { addGamepad(5, "Keyboard 2", {KEY_B}, {}); }, 1, {}},
+		{"the locked pad's permission changes", [] { fakeKernel_setDenied(3, false); }, 1,
+			{"attach d2 \"Locked\" b4 a4"}},
+		{"the keyboard's attributes change", [] { fakeKernel_setDenied(0, false); }, 1, {}},
+		{"the mouse's node is made again as a pad", [] {
+			fakeKernel_removeNode(1);
+			addStandardPad(1, "Pad on the mouse's node");
+		}, 1, {"attach d3 \"Pad on the mouse's node\" b4 a4"}},
+		{"an overflow: nothing is known, every unlisted node is opened", [] {
+			fakeKernel_setInotifyLimit(0);
+			addGamepad(6, "Keyboard 3", {KEY_C}, {});
+			fakeKernel_setInotifyLimit(16);
+		}, 3, {}},
+	};
+	for (const Step & step : steps) {
+		SCOPED_TRACE(step.what);
+		step.change();
+		int opens = fakeKernel_opens();
+		Gamepad_detectDevices();
+		EXPECT_EQ(step.opens, fakeKernel_opens() - opens);
+		EXPECT_EQ(step.events, takeEvents());
+	}
 }
 
 TEST_F(LinuxBackendTest, WithoutInotifyEveryDetectionScans) {

@@ -239,6 +239,30 @@ TEST_F(LinuxBackendTest, DetectionFromDetectionCallbacksAnnouncesEachChangeOnce)
 	}
 }
 
+TEST_F(LinuxBackendTest, ProcessEventsFromTheHeldStateReportLeavesTheDevicesState) {
+	// Buttons 0 and 1 held at attach; in the report of button 0 button 1 is let go and the
+	// application polls: that poll brings the record up to date, and the report it was called
+	// from must not go on from its older reading and press button 1 again.
+	addStandardPad(0, "Held");
+	fakeKernel_setState(0, EV_KEY, BTN_SOUTH, 1);
+	fakeKernel_setState(0, EV_KEY, BTN_EAST, 1);
+	afterEvent = [](const std::string & line) {
+		if (line == "down d0 b0") {
+			send(0, EV_KEY, BTN_EAST, 0, 2, 0);
+			sync(0, 2, 0);
+			Gamepad_processEvents();
+		}
+	};
+
+	Gamepad_init();
+	afterEvent = nullptr;
+	Gamepad_processEvents();
+
+	EXPECT_EQ((Lines{"attach d0 \"Held\" b4 a4", "down d0 b0"}), takeEvents());
+	EXPECT_TRUE(device(0)->buttonStates[0]);
+	EXPECT_FALSE(device(0)->buttonStates[1]) << "the record shows button 1 as the device has it";
+}
+
 TEST_F(LinuxBackendTest, AllocationFailureSkipsTheDeviceWithoutLeaksAndItIsFoundLater) {
 	bool fired = true;
 	for (long n = 1; fired; n++) {

@@ -13,7 +13,8 @@
  *
  * One command per line, one reply per command: "ok [result]" or "error why".
  *   hello
- *   uinput NAME VENDOR PRODUCT       -> ok SLOT   (a device being described)
+ *   uinput NAME VENDOR PRODUCT [BUS] -> ok SLOT   (a device being described; BUS_USB
+ *                                                unless BUS is given)
  *   key SLOT CODE...                  key bits
  *   rel SLOT CODE...                  relative axis bits
  *   prop SLOT PROP...                 property bits
@@ -66,7 +67,7 @@ struct Slot {
 	int fd;
 	int created;
 	char name[UINPUT_MAX_NAME_SIZE];
-	unsigned int vendor, product;
+	unsigned int vendor, product, bus;
 	char node[NODE_SIZE];
 };
 
@@ -284,14 +285,15 @@ static void destroySlot(struct Slot * slot) {
 	slot->kind = SLOT_FREE;
 }
 
-/* uinput NAME VENDOR PRODUCT */
+/* uinput NAME VENDOR PRODUCT [BUS] */
 static void commandUinput(int client, char ** tokens, int count) {
 	char line[64];
-	long vendor, product;
+	long vendor, product, bus = BUS_USB;
 	int index;
 
-	if (count != 4 || !parseNumber(tokens[2], &vendor) || !parseNumber(tokens[3], &product)) {
-		reply(client, "error usage: uinput NAME VENDOR PRODUCT\n");
+	if ((count != 4 && count != 5) || !parseNumber(tokens[2], &vendor) || !parseNumber(tokens[3], &product) ||
+	    (count == 5 && !parseNumber(tokens[4], &bus))) {
+		reply(client, "error usage: uinput NAME VENDOR PRODUCT [BUS]\n");
 		return;
 	}
 	index = freeSlot();
@@ -308,6 +310,7 @@ static void commandUinput(int client, char ** tokens, int count) {
 	snprintf(slots[index].name, sizeof(slots[index].name), "%s", tokens[1]);
 	slots[index].vendor = (unsigned int) vendor;
 	slots[index].product = (unsigned int) product;
+	slots[index].bus = (unsigned int) bus;
 	snprintf(line, sizeof(line), "ok %d\n", index);
 	reply(client, line);
 }
@@ -371,7 +374,7 @@ static void commandCreate(int client, char ** tokens, int count) {
 		return;
 	}
 	memset(&setup, 0, sizeof(setup));
-	setup.id.bustype = BUS_USB;
+	setup.id.bustype = (__u16) slot->bus;
 	setup.id.vendor = (__u16) slot->vendor;
 	setup.id.product = (__u16) slot->product;
 	snprintf(setup.name, sizeof(setup.name), "%s", slot->name);

@@ -33,10 +33,13 @@ class RealKernelTest {
     static final int BTN_0 = 0x100, BTN_1 = 0x101, BTN_LEFT = 0x110, BTN_RIGHT = 0x111, BTN_MIDDLE = 0x112;
     static final int BTN_BASE = 0x126, BTN_SOUTH = 0x130, BTN_EAST = 0x131, BTN_NORTH = 0x133, BTN_WEST = 0x134;
     static final int BTN_TL = 0x136, BTN_TR = 0x137, BTN_SELECT = 0x13a, BTN_START = 0x13b, BTN_STYLUS = 0x14b;
+    static final int BTN_2 = 0x102, BTN_C = 0x132, BTN_Z = 0x135, BTN_TL2 = 0x138, BTN_TR2 = 0x139, BTN_MODE = 0x13c;
+    static final int KEY_NEXT = 407, KEY_PREVIOUS = 412;
     static final int KEY_ENTER = 28, KEY_A = 30, KEY_S = 31, KEY_SPACE = 57;
     static final int KEY_UP = 103, KEY_LEFT = 105, KEY_RIGHT = 106, KEY_DOWN = 108;
     static final int ABS_X = 0x00, ABS_Y = 0x01, ABS_Z = 0x02, ABS_RX = 0x03, ABS_RY = 0x04, ABS_RZ = 0x05, ABS_WHEEL = 0x08;
-    static final int ABS_HAT0X = 0x10, ABS_HAT0Y = 0x11, ABS_HAT2X = 0x14, ABS_HAT2Y = 0x15;
+    static final int ABS_HAT0X = 0x10, ABS_HAT0Y = 0x11, ABS_HAT1X = 0x12, ABS_HAT1Y = 0x13, ABS_HAT2X = 0x14, ABS_HAT2Y = 0x15;
+    static final int ABS_HAT3Y = 0x17;
     static final int REL_X = 0x00, REL_Y = 0x01, REL_WHEEL = 0x08;
     static final int INPUT_PROP_POINTER = 0x00, INPUT_PROP_DIRECT = 0x01, INPUT_PROP_ACCELEROMETER = 0x06;
 
@@ -269,6 +272,62 @@ class RealKernelTest {
         NativeGamepad.init();
 
         assertEquals(Arrays.asList("attach d0 b0 a3", "attach d1 b0 a1"), attachments(recorder.take()));
+    }
+
+    @Test
+    void wiiRemoteSensorNodesAreNotAttachedItsPartsWithKeysAre() {
+        // The Wii Remote's driver gives each part of the remote a node of its own, all with the
+        // remote's identity over Bluetooth. The sensors have axes alone, without the
+        // accelerometer property, and never rest: attached, they would flood the application.
+        // Pedals on Rx, Ry, Rz have a capability set like theirs; the identity tells them apart.
+        // What a player presses or stands on has keys and is attached: the remote's buttons,
+        // the Nunchuk, the Classic Controller, and the Balance Board (its button and the four
+        // weights it reads).
+        int nintendo = 0x057e, wiiRemote = 0x0306, wiiRemotePlus = 0x0330, bluetooth = 5;
+        Map<String, VirtualDevices.Builder> nodes = new LinkedHashMap<>();
+        NativeGamepad.init();
+        nodes.put("attach d0 b11 a0", kernel.uinput(name("Nintendo_Wii_Remote"), nintendo, wiiRemote, bluetooth)
+            .keys(KEY_UP, KEY_LEFT, KEY_RIGHT, KEY_DOWN, KEY_NEXT, KEY_PREVIOUS, BTN_1, BTN_2, BTN_SOUTH, BTN_EAST,
+                BTN_MODE));
+        nodes.put("accelerometer", kernel.uinput(name("Nintendo_Wii_Remote_Accelerometer"), nintendo, wiiRemote, bluetooth)
+            .axis(ABS_RX, -500, 500, 0).axis(ABS_RY, -500, 500, 0).axis(ABS_RZ, -500, 500, 0));
+        nodes.put("accelerometer of the Wii Remote Plus",
+            kernel.uinput(name("Nintendo_Wii_Remote_Accelerometer"), nintendo, wiiRemotePlus, bluetooth)
+                .axis(ABS_RX, -500, 500, 0).axis(ABS_RY, -500, 500, 0).axis(ABS_RZ, -500, 500, 0));
+        nodes.put("Motion Plus gyroscope", kernel.uinput(name("Nintendo_Wii_Remote_Motion_Plus"), nintendo, wiiRemote, bluetooth)
+            .axis(ABS_RX, -16000, 16000, 0).axis(ABS_RY, -16000, 16000, 0).axis(ABS_RZ, -16000, 16000, 0));
+        VirtualDevices.Builder camera = kernel.uinput(name("Nintendo_Wii_Remote_IR"), nintendo, wiiRemote, bluetooth);
+        for (int point = 0; point < 4; point++) {
+            camera.axis(ABS_HAT0X + 2 * point, 0, 1023, 1023).axis(ABS_HAT0Y + 2 * point, 0, 767, 1023);
+        }
+        nodes.put("IR camera", camera);
+        nodes.put("attach d1 b1 a4", kernel.uinput(name("Nintendo_Wii_Remote_Balance_Board"), nintendo, wiiRemote, bluetooth)
+            .keys(BTN_SOUTH)
+            .axis(ABS_HAT0X, 0, 65535, 0).axis(ABS_HAT0Y, 0, 65535, 0)
+            .axis(ABS_HAT1X, 0, 65535, 0).axis(ABS_HAT1Y, 0, 65535, 0));
+        nodes.put("attach d2 b2 a5", kernel.uinput(name("Nintendo_Wii_Remote_Nunchuk"), nintendo, wiiRemote, bluetooth)
+            .keys(BTN_C, BTN_Z)
+            .axis(ABS_HAT0X, -120, 120, 0).axis(ABS_HAT0Y, -120, 120, 0)
+            .axis(ABS_RX, -500, 500, 0).axis(ABS_RY, -500, 500, 0).axis(ABS_RZ, -500, 500, 0));
+        VirtualDevices.Builder classic = kernel.uinput(name("Nintendo_Wii_Remote_Classic_Controller"), nintendo, wiiRemote,
+                bluetooth)
+            .keys(KEY_UP, KEY_LEFT, KEY_RIGHT, KEY_DOWN, KEY_NEXT, KEY_PREVIOUS, BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST,
+                BTN_TL, BTN_TR, BTN_TL2, BTN_TR2, BTN_MODE);
+        for (int code = ABS_HAT1X; code <= ABS_HAT3Y; code++) {
+            classic.axis(code, -30, 30, 0);
+        }
+        nodes.put("attach d3 b15 a6", classic);
+        nodes.put("attach d4 b0 a3", kernel.uinput(name("Pedals"), 0x1209, 0x0006, bluetooth)
+            .axis(ABS_RX, 0, 1023, 0).axis(ABS_RY, 0, 1023, 0).axis(ABS_RZ, 0, 1023, 0));
+
+        for (Map.Entry<String, VirtualDevices.Builder> node : nodes.entrySet()) {
+            node.getValue().create();
+            NativeGamepad.detectDevices();
+            List<String> expected = node.getKey().startsWith("attach")
+                ? Arrays.asList(node.getKey()) : Collections.emptyList();
+            assertEquals(expected, attachments(recorder.take()), node.getKey());
+        }
+        assertEquals(5, NativeGamepad.numDevices());
     }
 
     @Test

@@ -125,6 +125,11 @@ final class VirtualDevices implements AutoCloseable {
         return new Builder(Integer.parseInt(command("uinput " + name + " " + vendor + " " + product)));
     }
 
+    /** Starts a uinput device of another bus (BUS_BLUETOOTH 5, ...). */
+    Builder uinput(String name, int vendor, int product, int bus) {
+        return new Builder(Integer.parseInt(command("uinput " + name + " " + vendor + " " + product + " " + bus)));
+    }
+
     /** A pad made through /dev/uhid from the maker's report descriptor; the kernel's HID parser builds its node. */
     Device hidPad(String name) {
         String[] result = command("uhid " + name).split(" ");
