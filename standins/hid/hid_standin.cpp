@@ -1003,6 +1003,31 @@ static bool parseButtonCount(const WordParts & parts, HidStandin_element * added
 	return parseNumber(parts[1], &added->logicalMin) && added->logicalMin >= 0 && added->logicalMin <= 100000;
 }
 
+/* Reads a whole word as an unsigned 32-bit number in C notation (0x for hexadecimal). */
+static bool parseCode(const std::string & word, uint32_t * number) {
+	char * end = NULL;
+	unsigned long long value;
+
+	if (word.empty() || word[0] == '-') {
+		return false;
+	}
+	value = strtoull(word.c_str(), &end, 0);
+	*number = (uint32_t) value;
+	return *end == '\0' && value <= 0xFFFFFFFFull;
+}
+
+/* button:PAGE:USAGE: one button of a page and usage of its own (the count of one goes into logicalMin). */
+static bool parseUsageButton(const WordParts & parts, HidStandin_element * added, uint32_t *) {
+	added->logicalMin = 1;
+	return parseCode(parts[1], &added->usagePage) && parseCode(parts[2], &added->usage) && added->usage != 0;
+}
+
+/* usage:PAGE:USAGE:MIN:MAX: one value element of a page and usage of its own. */
+static bool parseUsageValue(const WordParts & parts, HidStandin_element * added, uint32_t *) {
+	return parseCode(parts[1], &added->usagePage) && parseCode(parts[2], &added->usage)
+		&& parseNumber(parts[3], &added->logicalMin) && parseNumber(parts[4], &added->logicalMax);
+}
+
 /* Words without parameters. */
 static bool parseBare(const WordParts &, HidStandin_element *, uint32_t *) {
 	return true;
@@ -1021,6 +1046,8 @@ static const DescriptorWord descriptorWords[] = {
 	{"axis", 3, 3, kIOHIDElementTypeInput_Axis, parseRange},
 	{"misc", 3, 3, kIOHIDElementTypeInput_Misc, parseRange},
 	{"buttons", 2, 2, kIOHIDElementTypeInput_Button, parseButtonCount},
+	{"button", 3, 3, kIOHIDElementTypeInput_Button, parseUsageButton},
+	{"usage", 5, 5, kIOHIDElementTypeInput_Misc, parseUsageValue},
 	{"output", 1, 1, kIOHIDElementTypeOutput, parseBare},
 	{"collection", 1, 1, kIOHIDElementTypeCollection, parseBare},
 };
@@ -1035,9 +1062,11 @@ static const DescriptorWord * findDescriptorWord(const WordParts & parts) {
 	return NULL;
 }
 
-/* Appends the elements one parsed word stands for, cookies counting on; buttons get usages from 1. */
+/* Appends the elements one parsed word stands for, cookies counting on; numbered buttons get usages from 1. */
 static void appendWordElements(HidStandin_element added, uint32_t * cookie, std::vector<HidStandin_element> & elements) {
 	int64_t count = 1;
+	/* buttons:N numbers its buttons; button:PAGE:USAGE brings its own usage. */
+	bool numbered = added.type == kIOHIDElementTypeInput_Button && added.usage == 0;
 
 	if (added.type == kIOHIDElementTypeInput_Button) {
 		count = added.logicalMin;
@@ -1046,7 +1075,7 @@ static void appendWordElements(HidStandin_element added, uint32_t * cookie, std:
 	}
 	for (int64_t index = 0; index < count; index++) {
 		added.cookie = (*cookie)++;
-		if (added.type == kIOHIDElementTypeInput_Button) {
+		if (numbered) {
 			added.usage = (uint32_t) index + 1;
 		}
 		elements.push_back(added);

@@ -77,6 +77,8 @@ void HidStandin_addElement(int device, const HidStandin_element * element);
      axis:MIN:MAX          input axis element (type 3), usages from 0x30 on
      misc:MIN:MAX          input misc element (type 1), usage 0x30
      buttons:N             N button elements (type 2)
+     button:PAGE:USAGE     one button element of that page and usage (numbers in C notation)
+     usage:PAGE:USAGE:MIN:MAX  one input misc element of that page and usage
      output, collection    elements the backend ignores
    Returns the number of elements added, or -1 for a malformed descriptor. */
 int HidStandin_addElements(int device, const char * descriptor);

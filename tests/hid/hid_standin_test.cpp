@@ -59,6 +59,8 @@ TEST(HidStandin, DescriptorWords) {
 		{"buttons:3", 3}, {"buttons:0", 0}, {"buttons:-1", -1}, {"buttons", -1},
 		{"output", 1}, {"collection", 1}, {"output:1", -1}, {"knob", -1}, {"", 0},
 		{"hat axis:0:3 buttons:2 output", 5}, {"buttons:2 knob", -1},
+		{"button:0x0c:0x223", 1}, {"button:9:0", -1}, {"button:9", -1}, {"button:-9:1", -1},
+		{"usage:0x02:0xc4:0:1023", 1}, {"usage:2:0xc4:0", -1}, {"usage:2:z:0:1", -1},
 	};
 
 	HidStandin_reset();

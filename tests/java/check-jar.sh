@@ -74,6 +74,8 @@ for entry in \
     module-info.class \
     com/corvanite/input/gamepad/NativeGamepad.class \
     com/corvanite/input/gamepad/StickwireLoader.class \
+    com/corvanite/input/gamepad/linux-mappings.txt \
+    com/corvanite/input/gamepad/macos-mappings.txt \
     META-INF/LICENSE \
     META-INF/THIRD-PARTY-NOTICES; do
   if ! grep -q -x -F "$entry" "$listing"; then
@@ -81,5 +83,5 @@ for entry in \
     status=1
   fi
 done
-[ $status -eq 0 ] && echo "stickwire.jar holds the API classes, the module, the licenses and all three natives, nothing test-only"
+[ $status -eq 0 ] && echo "stickwire.jar holds the API classes, the module, the mapping tables, the licenses and all three natives, nothing test-only"
 exit $status

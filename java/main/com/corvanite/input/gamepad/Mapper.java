@@ -74,64 +74,68 @@ final class Mapper {
             String device) {
         Mapping.Builder b = new Mapping.Builder(numButtons, numAxes);
         for (MappingLine.Element e : line.elements) {
-            float from = -1, to = 1;
-            int raw = -1;
-            boolean rawIsAxis = false;
-            // A half-axis source ignores the other half; a hat direction reads as a button.
-            boolean half = false, digital = false;
-            float scale = 1, offset = 0;
-            if (e.source == 'b') {
-                raw = e.index < n.buttons.length ? n.buttons[e.index] : -1;
-            } else if (e.source == 'a') {
-                rawIsAxis = true;
-                if (e.index < n.axes.length) {
-                    raw = n.axes[e.index];
-                    scale = n.scale[e.index];
-                    offset = n.offset[e.index];
-                }
-                if (e.sourceHalf != 0) {
-                    from = 0;
-                    to = e.sourceHalf;
-                    half = true;
-                }
-                if (e.inverted) {
-                    float swap = from;
-                    from = to;
-                    to = swap;
-                }
-            } else if (e.index < n.hats.length) {
-                raw = n.hats[e.index][Integer.numberOfTrailingZeros(e.hatMask)];
-                if (n.hatsAreAxes) {
+            // A hat element with several directions binds each of them.
+            for (int rest = e.source == 'h' ? e.hatMask : 1; rest != 0; rest &= rest - 1) {
+                int hatBit = Integer.numberOfTrailingZeros(rest);
+                float from = -1, to = 1;
+                int raw = -1;
+                boolean rawIsAxis = false;
+                // A half-axis source ignores the other half; a hat direction reads as a button.
+                boolean half = false, digital = false;
+                float scale = 1, offset = 0;
+                if (e.source == 'b') {
+                    raw = e.index < n.buttons.length ? n.buttons[e.index] : -1;
+                } else if (e.source == 'a') {
                     rawIsAxis = true;
-                    digital = true;
-                    from = 0;
-                    to = e.hatMask == 1 || e.hatMask == 8 ? -1 : 1;
+                    if (e.index < n.axes.length) {
+                        raw = n.axes[e.index];
+                        scale = n.scale[e.index];
+                        offset = n.offset[e.index];
+                    }
+                    if (e.sourceHalf != 0) {
+                        from = 0;
+                        to = e.sourceHalf;
+                        half = true;
+                    }
+                    if (e.inverted) {
+                        float swap = from;
+                        from = to;
+                        to = swap;
+                    }
+                } else if (e.index < n.hats.length) {
+                    raw = n.hats[e.index][hatBit];
+                    if (n.hatsAreAxes) {
+                        rawIsAxis = true;
+                        digital = true;
+                        from = 0;
+                        to = hatBit == 0 || hatBit == 3 ? -1 : 1; // up and left are the negative halves
+                    }
                 }
-            }
-            if (raw < 0) {
-                problems.add(new MappingProblem(MappingProblem.Kind.MISSING_CONTROL, device + ": " + e.text
-                        + " of " + line.where + " names a control the device does not have; skipped"));
-                continue;
-            }
-            if (e.button != null) {
-                if (rawIsAxis && half) {
-                    b.halfAxisToButton(raw, scale, offset, from, to, e.button);
-                } else if (rawIsAxis) {
-                    b.axisToButton(raw, scale, offset, from, to, e.button);
-                } else {
-                    b.buttonToButton(raw, e.button);
+                if (raw < 0) {
+                    problems.add(new MappingProblem(MappingProblem.Kind.MISSING_CONTROL, device + ": " + e.text
+                            + " of " + line.where + " names a control the device does not have; skipped"));
+                    continue;
                 }
-            } else {
-                float outFrom = e.axis.isTrigger() ? 0 : e.targetHalf == 0 ? -1 : 0;
-                float outTo = e.targetHalf < 0 ? -1 : 1;
-                if (rawIsAxis && digital) {
-                    b.digitalAxisToAxis(raw, scale, offset, from, to, e.axis, outTo);
-                } else if (rawIsAxis && half) {
-                    b.halfAxisToAxis(raw, scale, offset, from, to, e.axis, outFrom, outTo);
-                } else if (rawIsAxis) {
-                    b.axisToAxis(raw, scale, offset, from, to, e.axis, outFrom, outTo);
+                if (e.button != null) {
+                    if (rawIsAxis && half) {
+                        b.halfAxisToButton(raw, scale, offset, from, to, e.button);
+                    } else if (rawIsAxis) {
+                        b.axisToButton(raw, scale, offset, from, to, e.button);
+                    } else {
+                        b.buttonToButton(raw, e.button);
+                    }
                 } else {
-                    b.buttonToAxis(raw, e.axis, outTo);
+                    float outFrom = e.axis.isTrigger() ? 0 : e.targetHalf == 0 ? -1 : 0;
+                    float outTo = e.targetHalf < 0 ? -1 : 1;
+                    if (rawIsAxis && digital) {
+                        b.digitalAxisToAxis(raw, scale, offset, from, to, e.axis, outTo);
+                    } else if (rawIsAxis && half) {
+                        b.halfAxisToAxis(raw, scale, offset, from, to, e.axis, outFrom, outTo);
+                    } else if (rawIsAxis) {
+                        b.axisToAxis(raw, scale, offset, from, to, e.axis, outFrom, outTo);
+                    } else {
+                        b.buttonToAxis(raw, e.axis, outTo);
+                    }
                 }
             }
         }

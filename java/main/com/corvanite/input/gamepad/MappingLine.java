@@ -15,7 +15,7 @@ final class MappingLine {
         final int index;
         final int sourceHalf;        // axis sources: +1, -1 or 0 for the whole axis
         final boolean inverted;
-        final int hatMask;           // 1 up, 2 right, 4 down, 8 left
+        final int hatMask;           // 1 up, 2 right, 4 down, 8 left; several bits: any of them
         final String key;
         final String text;
 
@@ -113,25 +113,33 @@ final class MappingLine {
             }
             String key = field.substring(0, colon).trim();
             String value = field.substring(colon + 1).trim();
-            Element element = key.equals("platform") ? null : element(key, value);
-            if ((element != null || key.equals("platform")) && keys.contains(key)) {
-                // The community's readers accept a key given twice; the later element is the one that counts.
-                quirks.add("\"" + key + "\" appears twice; the later \"" + field + "\" is used");
-                for (int e = 0; e < elements.size(); e++) {
-                    if (elements.get(e).key.equals(key)) {
-                        elements.remove(e);
-                        break;
-                    }
-                }
-            }
-            keys.add(key);
             if (key.equals("platform")) {
+                if (platform != null) {
+                    quirks.add("\"platform\" appears twice; the later \"" + field + "\" counts");
+                }
                 platform = value;
                 continue;
             }
-            if (element != null) {
-                elements.add(element);
+            if (value.isEmpty()) {
+                // The community's readers take an element without a source as no binding at all.
+                if (StandardButton.forKey(key) != null || StandardAxis.forKey(stripHalf(key)) != null) {
+                    quirks.add("\"" + field + "\" has no source; it binds nothing");
+                }
+                continue;
             }
+            Element element = element(key, value);
+            if (element == null) {
+                continue;
+            }
+            if (keys.contains(key)) {
+                // The community's readers accept a key given twice and act on both elements.
+                quirks.add("\"" + key + "\" appears twice; \"" + field + "\" is used as well as the earlier one");
+            }
+            if (Integer.bitCount(element.hatMask) > 1) {
+                quirks.add("\"" + field + "\" names several hat directions; any of them counts");
+            }
+            keys.add(key);
+            elements.add(element);
         }
         if (platform == null) {
             throw new Malformed("no platform: element");
@@ -140,6 +148,10 @@ final class MappingLine {
             return null;
         }
         return new MappingLine(guid, name, platform, where, elements, quirks);
+    }
+
+    private static String stripHalf(String key) {
+        return key.startsWith("+") || key.startsWith("-") ? key.substring(1) : key;
     }
 
     // Null for keys the format allows but the standard layout has no use for
@@ -185,8 +197,8 @@ final class MappingLine {
             }
             index = number(number.substring(0, dot), bad);
             hatMask = number(number.substring(dot + 1), bad);
-            if (hatMask != 1 && hatMask != 2 && hatMask != 4 && hatMask != 8) {
-                throw new Malformed("\"" + key + ":" + value + "\": a hat mask is 1, 2, 4 or 8");
+            if (hatMask < 1 || hatMask > 15) {
+                throw new Malformed("\"" + key + ":" + value + "\": a hat mask is 1 to 15 (1 up, 2 right, 4 down, 8 left)");
             }
         } else if (source == 'a' || (source == 'b' && sourceHalf == 0 && !inverted)) {
             index = number(number, bad);

@@ -21,7 +21,7 @@ final class MappingTables {
     static final String CONFIG_FILE = "SDL_GAMECONTROLLERCONFIG_FILE";
 
     /** The resources of the shipped table, one per platform that needs one. */
-    static final String[] SHIPPED = {"mappings/linux.txt", "mappings/macos.txt"};
+    static final String[] SHIPPED = {"linux-mappings.txt", "macos-mappings.txt"};
 
     private MappingTables() {}
 
@@ -43,7 +43,7 @@ final class MappingTables {
                 continue; // a jar built without that platform's table
             }
             try (Reader reader = MappingDatabase.lenientUtf8(in)) {
-                table.load(reader, "shipped " + resource);
+                table.load(reader, resource);
             } catch (IOException unreadable) {
                 table.clearProblems(); // a broken jar: whatever was read is still good
             }

@@ -112,7 +112,7 @@ class MappingDatabaseTest {
             {GUID + ",Inverted Button,a:b0~,platform:Linux,", "\"a:b0~\": expected bN"},
             {GUID + ",Half Button,a:+b0,platform:Linux,", "\"a:+b0\": expected bN"},
             {GUID + ",No Index,a:b,platform:Linux,", "\"a:b\": expected bN"},
-            {GUID + ",Hat Mask,dpup:h0.3,platform:Linux,", "a hat mask is 1, 2, 4 or 8"},
+            {GUID + ",Hat Mask,dpup:h0.16,platform:Linux,", "a hat mask is 1 to 15"},
             {GUID + ",Half Trigger,+lefttrigger:a2,platform:Linux,", "only a stick axis has halves"},
         };
         StringBuilder text = new StringBuilder();
@@ -135,22 +135,50 @@ class MappingDatabaseTest {
         assertTrue(database.problems().isEmpty());
     }
 
+    /** Oddities of lines from the community's files (its readers accept them): used, and reported. */
     @Test
-    void aKeyGivenTwiceIsReportedAndTheLaterElementIsUsed() {
+    void aKeyGivenTwiceAnEmptySourceAndSeveralHatDirectionsAreUsedAndReported() {
         MappingDatabase database = new MappingDatabase();
-        assertEquals(1, database.add(GUID + ",Twice,a:b0,b:b2,a:b1,platform:Mac OS X,platform:Linux,"));
-        assertEquals("[QUIRK: added line 1: \"a\" appears twice; the later \"a:b1\" is used; the line is used,"
-                + " QUIRK: added line 1: \"platform\" appears twice; the later \"platform:Linux\" is used;"
-                + " the line is used]", database.problems().toString());
+        assertEquals(1, database.add(GUID + ",Odd,a:b0,b:b2,a:b1,leftx:,dpdown:h0.6,platform:Mac OS X,platform:Linux,"));
+        assertEquals(Arrays.asList(
+                "QUIRK: added line 1: \"a\" appears twice; \"a:b1\" is used as well as the earlier one; the line is used",
+                "QUIRK: added line 1: \"leftx:\" has no source; it binds nothing; the line is used",
+                "QUIRK: added line 1: \"dpdown:h0.6\" names several hat directions; any of them counts; the line is used",
+                "QUIRK: added line 1: \"platform\" appears twice; the later \"platform:Linux\" counts; the line is used"),
+                problemTexts(database.problems()));
 
         FakeDevices devices = new FakeDevices(DeviceInfo.EVDEV);
         StandardGamepads pads = new StandardGamepads(database, devices);
         devices.attach(pads, 1, generic());
-        FakeDevices.press(pads, 1, 1, true); // 0x120, the line's b0
-        assertEquals("", reading(pads.get(1)));
-        FakeDevices.press(pads, 1, 2, true); // b1
-        FakeDevices.press(pads, 1, 3, true); // b2
-        assertEquals("SOUTH EAST", reading(pads.get(1)));
+        String[] steps = {
+            // raw action (key code or hat axis) | reading after it
+            "k120+ | SOUTH", "k120- | ''", "k121+ | SOUTH", "k122+ | SOUTH EAST", "k121- | EAST", "k122- | ''",
+            "a10=1 | DPAD_DOWN", "a10=0 | ''", "a11=1 | DPAD_DOWN", "a11=-1 | ''",
+        };
+        FakeDevices.Device device = devices.device(1);
+        for (String step : steps) {
+            String action = step.split("\\|")[0].trim();
+            String expected = step.split("\\|")[1].trim().replace("''", "");
+            int code = Integer.parseInt(action.substring(1).split("[+=-]", 2)[0], 16);
+            if (action.charAt(0) == 'k') {
+                FakeDevices.press(pads, 1, device.button(code), action.endsWith("+"));
+            } else {
+                int axis = 0;
+                while ((device.axes[axis] & 0xFFFF) != code) {
+                    axis++;
+                }
+                devices.move(pads, 1, axis, Float.parseFloat(action.substring(action.indexOf('=') + 1)));
+            }
+            assertEquals(expected, reading(pads.get(1)), step);
+        }
+    }
+
+    private static List<String> problemTexts(List<MappingProblem> problems) {
+        List<String> texts = new ArrayList<>();
+        for (MappingProblem problem : problems) {
+            texts.add(problem.toString());
+        }
+        return texts;
     }
 
     @Test

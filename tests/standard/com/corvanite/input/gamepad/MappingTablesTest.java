@@ -15,6 +15,31 @@ import org.junit.jupiter.api.io.TempDir;
 
 /** The lines underneath the application's (the shipped table) and on top of them (the environment's). */
 class MappingTablesTest {
+    @Test
+    void theShippedTableHoldsTheLinuxBuiltInsInTheirOrderAndTheMacLinesWithoutAProblem() {
+        MappingDatabase table = MappingTables.readShipped();
+        for (MappingProblem problem : table.problems()) {
+            // Oddities the community's readers accept are fine; a line lost is not.
+            assertEquals(MappingProblem.Kind.QUIRK, problem.kind(), problem.toString());
+        }
+        assertTrue(table.size() > 100, table.size() + " lines");
+
+        // An Xbox 360 pad as xpad makes it: the line for its version, X (0x133) at the left.
+        int[] keys = {0x130, 0x131, 0x133, 0x134, 0x136, 0x137, 0x13a, 0x13b, 0x13c, 0x13d, 0x13e};
+        int[] axes = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x10 | DeviceInfo.HAT, 0x11 | DeviceInfo.HAT};
+        FakeDevices devices = new FakeDevices(DeviceInfo.EVDEV);
+        StandardGamepads pads = new StandardGamepads(null, devices, table, Collections.<String, String>emptyMap());
+        FakeDevices.Device xpad = new FakeDevices.Device("Microsoft X-Box 360 pad", 3, 0x045e, 0x028e, 0x0114,
+                keys, axes);
+        devices.attach(pads, 1, xpad);
+        StandardGamepad pad = pads.get(1);
+        assertTrue(pad.mappingSource().startsWith("mapping line linux-mappings.txt:"), pad.mappingSource());
+        assertEquals("X360 Controller", pad.mappingName());
+        FakeDevices.press(pads, 1, xpad.button(0x133), true);
+        assertTrue(pad.isPressed(StandardButton.X));
+        assertEquals("[]", pads.problems().toString());
+    }
+
     private static final String GUID = "03000000aa0b0000cc0d000001000000";
 
     private static FakeDevices.Device generic() {
@@ -55,6 +80,32 @@ class MappingTablesTest {
             // The lines replace the file's line within the environment's own lines, which is worth a word.
             assertEquals(c[0].endsWith("lines") ? 1 : 0, pads.problems().size(), pads.problems().toString());
             assertEquals(c[0].isEmpty() ? 0 : 1, pads.environmentMappings().size());
+        }
+    }
+
+    /** In a JVM of its own, which is given the variables as a launcher gives them to a game. */
+    @Test
+    void theVariablesAreReadWhenARegistryIsMade(@TempDir Path folder) throws Exception {
+        Path file = folder.resolve("launcher.txt");
+        Files.write(file, Collections.singletonList(line("From File", "a:b2")), StandardCharsets.UTF_8);
+        ProcessBuilder child = new ProcessBuilder(ProcessHandle.current().info().command().get(),
+                "-cp", System.getProperty("java.class.path"), ReadEnvironment.class.getName());
+        child.environment().put("SDL_GAMECONTROLLERCONFIG_FILE", file.toString());
+        child.environment().put("SDL_GAMECONTROLLERCONFIG",
+                "03000000aa0b0000cc0d000002000000,From Lines,a:b3,platform:Linux,\nnot a line");
+        child.redirectErrorStream(true);
+        Process process = child.start();
+        String output = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8).trim();
+        assertEquals(0, process.waitFor(), output);
+        assertEquals("2 [MALFORMED_LINE: SDL_GAMECONTROLLERCONFIG:2: expected GUID,name,mappings...; line skipped]",
+                output);
+    }
+
+    /** What a registry made through the public constructor took from the environment. */
+    static final class ReadEnvironment {
+        public static void main(String[] arguments) {
+            StandardGamepads pads = new StandardGamepads(null);
+            System.out.println(pads.environmentMappings().size() + " " + pads.problems());
         }
     }
 

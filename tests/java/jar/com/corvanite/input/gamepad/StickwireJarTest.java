@@ -291,7 +291,15 @@ class StickwireJarTest {
             }
             assertEquals(new String(Files.readAllBytes(Paths.get(System.getProperty("stickwire.license")))),
                     new String(license), "META-INF/LICENSE is the repository's LICENSE");
-            assertTrue(jar.getEntry("META-INF/THIRD-PARTY-NOTICES").getSize() > 0);
+            String notices;
+            try (InputStream in = jar.getInputStream(jar.getEntry("META-INF/THIRD-PARTY-NOTICES"))) {
+                notices = new String(in.readAllBytes(), "UTF-8");
+            }
+            // The Linux mapping table is SDL2's data: its zlib notice travels with it.
+            assertTrue(jar.getEntry("com/corvanite/input/gamepad/linux-mappings.txt").getSize() > 0);
+            assertTrue(notices.contains("Simple DirectMedia Layer 2")
+                    && notices.contains("3. This notice may not be removed or altered from any source distribution."),
+                    "SDL2's notice in META-INF/THIRD-PARTY-NOTICES");
         }
         ModuleReference reference = ModuleFinder.of(JAR).findAll().iterator().next();
         ModuleDescriptor module = reference.descriptor();

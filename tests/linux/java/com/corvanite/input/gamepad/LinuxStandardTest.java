@@ -39,12 +39,13 @@ class LinuxStandardTest extends BackendFixture {
     }
 
     // As the kernel's driver for these pads reports them: sticks of 16 bits, triggers of 8, the d-pad a hat.
+    // Its vendor and product are in no mapping line, the shipped table's included.
     private static void addXboxStylePad(String name) {
         int[] keys = new int[KEYS.length];
         for (int i = 0; i < KEYS.length; i++) {
             keys[i] = KEYS[i][0];
         }
-        EvdevScript.addGamepad(NODE, name, 0x045e, 0x028e, keys, new int[] {
+        EvdevScript.addGamepad(NODE, name, 0x1209, 0x7a01, keys, new int[] {
             EvdevScript.ABS_X, -32768, 32767, 0,
             EvdevScript.ABS_Y, -32768, 32767, 0,
             EvdevScript.ABS_Z, 0, 255, 0,
@@ -95,7 +96,7 @@ class LinuxStandardTest extends BackendFixture {
         assertEquals(name, pad.name());
         assertEquals("kernel gamepad layout", pad.mappingSource());
         // Bus 3 (USB), vendor, product, version 0: the GUID a mapping line for this pad would carry.
-        assertEquals("030000005e0400008e02000000000000", pad.identity().guid());
+        assertEquals("0300000009120000017a000000000000", pad.identity().guid());
 
         XboxStyleScenario.run(LinuxStandardTest::show, pad);
         assertEquals(0, pads.problems().size(), "problems: " + pads.problems());

@@ -8,7 +8,9 @@ package com.corvanite.input.gamepad.testing;
  *
  * <p>Element descriptors are words separated by spaces; element cookies count
  * from 1 in that order: {@code hat} (0..7 with a null state), {@code hat:MIN:MAX[:null]},
- * {@code axis:MIN:MAX}, {@code misc:MIN:MAX}, {@code buttons:N}, {@code output}, {@code collection}.
+ * {@code axis:MIN:MAX}, {@code misc:MIN:MAX}, {@code buttons:N}, {@code button:PAGE:USAGE},
+ * {@code usage:PAGE:USAGE:MIN:MAX} (an element of that page and usage; numbers in C notation),
+ * {@code output}, {@code collection}.
  */
 public final class HidScript {
     private HidScript() {}
