@@ -4,10 +4,11 @@
  * evdev (Linux).
  *
  * Thread: everything here runs on one thread, the one that calls Gamepad_init.
- * All later calls come from it and every callback is made on it. On the HID
- * backend that thread's run loop must also run (in the default mode): device
- * matching, removals and input values are reported only from it. The library
- * creates no threads and takes no locks.
+ * All later calls come from it and every callback is made on it. The HID
+ * backend runs that thread's run loop itself, in a mode of its own, inside
+ * Gamepad_detectDevices and Gamepad_processEvents only: device matching,
+ * removals and input values come in there, and the application need not run
+ * the run loop. The library creates no threads and takes no locks.
  *
  * Every backend follows each attach notification at once with the state the
  * device holds: a button-down for each button held, then an axis move (from
@@ -82,15 +83,16 @@ uint32_t Gamepad_numDevices(void);
    Thread: the library's thread. Callbacks: none. */
 struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index);
 
-/* XInput and evdev: bring the list up to date. HID: delivers queued
-   attachments. Thread: the library's thread. Callbacks: attach followed by
-   the held state (button down, axis move); XInput and evdev also remove. */
+/* XInput and evdev: bring the list up to date. HID: hears what the system
+   reported (matching, removals, values), then delivers queued attachments.
+   Thread: the library's thread. Callbacks: attach followed by the held state
+   (button down, axis move); remove. */
 void Gamepad_detectDevices(void);
 
 /* Delivers button and axis changes (XInput and evdev also removals found
-   while polling). A call made from inside one of its own callbacks returns at
-   once. Thread: the library's thread. Callbacks: button down/up, axis move;
-   XInput and evdev also remove. */
+   while polling, HID those the system reported). A call made from inside one
+   of its own callbacks returns at once. Thread: the library's thread.
+   Callbacks: button down/up, axis move; remove. */
 void Gamepad_processEvents(void);
 
 #ifdef __cplusplus

@@ -582,7 +582,7 @@ void predictHat(Oracle & oracle, uint32_t axis, const OracleAxis & hat, int64_t 
 
 /* A plain axis: the range widened, then normalised; equal bounds read 0
    until a value widens them (the backend's choice). */
-void predictPlainAxis(Oracle & oracle, uint32_t axis, OracleAxis & entry, int64_t integer, bool queued) {
+void predictPlainAxis(Oracle & oracle, uint32_t axis, OracleAxis & entry, int64_t integer, bool queued, bool onlyChange = false) {
 	float normalised = 0.0f;
 
 	entry.logicalMin = integer < entry.logicalMin ? integer : entry.logicalMin;
@@ -593,7 +593,9 @@ void predictPlainAxis(Oracle & oracle, uint32_t axis, OracleAxis & entry, int64_
 		float ratio = offset / span;
 		normalised = (ratio + ratio) - 1.0f;
 	}
-	takeAxis(oracle, axis, normalised, queued);
+	if (!onlyChange || normalised != oracle.axisStates[axis]) {
+		takeAxis(oracle, axis, normalised, queued);
+	}
 }
 
 /* A button: pressed when not 0; a value that changes the state makes an event. */
@@ -629,6 +631,54 @@ void predict(const struct Gamepad_device * record, const Scripted * script, IOHI
 		predictHat(oracle, axis, *entry, integer, queued);
 	} else {
 		predictPlainAxis(oracle, axis, *entry, integer, queued);
+	}
+}
+
+/* Decodes an element's current value, which the backend reads after every
+   run of the run loop to make up for values the full queue dropped: as a
+   value, but only what differs from the state is taken, and by the element
+   read (cookies need not be unique); an axis value longer than 4 bytes is
+   not read as one. */
+void predictRead(const struct Gamepad_device * record, const Scripted * script, IOHIDDeviceRef device,
+	IOHIDElementRef element, IOHIDValueRef value) {
+	Oracle & oracle = oracleFor(record, script);
+	const __IOHIDDevice * service = device->service != NULL ? device->service : device;
+	bool queued = announced(record);
+	uint32_t axis = 0;
+	uint32_t button = 0;
+	size_t position = 0;
+
+	while (position < service->elements.size() && service->elements[position] != element) {
+		position++;
+	}
+	if (position >= script->elements.size() || oracle.axes.size() + oracle.buttonCookies.size() == 0) {
+		return;
+	}
+	for (size_t index = 0; index < position; index++) {
+		const HidStandin_element & before = script->elements[index];
+
+		if (before.type == kIOHIDElementTypeInput_Misc || before.type == kIOHIDElementTypeInput_Axis) {
+			axis += before.usage == kHIDUsage_GD_Hatswitch ? 2 : 1;
+		} else if (before.type == kIOHIDElementTypeInput_Button) {
+			button++;
+		}
+	}
+	int64_t integer = IOHIDValueGetIntegerValue(value);
+	uint32_t type = script->elements[position].type;
+	if (type == kIOHIDElementTypeInput_Button && button < oracle.buttonStates.size()) {
+		bool pressed = integer != 0;
+		if (queued && pressed != oracle.buttonStates[button]) {
+			oracle.events.push_back(ExpectedEvent{pressed ? KIND_DOWN : KIND_UP, button, 0.0f, 0.0f});
+		}
+		oracle.buttonStates[button] = pressed;
+	} else if ((type == kIOHIDElementTypeInput_Misc || type == kIOHIDElementTypeInput_Axis) && axis < oracle.axes.size()
+		&& IOHIDValueGetLength(value) <= 4) {
+		OracleAxis & entry = oracle.axes[axis];
+		if (entry.isHatSwitch) {
+			predictHat(oracle, axis, entry, integer, queued);
+		} else {
+			predictPlainAxis(oracle, axis, entry, integer, queued, true);
+		}
 	}
 }
 
@@ -987,6 +1037,25 @@ extern "C" void __wrap_IOHIDDeviceRegisterInputValueCallback(IOHIDDeviceRef devi
 	}
 	forwards[device] = Forward{callback, context};
 	__real_IOHIDDeviceRegisterInputValueCallback(device, valueTrampoline, device);
+}
+
+/* The backend's reads of an element's current value pass the second decoder
+   first, as its values do. */
+extern "C" IOReturn __real_IOHIDDeviceGetValue(IOHIDDeviceRef device, IOHIDElementRef element, IOHIDValueRef * pValue);
+
+extern "C" IOReturn __wrap_IOHIDDeviceGetValue(IOHIDDeviceRef device, IOHIDElementRef element, IOHIDValueRef * pValue) {
+	IOReturn result = __real_IOHIDDeviceGetValue(device, element, pValue);
+	auto found = forwards.find(device);
+
+	if (result != kIOReturnSuccess || *pValue == NULL || IOHIDValueGetTimeStamp(*pValue) == 0 || found == forwards.end()) {
+		return result;
+	}
+	const struct Gamepad_device * record = listedWithID((uint32_t) (uintptr_t) found->second.context);
+	auto script = scriptedByHandle.find(((const __IOHIDDevice *) device)->handle);
+	if (record != NULL && script != scriptedByHandle.end()) {
+		predictRead(record, &scripted[script->second], device, element, *pValue);
+	}
+	return result;
 }
 
 namespace {

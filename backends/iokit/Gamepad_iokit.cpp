@@ -234,6 +234,10 @@ static void freeDeviceRecord(struct Gamepad_device * record) {
 		free(hidData->buttonCodes);
 		free(hidData->reportedAxes);
 		free(hidData->reportedButtons);
+		free(hidData->buttonElements);
+		if (hidData->elements != NULL) {
+			CFRelease(hidData->elements);
+		}
 		free(hidData);
 	}
 	free((void *) record->description);
@@ -317,13 +321,14 @@ static bool appendAxis(struct Gamepad_device * record, struct HidDeviceData * hi
 	return true;
 }
 
-/* Appends one button cookie and its code; false when the arrays cannot grow. */
+/* Appends one button's element, cookie and code; false when the arrays cannot grow. */
 static bool appendButton(struct Gamepad_device * record, struct HidDeviceData * hidData,
-	IOHIDElementCookie cookie, int32_t code) {
+	IOHIDElementRef element, int32_t code) {
 	size_t count = (size_t) record->numButtons + 1;
 	IOHIDElementCookie * grown = (IOHIDElementCookie *) realloc(hidData->buttonCookies,
 		count * sizeof(IOHIDElementCookie));
 	int32_t * grownCodes;
+	IOHIDElementRef * grownElements;
 
 	if (grown == NULL) {
 		return false;
@@ -334,8 +339,14 @@ static bool appendButton(struct Gamepad_device * record, struct HidDeviceData * 
 		return false;
 	}
 	hidData->buttonCodes = grownCodes;
-	grown[record->numButtons] = cookie;
+	grownElements = (IOHIDElementRef *) realloc(hidData->buttonElements, count * sizeof(IOHIDElementRef));
+	if (grownElements == NULL) {
+		return false;
+	}
+	hidData->buttonElements = grownElements;
+	grown[record->numButtons] = IOHIDElementGetCookie(element);
 	grownCodes[record->numButtons] = code;
+	grownElements[record->numButtons] = element;
 	record->numButtons++;
 	return true;
 }
@@ -362,6 +373,7 @@ static bool addElement(struct Gamepad_device * record, struct HidDeviceData * hi
 		axis.hasNullState = IOHIDElementHasNullState(element) != 0;
 		axis.isHatSwitch = IOHIDElementGetUsage(element) == kHIDUsage_GD_Hatswitch;
 		axis.code = elementCode(element) | (axis.isHatSwitch ? GAMEPAD_CODE_HAT : 0);
+		axis.element = element;
 		if (!appendAxis(record, hidData, &axis)) {
 			return false;
 		}
@@ -376,12 +388,13 @@ static bool addElement(struct Gamepad_device * record, struct HidDeviceData * hi
 		return true;
 	}
 	if (type == kIOHIDElementTypeInput_Button) {
-		return appendButton(record, hidData, IOHIDElementGetCookie(element), elementCode(element));
+		return appendButton(record, hidData, element, elementCode(element));
 	}
 	return true;
 }
 
-/* Walks the device's elements in order; a device whose list cannot be had gets no axes and no buttons. */
+/* Walks the device's elements in order, keeping the list for the record;
+   a device whose list cannot be had gets no axes and no buttons. */
 static bool readElements(struct Gamepad_device * record, struct HidDeviceData * hidData, IOHIDDeviceRef device) {
 	CFArrayRef elements = IOHIDDeviceCopyMatchingElements(device, NULL, kIOHIDOptionsTypeNone);
 	bool complete = true;
@@ -391,11 +404,11 @@ static bool readElements(struct Gamepad_device * record, struct HidDeviceData * 
 	if (elements == NULL) {
 		return true;
 	}
+	hidData->elements = elements;
 	count = CFArrayGetCount(elements);
 	for (index = 0; complete && index < count; index++) {
 		complete = addElement(record, hidData, (IOHIDElementRef) CFArrayGetValueAtIndex(elements, index));
 	}
-	CFRelease(elements);
 	return complete;
 }
 
@@ -698,6 +711,84 @@ static void onDeviceValueChanged(void * context, IOReturn result, void * sender,
 	}
 }
 
+/* ---- The device's real state, read after every run ---- */
+
+/* The current value of one element, read without a queue; false when it
+   cannot be had or the device has not reported it yet (a time stamp of 0). */
+static bool readCurrentValue(IOHIDDeviceRef device, IOHIDElementRef element, IOHIDValueRef * value) {
+	*value = NULL;
+	if (element == NULL || IOHIDDeviceGetValue(device, element, value) != kIOReturnSuccess || *value == NULL) {
+		return false;
+	}
+	return IOHIDValueGetTimeStamp(*value) != 0;
+}
+
+/* The time of a value read here, asking for the time base first if need be. */
+static double readValueTimestamp(IOHIDValueRef value) {
+	if (timebaseInfo.denom == 0) {
+		mach_timebase_info(&timebaseInfo);
+	}
+	return valueTimestamp(value);
+}
+
+/* Brings a record back to its device's real state. The queue behind the
+   value callback holds 20 values and drops the newest when full, so a pad
+   that reports faster than the run loop is run leaves elements whose newest
+   value never came (a stick let go during a stall would read deflected until
+   it moved again). Every axis and button element is read without a queue,
+   and what differs from the record is taken as a value would be. */
+static void syncDeviceState(struct Gamepad_device * record) {
+	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
+	IOHIDValueRef value;
+	uint32_t index;
+
+	for (index = 0; index < record->numAxes; index++) {
+		struct HidAxisElement * axis = &hidData->axisElements[index];
+		int64_t integer;
+
+		if (axis->isHatSecondAxis || !readCurrentValue(hidData->deviceRef, axis->element, &value)
+			|| IOHIDValueGetLength(value) > MAX_AXIS_VALUE_LENGTH) {
+			continue;
+		}
+		integer = IOHIDValueGetIntegerValue(value);
+		if (axis->isHatSwitch) {
+			float x;
+			float y;
+
+			decodeHat(axis, integer, &x, &y);
+			if (x != record->axisStates[index] || y != record->axisStates[index + 1]) {
+				handleHatValue(record, index, axis, integer, readValueTimestamp(value));
+			}
+		} else {
+			float normalised = normaliseAxisValue(axis, integer);
+
+			if (normalised != record->axisStates[index]) {
+				takeAxisValue(record, index, normalised, readValueTimestamp(value));
+			}
+		}
+	}
+	for (index = 0; index < record->numButtons; index++) {
+		bool pressed;
+
+		if (!readCurrentValue(hidData->deviceRef, hidData->buttonElements[index], &value)) {
+			continue;
+		}
+		pressed = IOHIDValueGetIntegerValue(value) != 0;
+		if (pressed != record->buttonStates[index]) {
+			takeButtonValue(record, index, pressed, readValueTimestamp(value));
+		}
+	}
+}
+
+/* Every listed record brought back to its device's state; makes no callback. */
+static void syncDeviceStates(void) {
+	uint32_t index;
+
+	for (index = 0; index < deviceList.count; index++) {
+		syncDeviceState(deviceList.devices[index]);
+	}
+}
+
 /* ---- The state reported right after an attachment ---- */
 
 /* Number of controls of a record: buttons first, then axes. */
@@ -949,7 +1040,9 @@ static void releaseParkedManagers(void) {
    come in here, inside the library's own calls. Never from inside a HID
    callback (the system is in the middle of its own work there) nor inside
    another such run, and no further once a callback has left an exception
-   for the host: a removal not yet told then waits for the next call. */
+   for the host: a removal not yet told then waits for the next call. Then
+   every record is brought back to its device's state, which values lost
+   from a full queue would otherwise leave stale. */
 static void runLibraryMode(void) {
 	uint32_t handled;
 
@@ -963,6 +1056,9 @@ static void runLibraryMode(void) {
 		}
 	}
 	inRunLoop = false;
+	if (hidManager != NULL) {
+		syncDeviceStates();
+	}
 	releaseParkedManagers();
 }
 

@@ -19,6 +19,7 @@ struct HidAxisElement {
 	bool isHatSwitch;
 	bool isHatSecondAxis;
 	int32_t code;           /* usage page and usage, as Gamepad_describeAxis gives it */
+	IOHIDElementRef element; /* held by HidDeviceData.elements; null in a hat's second axis */
 };
 
 struct HidDeviceData {
@@ -40,6 +41,10 @@ struct HidDeviceData {
 	/* The registry entry behind deviceRef, which identifies the pad: IOKit
 	   makes a new object for every matching notification. 0 when unknown. */
 	uint64_t registryEntryID;
+	/* The device's element list, kept so that the elements below stay valid:
+	   each frame reads their current values. */
+	CFArrayRef elements;
+	IOHIDElementRef * buttonElements; /* by button number */
 };
 
 #endif

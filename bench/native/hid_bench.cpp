@@ -7,10 +7,16 @@
  * to the backend's value callback directly, as the HID system would call it.
  * The executable wraps IOHIDDeviceRegisterInputValueCallback to learn that
  * callback, and malloc and friends to count the library's allocations.
+ *
+ * Also the per-frame cost of reading every element's state after each run
+ * of the run loop (what makes up for values the system's full value queue
+ * dropped), on idle pads, with the stand-in's run loop left out
+ * (CFRunLoopRunInMode and IOHIDDeviceGetValue are wrapped too).
  */
 #include <benchmark/benchmark.h>
 
 #include <stdint.h>
+#include <utility>
 #include <vector>
 
 #include <CoreFoundation/CoreFoundation.h>
@@ -170,5 +176,107 @@ static void BM_floor_hid_readAndNotify(benchmark::State & state) {
 	stop(values);
 }
 BENCHMARK(BM_floor_hid_readAndNotify)->Arg(1)->Arg(64)->Arg(4096);
+
+/* ---- The device state read after every run of the run loop ---- */
+
+extern "C" CFRunLoopRunResult __real_CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds, Boolean returnAfterSourceHandled);
+extern "C" IOReturn __real_IOHIDDeviceGetValue(IOHIDDeviceRef device, IOHIDElementRef element, IOHIDValueRef * pValue);
+
+/* While set, the run loop has nothing ready, so a frame costs the library's
+   read of every element's state and an empty drain, not the stand-in's run. */
+static bool runLoopIdle = false;
+/* While set, every element's state is answered from the last read, as a
+   stand-in for the platform's read of its shared element memory. */
+static bool valuesFromTable = false;
+static std::vector<std::pair<IOHIDElementRef, IOHIDValueRef> > valueTable;
+/* The reads come in the same order every frame: the next entry is the one. */
+static size_t nextInTable = 0;
+
+extern "C" CFRunLoopRunResult __wrap_CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds, Boolean returnAfterSourceHandled) {
+	if (runLoopIdle) {
+		return kCFRunLoopRunTimedOut;
+	}
+	return __real_CFRunLoopRunInMode(mode, seconds, returnAfterSourceHandled);
+}
+
+extern "C" IOReturn __wrap_IOHIDDeviceGetValue(IOHIDDeviceRef device, IOHIDElementRef element, IOHIDValueRef * pValue) {
+	if (valuesFromTable && !valueTable.empty()) {
+		const auto & entry = valueTable[nextInTable];
+
+		nextInTable = nextInTable + 1 == valueTable.size() ? 0 : nextInTable + 1;
+		if (entry.first == element) {
+			*pValue = entry.second;
+			return kIOReturnSuccess;
+		}
+	}
+	IOReturn result = __real_IOHIDDeviceGetValue(device, element, pValue);
+	if (result == kIOReturnSuccess && !valuesFromTable) {
+		valueTable.push_back(std::make_pair(element, *pValue));
+	}
+	return result;
+}
+
+/* A typical pad: a hat, six axes and 16 buttons, 23 elements to read. */
+static const char * const FRAME_PAD = "hat axis:0:255 axis:0:255 axis:0:255 axis:0:255 axis:0:255 axis:0:255 buttons:16";
+static const int FRAME_PAD_ELEMENTS = 23;
+
+/* `pads` idle pads, announced, each element reported once (so every read
+   finds a value), the values delivered. */
+static void startFramePads(int64_t pads) {
+	Gamepad_shutdown();
+	HidStandin_reset();
+	HidStandin_clearReport();
+	Gamepad_buttonDownFunc(countButton, NULL);
+	Gamepad_buttonUpFunc(countButton, NULL);
+	Gamepad_axisMoveFunc(countAxis, NULL);
+	std::vector<int> handles;
+
+	Gamepad_init();
+	for (int64_t pad = 0; pad < pads; pad++) {
+		handles.push_back(HidStandin_addDevice(1, (int32_t) pad, "frame pad", FRAME_PAD));
+	}
+	Gamepad_detectDevices();
+	for (int handle : handles) {
+		for (int cookie = 1; cookie <= FRAME_PAD_ELEMENTS; cookie++) {
+			HidStandin_reportValue(handle, (uint32_t) cookie, cookie == 1 ? 8 : 1, 1, 1000);
+		}
+	}
+	Gamepad_processEvents();
+}
+
+/* One frame of idle pads: processEvents reads every element's state to make
+   up for values a full queue dropped, finds nothing changed and delivers
+   nothing. Over the stand-in's read of an element (state_read), and with
+   the platform's read answered from a table (backend's share). */
+static void BM_hid_frameStateRead(benchmark::State & state) {
+	int64_t pads = state.range(0);
+	bool fromTable = state.range(1) != 0;
+
+	startFramePads(pads);
+	valueTable.clear();
+	nextInTable = 0;
+	runLoopIdle = true;
+	Gamepad_processEvents();
+	valuesFromTable = fromTable;
+	notifications = 0;
+	allocHooks_reset();
+	for (auto _ : state) {
+		Gamepad_processEvents();
+	}
+	if (notifications != 0 || HidStandin_getReport().misuses != 0) {
+		state.SkipWithError("idle frames notified, or the stand-in saw a misuse");
+	}
+	valuesFromTable = false;
+	runLoopIdle = false;
+	double reads = (double) state.iterations() * (double) (pads * FRAME_PAD_ELEMENTS);
+	state.counters["per_element"] = benchmark::Counter(reads, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	state.counters["allocs_per_frame"] = benchmark::Counter((double) allocHooks_allocations() / (double) state.iterations());
+	state.counters["events_per_frame"] = benchmark::Counter((double) notifications / (double) state.iterations());
+	valueTable.clear();
+	Gamepad_shutdown();
+	HidStandin_reset();
+	HidStandin_clearReport();
+}
+BENCHMARK(BM_hid_frameStateRead)->ArgNames({"pads", "table"})->ArgsProduct({{1, 4}, {0, 1}});
 
 BENCHMARK_MAIN();

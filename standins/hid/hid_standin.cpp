@@ -368,6 +368,13 @@ IOReturn IOHIDDeviceGetValue(IOHIDDeviceRef device, IOHIDElementRef element, IOH
 	}
 	auto got = service->gotValues.find(element->cookie);
 	if (got != service->gotValues.end()) {
+		const __IOHIDValue * last = got->second;
+
+		/* An unchanged element gives its value object again, as IOKit caches it. */
+		if (last->integer == (CFIndex) state.value && last->length == (CFIndex) state.length && last->timestamp == state.timestamp) {
+			*pValue = got->second;
+			return kIOReturnSuccess;
+		}
 		CFRelease(got->second);
 	}
 	*pValue = createValue(element, state);

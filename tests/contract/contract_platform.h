@@ -24,9 +24,6 @@ struct ContractDifferences {
 	bool announcesAtFirstDetection;
 	/* HID: every reported axis value is an axisMoved, a repeated one too. */
 	bool axisRepeatNotifies;
-	/* HID: values reach the library only once the system has matched the
-	   pad, so what a pad held before that is not known until it changes. */
-	bool heldBeforeMatchUnknown;
 };
 
 struct ContractPlatform {

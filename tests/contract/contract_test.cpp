@@ -19,8 +19,7 @@
  * Lines: attach dN, remove dN, down dN bK, up dN bK, axis dN aK VALUE LAST,
  * where dN counts identifiers from the first one the scenario saw. A line
  * starting "axis-repeat:" is expected only where a repeated axis value
- * notifies, one starting "held-before-match:" only where the state a pad
- * held before the system matched it is known. Where pads present at init
+ * notifies. Where pads present at init
  * are announced at the first detection, what an init step expects moves to
  * the next deliver.
  *
@@ -59,7 +58,7 @@ void PrintTo(const Scenario & scenario, std::ostream * out) {
 const Scenario scenarios[] = {
 	{ "HeldAtInit", {
 		{ "plug; press p0 b1; move p0 a0 1; init",
-		  "attach d0; held-before-match: down d0 b1; held-before-match: axis d0 a0 1 0" },
+		  "attach d0; down d0 b1; axis d0 a0 1 0" },
 		{ "deliver", "" },
 	} },
 	{ "HeldWhenPluggedLater", {
@@ -288,7 +287,6 @@ protected:
 		std::vector<std::string> kept;
 		const struct { std::string prefix; bool kept; } conditions[] = {
 			{ "axis-repeat:", platform.differences.axisRepeatNotifies },
-			{ "held-before-match:", !platform.differences.heldBeforeMatchUnknown },
 		};
 
 		for (std::string line : split(expect, ';')) {

@@ -80,6 +80,6 @@ static std::string leftovers() {
 
 const ContractPlatform contractPlatform = {
 	"HID",
-	{ false, true, true, true },
+	{ false, true, true },
 	reset, plug, unplug, setButton, setAxis, pump, leftovers,
 };

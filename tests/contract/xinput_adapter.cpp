@@ -58,6 +58,6 @@ static std::string leftovers() {
 
 const ContractPlatform contractPlatform = {
 	"XInput",
-	{ true, false, false, false },
+	{ true, false, false },
 	reset, plug, unplug, setButton, setAxis, pump, leftovers,
 };

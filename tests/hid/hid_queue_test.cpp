@@ -113,3 +113,50 @@ TEST_F(HidQueue, NestedProcessEventsReturnsAtOnce) {
 	EXPECT_EQ(1u, seenInside) << "the nested call delivered something";
 	EXPECT_EQ((Events{downEvent(id, 0), downEvent(id, 1), downEvent(id, 2)}), recordedEvents);
 }
+
+/* The axis value the backend makes of v on a 0..255 axis. */
+static float onByteAxis(int64_t v) {
+	float ratio = (float) v / 255.0f;
+	return (ratio + ratio) - 1.0f;
+}
+
+/* The system's value queue holds 20 values and drops the newest when full:
+   after its run the backend reads the device's real state and tells what
+   the queue lost, here a stick's last positions and a press; a state that
+   is already right is told nothing. */
+TEST_F(HidQueue, ValuesLostFromAFullQueueAreTakenFromTheDevice) {
+	Gamepad_init();
+	int pad = addPad("axis:0:255 buttons:1");
+	announce();
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	for (int64_t value = 1; value <= 24; value++) {
+		report(pad, 1, value * 10, (uint64_t) value);
+	}
+	report(pad, 2, 1, 25);
+	Gamepad_processEvents();
+	ASSERT_EQ(22u, recordedEvents.size()) << "20 values through the queue, then what it dropped";
+	EXPECT_EQ(axisEvent(id, 0, onByteAxis(200), onByteAxis(190)), recordedEvents[19]);
+	EXPECT_EQ(axisEvent(id, 0, onByteAxis(240), onByteAxis(200)), recordedEvents[20]);
+	EXPECT_EQ(downEvent(id, 0), recordedEvents[21]);
+	EXPECT_DOUBLE_EQ((double) (25u * TEST_TIMEBASE_NUMER / TEST_TIMEBASE_DENOM) * 1e-9, recordedEvents[21].timestamp)
+		<< "the time of the value the device holds";
+	recordedEvents.clear();
+	Gamepad_processEvents();
+	Gamepad_detectDevices();
+	EXPECT_EQ(Events{}, recordedEvents);
+}
+
+/* What a pad held before the system matched it (no value of it was ever
+   queued) shows right after its attachment; a hat without a null state
+   resting at 15 reads centred, so it tells nothing. */
+TEST_F(HidQueue, StateHeldBeforeTheMatchShowsAfterTheAttach) {
+	Gamepad_init();
+	int pad = addPad("buttons:2 hat:0:7 axis:0:255");
+	report(pad, 2, 1, 5);
+	report(pad, 3, 15, 6);
+	report(pad, 4, 255, 7);
+	Gamepad_detectDevices();
+	ASSERT_EQ(1u, Gamepad_numDevices());
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	EXPECT_EQ((Events{attachEvent(id, 2, 3), downEvent(id, 1), axisEvent(id, 2, 1, 0)}), recordedEvents);
+}

@@ -181,6 +181,41 @@ TEST(HidStandin, EachMatchingNotificationHandsOverANewObject) {
 	HidStandin_clearReport();
 }
 
+static std::vector<CFIndex> queuedValues;
+
+/* As IOKit does: a device object's value queue holds 20 values between two
+   runs and drops the newest beyond that, while the element's current value
+   is always the newest. */
+TEST(HidStandin, ValueQueueHoldsTwentyAndDropsTheNewest) {
+	HidStandin_reset();
+	HidStandin_clearReport();
+	queuedValues.clear();
+	IOHIDManagerRef manager = startManager(countMatching, NULL, false);
+	int pad = HidStandin_addDevice(1, 2, "pad", "axis:0:255");
+	HidStandin_runLoopRunOnce();
+	IOHIDDeviceRegisterInputValueCallback(matchedDevice, [](void *, IOReturn, void *, IOHIDValueRef value) {
+		queuedValues.push_back(IOHIDValueGetIntegerValue(value));
+	}, NULL);
+	for (int value = 1; value <= 25; value++) {
+		HidStandin_reportValue(pad, 1, value, 4, (uint64_t) value);
+	}
+	EXPECT_EQ(20, HidStandin_runLoopRunOnce());
+	ASSERT_EQ(20u, queuedValues.size());
+	EXPECT_EQ(20, queuedValues.back());
+	CFArrayRef elements = IOHIDDeviceCopyMatchingElements(matchedDevice, NULL, kIOHIDOptionsTypeNone);
+	IOHIDValueRef current = NULL;
+	EXPECT_EQ(kIOReturnSuccess, IOHIDDeviceGetValue(matchedDevice, (IOHIDElementRef) CFArrayGetValueAtIndex(elements, 0), &current));
+	ASSERT_NE(nullptr, current);
+	EXPECT_EQ(25, IOHIDValueGetIntegerValue(current));
+	EXPECT_EQ(25u, IOHIDValueGetTimeStamp(current));
+	CFRelease(elements);
+	IOHIDDeviceRegisterInputValueCallback(matchedDevice, NULL, NULL);
+	CFRelease(manager);
+	HidStandin_reset();
+	EXPECT_EQ(0, HidStandin_getReport().liveObjects + HidStandin_getReport().misuses) << HidStandin_lastProblem();
+	HidStandin_clearReport();
+}
+
 /* Value callbacks are kept per context: unregistering with another context removes nothing. */
 TEST(HidStandin, ValueCallbacksAreKeptPerContext) {
 	static int calls[2];
