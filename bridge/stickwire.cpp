@@ -22,6 +22,7 @@
 #include "stickwire_callbacks.h"
 
 #define NATIVE_GAMEPAD_CLASS "com/corvanite/input/gamepad/NativeGamepad"
+#define LOADER_CLASS "com/corvanite/input/gamepad/StickwireLoader"
 
 static JavaVM * jvm = NULL;
 static jclass nativeGamepadClass = NULL;
@@ -171,6 +172,31 @@ static void releaseClassReference(JNIEnv * env) {
 		env->DeleteGlobalRef(nativeGamepadClass);
 		nativeGamepadClass = NULL;
 	}
+}
+
+/* Tells the jar's StickwireLoader that this library is being loaded on this
+   thread, before NativeGamepad is looked up: that lookup runs NativeGamepad's
+   initialiser, which then loads no copy of its own. An application's own
+   classes may have no such loader or method; the error a failed lookup
+   leaves is cleared, as for the optional natives. */
+static void tellLoader(JNIEnv * env) {
+	jclass loader = env->FindClass(LOADER_CLASS);
+	jmethodID bridgeLoading;
+
+	if (loader == NULL) {
+		env->ExceptionClear();
+		return;
+	}
+	bridgeLoading = env->GetStaticMethodID(loader, "bridgeLoading", "()V");
+	if (bridgeLoading == NULL) {
+		env->ExceptionClear();
+	} else {
+		env->CallStaticVoidMethod(loader, bridgeLoading);
+		if (env->ExceptionCheck()) {
+			env->ExceptionClear();
+		}
+	}
+	env->DeleteLocalRef(loader);
 }
 
 /* Looks up the five callbacks; false with NoSuchMethodError pending when one is missing. */
@@ -490,6 +516,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM * vm, void * reserved) {
 	if (env == NULL) {
 		return JNI_ERR;
 	}
+	tellLoader(env);
 	if (!takeClassReference(env)) {
 		return JNI_ERR;
 	}

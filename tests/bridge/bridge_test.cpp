@@ -198,6 +198,40 @@ TEST_F(BridgeTest, OnLoadWithoutTheClassFailsAndLeavesTheErrorPending) {
 	EXPECT_EQ(0, jvm->deleteGlobalRefs);
 }
 
+/* The jar's loader hears of the load before NativeGamepad is looked up,
+   whose initialiser then loads nothing of its own; without the loader or
+   its method (an application's own classes) the lookup's error is cleared
+   and the load goes on. */
+TEST_F(BridgeTest, OnLoadTellsTheLoaderFirstWhenThereIsOne) {
+	static const struct { bool loader; bool method; int told; int cleared; } table[] = {
+		{ true, true, 1, 0 },
+		{ true, false, 0, 1 },
+		{ false, false, 0, 1 },
+	};
+	for (const auto & row : table) {
+		SCOPED_TRACE(testing::Message() << "loader " << row.loader << ", method " << row.method);
+		jvm.reset(new FakeJvm());
+		jvm->declaresDeviceNatives = true;
+		jvm->declaresLoader = row.loader;
+		jvm->loaderHasMethod = row.method;
+
+		load();
+
+		EXPECT_EQ(row.told, jvm->loaderTold);
+		EXPECT_EQ(0u, jvm->classLookupsBeforeLoaderTold) << "told before NativeGamepad is looked up";
+		EXPECT_EQ(row.cleared, jvm->exceptionsCleared);
+		EXPECT_EQ(kDeviceNatives, jvm->registered.size());
+		EXPECT_EQ(0u, jvm->liveLocals.size()) << "the loader's local reference is dropped";
+		EXPECT_FALSE(jvm->pending());
+		heldGlobal();
+		init();
+		shutdown();
+		for (const std::string & what : jvm->violations) {
+			ADD_FAILURE() << what;
+		}
+	}
+}
+
 TEST_F(BridgeTest, OnLoadOnADetachedThreadFailsWithoutAnyCall) {
 	jvm->detached = true;
 

@@ -63,6 +63,12 @@ bool listed(const std::pair<const char *, const char *> (&methods)[N], const cha
 
 FakeJvm * fake() { return currentFake; }
 
+/* The one identifier StickwireLoader.bridgeLoading has. */
+jmethodID loaderMethod() {
+	static int method;
+	return reinterpret_cast<jmethodID>(&method);
+}
+
 bool declaredDeviceNative(const char * name, const char * signature) {
 	return fake()->declaresDeviceNatives && fake()->declaredDeviceNatives.count(name) != 0
 		&& listed(deviceNatives, name, signature);
@@ -121,6 +127,15 @@ jint JNICALL fakeGetEnv(JavaVM * vm, void ** penv, jint version) {
 
 jclass JNICALL fakeFindClass(JNIEnv * env, const char * name) {
 	fake()->checkNotPending(env, "FindClass");
+	if (strcmp(name, FAKE_JVM_LOADER) == 0) {
+		if (!fake()->declaresLoader) {
+			fake()->setPending(env);
+			return nullptr;
+		}
+		void * handle = newHandle();
+		fake()->liveLocals[handle] = name;
+		return static_cast<jclass>(handle);
+	}
 	fake()->findClassNames.push_back(name);
 	bool known = strcmp(name, FAKE_JVM_NATIVE_GAMEPAD) == 0 ? !fake()->findClassFails
 		: strcmp(name, ILLEGAL_STATE_EXCEPTION) == 0;
@@ -156,7 +171,10 @@ void JNICALL fakeDeleteGlobalRef(JNIEnv * env, jobject object) {
 
 void JNICALL fakeDeleteLocalRef(JNIEnv * env, jobject object) {
 	fake()->checkEnv(env, "DeleteLocalRef");
-	fake()->deleteLocalRefs++;
+	const std::string * className = classOf(object);
+	if (className == nullptr || *className != FAKE_JVM_LOADER) {
+		fake()->deleteLocalRefs++;
+	}
 	if (fake()->liveLocals.erase(object) == 0) {
 		fake()->violation("DeleteLocalRef of a reference that is not a live local one");
 	}
@@ -168,6 +186,13 @@ jmethodID JNICALL fakeGetStaticMethodID(JNIEnv * env, jclass clazz, const char *
 	const std::string * className = classOf(clazz);
 	if (className == nullptr) {
 		fake()->violation(std::string("GetStaticMethodID on a reference that is not live: ") + name);
+	}
+	if (className != nullptr && *className == FAKE_JVM_LOADER) {
+		if (fake()->loaderHasMethod && strcmp(name, "bridgeLoading") == 0 && strcmp(signature, "()V") == 0) {
+			return loaderMethod();
+		}
+		fake()->setPending(env);
+		return nullptr;
 	}
 	Lookup lookup{ name, signature, clazz, nullptr };
 	bool found = className != nullptr && *className == FAKE_JVM_NATIVE_GAMEPAD
@@ -198,6 +223,16 @@ bool readArguments(const Lookup & method, va_list args, Upcall * call) {
 
 void JNICALL fakeCallStaticVoidMethodV(JNIEnv * env, jclass clazz, jmethodID id, va_list args) {
 	fake()->checkNotPending(env, "CallStaticVoidMethodV");
+	if (id == loaderMethod()) {
+		const std::string * className = classOf(clazz);
+		if (className == nullptr || *className != FAKE_JVM_LOADER) {
+			fake()->violation("bridgeLoading called on a reference that is not live StickwireLoader");
+		}
+		if (fake()->loaderTold++ == 0) {
+			fake()->classLookupsBeforeLoaderTold = fake()->findClassNames.size();
+		}
+		return;
+	}
 	auto global = fake()->liveGlobals.find(clazz);
 	if (global == fake()->liveGlobals.end() || global->second != FAKE_JVM_NATIVE_GAMEPAD) {
 		fake()->violation("upcall on a reference that is not a live global one to NativeGamepad");

@@ -34,6 +34,7 @@
 #include <vector>
 
 #define FAKE_JVM_NATIVE_GAMEPAD "com/corvanite/input/gamepad/NativeGamepad"
+#define FAKE_JVM_LOADER "com/corvanite/input/gamepad/StickwireLoader"
 #define FAKE_JVM_THREADS 3
 
 /* One static Java call as the VM received it: F arguments are read as double. */
@@ -89,6 +90,11 @@ public:
 	   named in declaredDeviceNatives, which starts with every one of them. */
 	bool declaresDeviceNatives = false;
 	std::set<std::string> declaredDeviceNatives;
+	/* StickwireLoader is there with its static bridgeLoading()V, as in the
+	   jar; an application's own classes may have neither. Its lookups and
+	   local references are kept out of the records above. */
+	bool declaresLoader = true;
+	bool loaderHasMethod = true;
 
 	/* Records. */
 	Upcalls upcalls;
@@ -100,6 +106,10 @@ public:
 	/* Natives bound by RegisterNatives: name to function. */
 	std::map<std::string, void *> registered;
 	int exceptionsCleared = 0;
+	/* Calls of StickwireLoader.bridgeLoading, and how many FindClass calls
+	   of NativeGamepad (findClassNames) had been made before the first. */
+	int loaderTold = 0;
+	size_t classLookupsBeforeLoaderTold = 0;
 	/* Strings made by NewString, by their live local reference. */
 	std::map<void *, std::u16string> strings;
 	int newGlobalRefs = 0;

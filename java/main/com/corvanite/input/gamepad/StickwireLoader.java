@@ -4,16 +4,27 @@ import java.io.ByteArrayOutputStream;
 import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.PrintStream;
+import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.FileSystems;
 import java.nio.file.Files;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
+import java.nio.file.attribute.AclEntry;
+import java.nio.file.attribute.AclEntryFlag;
+import java.nio.file.attribute.AclEntryPermission;
+import java.nio.file.attribute.AclEntryType;
+import java.nio.file.attribute.AclFileAttributeView;
 import java.nio.file.attribute.FileAttribute;
 import java.nio.file.attribute.PosixFilePermissions;
+import java.nio.file.attribute.UserPrincipal;
 import java.security.MessageDigest;
 import java.security.NoSuchAlgorithmException;
 import java.util.ArrayList;
+import java.util.Collections;
+import java.util.EnumSet;
 import java.util.List;
 import java.util.Locale;
 import java.util.Properties;
@@ -50,12 +61,25 @@ import java.util.function.Function;
  * on macOS, {@code %LOCALAPPDATA%\stickwire} on Windows, or the folder named by
  * the system property {@value #CACHE_PROPERTY}. The copy is written to a
  * temporary file and renamed into place, and a copy found there is used only
- * when its size and SHA-256 digest are those of the jar's. When the cache
- * cannot be written or loaded from (a read-only home, a folder mounted
- * {@code noexec}), the library is copied into {@code java.io.tmpdir} instead:
- * into a fresh folder that only the current user can enter, removed again
- * once the library is loaded; on Windows, where a loaded library cannot be
- * removed, into one folder per version that later launches reuse.</li>
+ * when its size and SHA-256 digest are those of the jar's.
+ * <p>Only the current user may be able to change what is loaded: the cache
+ * folder is used only when that user owns it and its version folder (both
+ * made readable and writable by the owner alone), nobody else can write to
+ * either, and every folder above is the user's or the system's and open to
+ * nobody else's changes (a sticky folder such as {@code /tmp} is, as others
+ * cannot move what is the user's there). On Windows the cache folder must lie
+ * in the user's own profile ({@code user.home}) and belong to the user. The
+ * copy is checked and loaded from that folder by its real path, so the file
+ * loaded is the file checked. A folder refused by this rule is left alone.
+ * <p>When the cache is refused or cannot be written or loaded from (a
+ * read-only home, a folder mounted {@code noexec}), the library is copied
+ * into a fresh folder of this launch in {@code java.io.tmpdir}, with a name
+ * nobody can guess beforehand, that only the current user can enter,
+ * under folders that follow the rule above; it is removed again once the
+ * library is loaded, except on Windows, where a loaded library cannot be
+ * removed. With the system property {@value #VERBOSE_PROPERTY} set to
+ * {@code true}, a line on the standard error stream says which folder was
+ * passed over and why; nothing is printed otherwise.</li>
  * <li>Only when the jar has no library for this platform (an application
  * that ships its natives beside it): the first folder of
  * {@code java.library.path} that holds it.</li>
@@ -65,8 +89,10 @@ import java.util.function.Function;
  *
  * <p>An application that loads a library of its own with {@link System#load}
  * before it first uses {@link NativeGamepad} keeps it: the library's
- * {@code JNI_OnLoad} initialises NativeGamepad, which then loads nothing
- * itself, and {@link #loadedFrom()} stays null.
+ * {@code JNI_OnLoad} tells this class so before it initialises NativeGamepad,
+ * which then loads nothing itself, and {@link #loadedFrom()} stays null. A
+ * first use from inside some other library's {@code JNI_OnLoad} loads as
+ * any other.
  *
  * <p>Thread: any; the library is loaded once per class loader.
  */
@@ -77,11 +103,17 @@ public final class StickwireLoader {
     /** System property naming the folder that holds the per-version copies of the jar's library. */
     public static final String CACHE_PROPERTY = "stickwire.cache";
 
+    /** System property that, set to {@code true}, has the loader say on standard error which folder it passed over and why. */
+    public static final String VERBOSE_PROPERTY = "stickwire.verbose";
+
     /** Size and SHA-256 digest of each native, and the version, written when the jar is built. */
     static final String CHECKSUMS_RESOURCE = "natives/natives.properties";
 
     private static volatile Path loadedFrom;
     private static volatile UnsatisfiedLinkError failure;
+
+    /** Set by the bridge's JNI_OnLoad on the thread that loads it, until NativeGamepad's initialiser takes it. */
+    private static final ThreadLocal<Boolean> BRIDGE_LOADING = new ThreadLocal<>();
 
     private StickwireLoader() {}
 
@@ -159,7 +191,11 @@ public final class StickwireLoader {
      * kept instead, for {@link #load()} and every later use to answer with.
      */
     static void loadForNativeGamepad() {
-        if (insideLibraryLoad()) {
+        boolean bridgeLoading = BRIDGE_LOADING.get() != null;
+        BRIDGE_LOADING.remove();
+        if (bridgeLoading) {
+            // The bridge is being loaded on this thread and its JNI_OnLoad is
+            // initialising NativeGamepad: that library is the one the natives bind to.
             return;
         }
         try {
@@ -169,23 +205,20 @@ public final class StickwireLoader {
         } catch (RuntimeException e) {
             // A property naming no valid path, a security manager saying no.
             failure = linkError("stickwire cannot load its native library: " + e, e);
+        } finally {
+            // Our own load's JNI_OnLoad said the same; nothing is left for later.
+            BRIDGE_LOADING.remove();
         }
     }
 
     /**
-     * Whether a library is being loaded on this thread: then its JNI_OnLoad is
-     * initialising NativeGamepad, and that library is the one the natives bind to.
+     * Called by the bridge's {@code JNI_OnLoad} before it looks NativeGamepad
+     * up, which initialises the class on this thread. An application's own
+     * copy of the classes may have no loader, or one without this method: the
+     * bridge goes on without it then.
      */
-    private static boolean insideLibraryLoad() {
-        for (StackTraceElement frame : new Throwable().getStackTrace()) {
-            String type = frame.getClassName();
-            String method = frame.getMethodName();
-            if (type.equals("java.lang.Runtime") && (method.equals("load0") || method.equals("loadLibrary0"))
-                    || type.equals("java.lang.ClassLoader") && method.startsWith("loadLibrary")) {
-                return true;
-            }
-        }
-        return false;
+    static void bridgeLoading() {
+        BRIDGE_LOADING.set(Boolean.TRUE);
     }
 
     /** One supported platform and where its library is found. */
@@ -248,6 +281,12 @@ public final class StickwireLoader {
         /** Where to say the cache folder came from, in messages: the property, or what the default was made from. */
         String cacheOrigin = CACHE_PROPERTY;
         Path tempFolder;
+        /** user.name: whose folders may hold the library. */
+        String userName = System.getProperty("user.name", "");
+        /** user.home, for the rule on Windows that the cache lies in the user's profile; null when not set. */
+        Path profile;
+        /** Where to say which folder was passed over and why; null to say nothing. */
+        PrintStream report;
         ResourceSource resources = path -> StickwireLoader.class.getResourceAsStream("/" + path);
         Linker linker = SYSTEM;
         Writer writer = (file, data) -> Files.write(file, data);
@@ -267,6 +306,9 @@ public final class StickwireLoader {
                 environment.useDefaultCacheFolder(System.getProperty("user.home", ""), System::getenv);
             }
             environment.tempFolder = Paths.get(System.getProperty("java.io.tmpdir", "."));
+            String home = System.getProperty("user.home", "");
+            environment.profile = home.isEmpty() ? null : Paths.get(home);
+            environment.report = Boolean.getBoolean(VERBOSE_PROPERTY) ? System.err : null;
             return environment;
         }
 
@@ -385,20 +427,22 @@ public final class StickwireLoader {
         }
     }
 
-    /** Tries the cache folder, then the temporary folder; the error names both when neither works. */
+    /** Tries the cache folder, then a private temporary folder; the error names both when neither works. */
     private static Path loadCopy(Environment env, Platform platform, byte[] library, String digest, String version) {
         // The digest in the name keeps two builds of one version apart.
         String folderName = version + "-" + digest.substring(0, 16);
         List<String> failures = new ArrayList<>();
         Throwable lastCause = null;
+        boolean windows = platform == Platform.WINDOWS_X86_64;
         if (env.cacheFolder != null) {
-            Path folder = env.cacheFolder.toAbsolutePath().resolve(folderName);
+            Path folder = env.cacheFolder.toAbsolutePath();
             try {
-                Path copy = cachedCopy(folder, platform.fileName, library, digest, env.writer);
+                Path copy = cachedCopy(env, windows, folder, folderName, platform.fileName, library, digest);
                 env.linker.load(copy.toString());
                 return copy;
             } catch (IOException | UnsatisfiedLinkError | SecurityException e) {
-                failures.add("cache folder " + folder + " (" + env.cacheOrigin + "): " + e);
+                String why = e instanceof Refused ? e.getMessage() : e.toString();
+                failures.add("cache folder " + folder + " (" + env.cacheOrigin + "): " + why);
                 lastCause = e;
             }
         } else {
@@ -406,16 +450,15 @@ public final class StickwireLoader {
         }
         Path temp = env.tempFolder.toAbsolutePath();
         try {
-            if (platform == Platform.WINDOWS_X86_64) {
-                // A loaded DLL cannot be deleted: one reused copy, not one per launch.
-                Path copy = cachedCopy(temp.resolve("stickwire-" + folderName), platform.fileName, library, digest,
-                        env.writer);
-                env.linker.load(copy.toString());
-                return copy;
+            Path copy = loadFreshCopy(env, windows, temp, platform.fileName, library, digest);
+            if (env.report != null) {
+                env.report.println("stickwire: passed over the " + failures.get(0) + "; loaded a private copy at "
+                        + copy + " instead");
             }
-            return loadFreshCopy(temp, platform.fileName, library, digest, env.linker, env.writer);
+            return copy;
         } catch (IOException | UnsatisfiedLinkError | SecurityException e) {
-            failures.add("temporary folder " + temp + " (java.io.tmpdir): " + e);
+            String why = e instanceof Refused ? e.getMessage() : e.toString();
+            failures.add("temporary folder " + temp + " (java.io.tmpdir): " + why);
             lastCause = e;
         }
         throw linkError("stickwire cannot load its native library for " + platform.label + "; tried the "
@@ -424,23 +467,58 @@ public final class StickwireLoader {
                 + "=FOLDER, or a copy of the library with -D" + NATIVE_PROPERTY + "=FILE", lastCause);
     }
 
-    /** The copy in {@code folder}: reused when it matches, else written anew under a temporary name and renamed. */
-    private static Path cachedCopy(Path folder, String fileName, byte[] library, String digest, Writer writer)
-            throws IOException {
+    /** A folder that may not hold the library: the message says which and why. */
+    static final class Refused extends IOException {
+        private static final long serialVersionUID = 1L;
+
+        Refused(String message) {
+            super(message);
+        }
+    }
+
+    /**
+     * The copy in the version folder of the cache folder {@code root}: reused
+     * when it matches, else written anew under a temporary name and renamed.
+     * Both folders must be the user's alone (see the class documentation);
+     * the path returned has no link in it, so the file loaded is the one checked.
+     */
+    private static Path cachedCopy(Environment env, boolean windows, Path root, String folderName, String fileName,
+            byte[] library, String digest) throws IOException {
+        if (windows) {
+            // Before anything is made there; again below, by the real path.
+            refuseOutsideProfile(env, root.normalize());
+        }
+        Files.createDirectories(root, ownerOnly(FOLDER, null));
+        Path real = root.toRealPath();
+        UserPrincipal user = lookUpUser(env.userName);
+        if (user == null) {
+            throw new Refused("it cannot be checked: user.name " + env.userName + " names no user");
+        }
+        Owner owner = new Owner(user, env.userName);
+        if (windows) {
+            refuseOutsideProfile(env, real);
+        }
+        refuseUnlessPrivate(owner, real, real.equals(root.normalize()) ? "it" : "it (" + real + ")");
+        Path folder = real.resolve(folderName);
+        try {
+            Files.createDirectory(folder, ownerOnly(FOLDER, null));
+        } catch (FileAlreadyExistsException e) {
+            // Made by an earlier launch; checked below like a new one.
+        }
+        refuseUnlessPrivate(owner, folder, "its version folder " + folder);
         Path target = folder.resolve(fileName);
-        if (matches(target, library.length, digest)) {
+        if (owner.ownsAlone(target) && matches(target, library.length, digest)) {
             return target;
         }
-        Files.createDirectories(folder, ownerOnly(FOLDER));
-        Path part = Files.createTempFile(folder, fileName + ".", ".part", ownerOnly(FILE));
+        Path part = Files.createTempFile(folder, fileName + ".", ".part", ownerOnly(FILE, null));
         try {
-            writeVerified(part, library, digest, writer);
+            writeVerified(part, library, digest, env.writer);
             try {
                 Files.move(part, target, StandardCopyOption.ATOMIC_MOVE, StandardCopyOption.REPLACE_EXISTING);
             } catch (IOException e) {
                 // Another launch may have put the same copy in place meanwhile (and,
                 // on Windows, have it loaded, so it cannot be replaced).
-                if (!matches(target, library.length, digest)) {
+                if (!owner.ownsAlone(target) || !matches(target, library.length, digest)) {
                     throw e;
                 }
             }
@@ -450,25 +528,164 @@ public final class StickwireLoader {
         return target;
     }
 
-    /** Copies the library into a new folder that only the current user can enter, loads it and removes both. */
-    private static Path loadFreshCopy(Path temp, String fileName, byte[] library, String digest, Linker linker,
-            Writer writer) throws IOException {
-        Path folder = Files.createTempDirectory(temp, "stickwire", ownerOnly(FOLDER));
+    /**
+     * Copies the library into a new folder of this launch that only the
+     * current user can enter, loads it and removes both where the platform
+     * allows (a loaded DLL cannot be removed).
+     */
+    private static Path loadFreshCopy(Environment env, boolean windows, Path temp, String fileName, byte[] library,
+            String digest) throws IOException {
+        UserPrincipal user = lookUpUser(env.userName);
+        Path folder = Files.createTempDirectory(temp, "stickwire", ownerOnly(FOLDER, user));
         Path copy = folder.resolve(fileName);
+        boolean loaded = false;
         try {
-            FileAttribute<?>[] file = ownerOnly(FILE);
-            if (file.length > 0) {
-                // Private before the first byte is written.
-                Files.createFile(copy, file);
+            folder = folder.toRealPath();
+            copy = folder.resolve(fileName);
+            // Made just now, so its owner is the user this process runs as,
+            // whatever user.name says.
+            Owner owner = new Owner(Files.getOwner(folder), env.userName);
+            if (windows) {
+                restrictToOwner(folder, owner.user());
             }
-            writeVerified(copy, library, digest, writer);
+            refuseUnlessPrivate(owner, folder, "its new folder " + folder);
+            // Private before the first byte is written, and never a file
+            // someone else put there first.
+            Files.createFile(copy, ownerOnly(FILE, user));
+            writeVerified(copy, library, digest, env.writer);
             // A loaded library stays mapped without its file.
-            linker.load(copy.toString());
+            env.linker.load(copy.toString());
+            loaded = true;
             return copy;
         } finally {
-            Files.deleteIfExists(copy);
-            Files.deleteIfExists(folder);
+            try {
+                Files.deleteIfExists(copy);
+                Files.deleteIfExists(folder);
+            } catch (IOException e) {
+                if (!(loaded && windows)) {
+                    throw e;
+                }
+                // Windows keeps a loaded DLL: the folder stays behind, private.
+            }
         }
+    }
+
+    /** Refuses a cache folder outside the user's profile, the rule on Windows. */
+    private static void refuseOutsideProfile(Environment env, Path real) throws IOException {
+        Path profile = env.profile == null ? null : env.profile.toAbsolutePath();
+        if (profile != null && Files.isDirectory(profile)) {
+            profile = profile.toRealPath();
+        }
+        if (profile == null || !real.startsWith(profile)) {
+            throw new Refused("it lies outside the user's profile " + (profile == null ? "(user.home is not set)"
+                    : profile) + ", where others may be able to change it");
+        }
+    }
+
+    /**
+     * Refuses {@code folder} (a real path) unless the current user owns it,
+     * nobody else can write to it, and every folder above belongs to the user
+     * or the system and nobody else can change its entries.
+     */
+    private static void refuseUnlessPrivate(Owner owner, Path folder, String name) throws IOException {
+        String why = owner.whyNotPrivate(folder, true);
+        if (why != null) {
+            throw new Refused(name + " " + why);
+        }
+        for (Path above = folder.getParent(); above != null; above = above.getParent()) {
+            why = owner.whyNotPrivate(above, false);
+            if (why != null) {
+                throw new Refused(name + " lies in " + above + ", which " + why);
+            }
+        }
+    }
+
+    /** The current user by name; null when the name finds none. */
+    private static UserPrincipal lookUpUser(String userName) {
+        try {
+            return FileSystems.getDefault().getUserPrincipalLookupService().lookupPrincipalByName(userName);
+        } catch (IOException | UnsupportedOperationException | SecurityException e) {
+            return null;
+        }
+    }
+
+    /** The current user and what a folder lets others do, by the means the file system offers. */
+    static final class Owner {
+        private final UserPrincipal user;
+        private final String userName;
+        private final boolean unix;
+
+        Owner(UserPrincipal user, String userName) {
+            this.user = user;
+            this.userName = userName;
+            this.unix = FileSystems.getDefault().supportedFileAttributeViews().contains("unix");
+        }
+
+        /**
+         * Null when the user may keep the library in {@code folder} (or, for a
+         * folder above, when nobody else can change it), else why not.
+         */
+        String whyNotPrivate(Path folder, boolean own) throws IOException {
+            if (!Files.isDirectory(folder, LinkOption.NOFOLLOW_LINKS)) {
+                return "is not a folder";
+            }
+            if (!unix) {
+                // Windows: no modes; the owner, and the profile rule or the private ACL do the rest.
+                UserPrincipal folderOwner = Files.getOwner(folder, LinkOption.NOFOLLOW_LINKS);
+                return !own || folderOwner.equals(user) ? null : "is owned by " + folderOwner.getName()
+                        + ", not by " + user.getName();
+            }
+            int uid = (Integer) Files.getAttribute(folder, "unix:uid", LinkOption.NOFOLLOW_LINKS);
+            int mode = (Integer) Files.getAttribute(folder, "unix:mode", LinkOption.NOFOLLOW_LINKS);
+            UserPrincipal folderOwner = Files.getOwner(folder, LinkOption.NOFOLLOW_LINKS);
+            boolean mine = folderOwner.equals(user);
+            if (own ? !mine : !mine && uid != 0) {
+                return "is owned by " + folderOwner.getName() + ", not by " + user.getName();
+            }
+            boolean othersWrite = (mode & 022) != 0;
+            // In a sticky folder nobody but the owner can move or remove an entry.
+            boolean sticky = (mode & 01000) != 0;
+            if (othersWrite && (own || !sticky)) {
+                return "can be written to by others (mode " + Integer.toOctalString(mode & 07777) + ")";
+            }
+            return null;
+        }
+
+        /** Whether {@code file} is a plain file of the user's that nobody else can write to. */
+        boolean ownsAlone(Path file) throws IOException {
+            if (!Files.isRegularFile(file, LinkOption.NOFOLLOW_LINKS)) {
+                return false;
+            }
+            if (!Files.getOwner(file, LinkOption.NOFOLLOW_LINKS).equals(user)) {
+                return false;
+            }
+            return !unix || ((Integer) Files.getAttribute(file, "unix:mode", LinkOption.NOFOLLOW_LINKS) & 022) == 0;
+        }
+
+        UserPrincipal user() {
+            return user;
+        }
+    }
+
+    /**
+     * Gives a folder on Windows an access list of the user alone, inherited
+     * by what is made in it: the folder may have been made with the entries
+     * of the folder above when the user could not be looked up by name.
+     */
+    private static void restrictToOwner(Path folder, UserPrincipal user) throws IOException {
+        AclFileAttributeView view = Files.getFileAttributeView(folder, AclFileAttributeView.class);
+        if (view != null) {
+            view.setAcl(ownerOnlyAcl(user));
+        }
+    }
+
+    private static List<AclEntry> ownerOnlyAcl(UserPrincipal user) {
+        return Collections.singletonList(AclEntry.newBuilder()
+                .setType(AclEntryType.ALLOW)
+                .setPrincipal(user)
+                .setPermissions(EnumSet.allOf(AclEntryPermission.class))
+                .setFlags(AclEntryFlag.FILE_INHERIT, AclEntryFlag.DIRECTORY_INHERIT)
+                .build());
     }
 
     private static void writeVerified(Path file, byte[] library, String digest, Writer writer) throws IOException {
@@ -567,13 +784,33 @@ public final class StickwireLoader {
     private static final String FOLDER = "rwx------";
     private static final String FILE = "rw-------";
 
-    /** The attributes that keep a new folder or file to the current user; none without POSIX permissions. */
-    private static FileAttribute<?>[] ownerOnly(String permissions) {
-        if (!FileSystems.getDefault().supportedFileAttributeViews().contains("posix")) {
+    /**
+     * The attributes that keep a new folder or file to the current user: POSIX
+     * permissions, or on Windows an access list of {@code user} alone when it
+     * is known; none otherwise (the folder above decides then).
+     */
+    private static FileAttribute<?>[] ownerOnly(String permissions, UserPrincipal user) {
+        if (FileSystems.getDefault().supportedFileAttributeViews().contains("posix")) {
+            return new FileAttribute<?>[] {
+                PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString(permissions))
+            };
+        }
+        if (user == null || !FileSystems.getDefault().supportedFileAttributeViews().contains("acl")) {
             return new FileAttribute<?>[0];
         }
+        final List<AclEntry> acl = ownerOnlyAcl(user);
         return new FileAttribute<?>[] {
-            PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString(permissions))
+            new FileAttribute<List<AclEntry>>() {
+                @Override
+                public String name() {
+                    return "acl:acl";
+                }
+
+                @Override
+                public List<AclEntry> value() {
+                    return acl;
+                }
+            }
         };
     }
 

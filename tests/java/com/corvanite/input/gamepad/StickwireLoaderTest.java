@@ -44,6 +44,8 @@ class StickwireLoaderTest {
     /** Folders whose files the fake linker refuses, as a noexec mount does. */
     private final List<Path> noexec = new ArrayList<>();
     private final Map<Path, byte[]> bytesAtLoad = new HashMap<>();
+    /** The permissions of the folder each file was loaded from, at the time. */
+    private final Map<Path, String> foldersAtLoad = new HashMap<>();
 
     private StickwireLoader.Environment env(String osName, String osArch) {
         StickwireLoader.Environment env = new StickwireLoader.Environment();
@@ -52,6 +54,8 @@ class StickwireLoaderTest {
         env.dataModel = "64";
         env.cacheFolder = cache;
         env.tempFolder = temp;
+        // On Windows the cache must lie in the user's profile.
+        env.profile = cache;
         env.resources = path -> {
             requested.add(path);
             byte[] bytes = jar.get(path);
@@ -66,6 +70,7 @@ class StickwireLoaderTest {
                 }
             }
             try {
+                foldersAtLoad.put(file, PosixFilePermissions.toString(Files.getPosixFilePermissions(file.getParent())));
                 bytesAtLoad.put(file, Files.readAllBytes(file));
             } catch (IOException e) {
                 throw new AssertionError(e);
@@ -327,16 +332,24 @@ class StickwireLoaderTest {
     }
 
     @Test
-    void windowsFallbackReusesOneTempCopyInsteadOfLeavingOnePerLaunch() throws IOException {
+    void windowsFallbackIsAFreshPrivateFolderOfEachLaunch(@TempDir Path elsewhere) throws IOException {
         jar.put("natives/windows-x86_64/stickwire64.dll", LIBRARY);
         noexec.add(cache);
+        StickwireLoader.Environment first = env("Windows 10", "amd64");
+        // A cache outside the user's profile is passed over, as one that does not load.
+        StickwireLoader.Environment second = env("Windows 10", "amd64");
+        second.cacheFolder = elsewhere.resolve("stickwire");
 
-        Path first = StickwireLoader.load(env("Windows 10", "amd64"));
-        Path second = StickwireLoader.load(env("Windows 10", "amd64"));
+        Path one = StickwireLoader.load(first);
+        Path two = StickwireLoader.load(second);
 
-        assertEquals(first, second);
-        assertEquals(temp, first.getParent().getParent());
-        assertEquals(Arrays.asList(first), filesUnder(temp));
+        assertFalse(one.getParent().equals(two.getParent()), "no folder another user could plant beforehand");
+        for (Path copy : Arrays.asList(one, two)) {
+            assertEquals(temp, copy.getParent().getParent());
+            assertEquals("rwx------", foldersAtLoad.get(copy), copy.toString());
+            assertArrayEquals(LIBRARY, bytesAtLoad.get(copy));
+        }
+        assertFalse(Files.exists(elsewhere.resolve("stickwire").resolve("unversioned")), "nothing put outside");
     }
 
     @Test

@@ -180,6 +180,18 @@ class StickwireJarTest {
     }
 
     @Test
+    void firstUseFromAnotherLibrarysOnLoadStillLoadsTheJarsCopy() throws Exception {
+        try (IsolatedLoader loader = new IsolatedLoader(JAR)) {
+            Method load = loader.defineOwnCopy(OwnLibrary.class).getMethod("load", String.class);
+            load.invoke(null, System.getProperty("stickwire.otherOnLoad"));
+
+            Path loaded = (Path) loader.call("StickwireLoader", "loadedFrom");
+            assertTrue(loaded != null && loaded.startsWith(cache), "the jar's copy: " + loaded);
+            assertEquals(0, loader.call("NativeGamepad", "numDevices"));
+        }
+    }
+
+    @Test
     void whenCacheAndTempAreUnusableTheFirstUseSaysWhereItTriedAndLoadRepeatsIt(@TempDir Path folder)
             throws Exception {
         Path file = Files.write(folder.resolve("a-file"), new byte[0]);
