@@ -9,6 +9,8 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.corvanite.input.gamepad.testing.TestLibrary;
 import java.io.ByteArrayInputStream;
+import java.io.ByteArrayOutputStream;
+import java.io.PrintStream;
 import java.io.File;
 import java.io.IOException;
 import java.nio.file.Files;
@@ -292,6 +294,112 @@ class StickwireLoaderTest {
         Path other = StickwireLoader.load(linux());
         assertFalse(other.getParent().equals(copy.getParent()));
         assertArrayEquals(LIBRARY, Files.readAllBytes(copy));
+    }
+
+    private static void chmod(String mode, Path path) throws IOException, InterruptedException {
+        // The JDK cannot set the sticky bit.
+        Process chmod = new ProcessBuilder("chmod", mode, path.toString()).inheritIO().start();
+        assertEquals(0, chmod.waitFor(), "chmod " + mode + " " + path);
+    }
+
+    /** A cache folder in some state, and what the loader must say when it passes it over (null: it is used). */
+    private interface CacheSetup {
+        Path make(Path base) throws Exception;
+    }
+
+    @Test
+    void aCacheFolderOthersCanChangeIsPassedOverForAPrivateCopyAndSaidWhyOnlyWhenAsked() throws Exception {
+        String version = "unversioned-";
+        Object[][] cases = {
+            {"ours alone", (CacheSetup) base -> Files.createDirectory(base.resolve("cache")), null},
+            {"writable by all", (CacheSetup) base -> {
+                Path folder = Files.createDirectory(base.resolve("cache"));
+                chmod("777", folder);
+                return folder;
+            }, "can be written to by others (mode 777)"},
+            {"writable by the group", (CacheSetup) base -> {
+                Path folder = Files.createDirectory(base.resolve("cache"));
+                chmod("770", folder);
+                return folder;
+            }, "can be written to by others (mode 770)"},
+            {"in a folder writable by all", (CacheSetup) base -> {
+                Path shared = Files.createDirectory(base.resolve("shared"));
+                chmod("777", shared);
+                return Files.createDirectory(shared.resolve("cache"));
+            }, "which can be written to by others (mode 777)"},
+            {"not made yet, in a folder writable by all", (CacheSetup) base -> {
+                Path shared = Files.createDirectory(base.resolve("shared"));
+                chmod("777", shared);
+                return shared.resolve("cache");
+            }, "which can be written to by others (mode 777)"},
+            {"in a sticky folder writable by all", (CacheSetup) base -> {
+                Path shared = Files.createDirectory(base.resolve("shared"));
+                chmod("1777", shared);
+                return Files.createDirectory(shared.resolve("cache"));
+            }, null},
+            {"a link to a folder in a folder writable by all", (CacheSetup) base -> {
+                Path shared = Files.createDirectory(base.resolve("shared"));
+                chmod("777", shared);
+                Path real = Files.createDirectory(shared.resolve("real"));
+                return Files.createSymbolicLink(base.resolve("cache"), real);
+            }, "which can be written to by others (mode 777)"},
+            {"with a version folder writable by all", (CacheSetup) base -> {
+                Path folder = Files.createDirectory(base.resolve("cache"));
+                byte[] digest = java.security.MessageDigest.getInstance("SHA-256").digest(LIBRARY);
+                StringBuilder hex = new StringBuilder();
+                for (int i = 0; i < 8; i++) {
+                    hex.append(String.format("%02x", digest[i]));
+                }
+                Path versionFolder = Files.createDirectory(folder.resolve(version + hex));
+                Files.write(versionFolder.resolve("libstickwire.so"), LIBRARY);
+                chmod("777", versionFolder);
+                return folder;
+            }, "its version folder"},
+            {"a file, not a folder", (CacheSetup) base -> {
+                Path file = Files.write(base.resolve("cache"), new byte[0]);
+                return file;
+            }, "FileAlreadyExistsException"},
+        };
+        for (Object[] row : cases) {
+            String name = (String) row[0];
+            String why = (String) row[2];
+            Path base = Files.createTempDirectory(temp, "case");
+            loaded.clear();
+            StickwireLoader.Environment env = linux();
+            env.cacheFolder = ((CacheSetup) row[1]).make(base);
+            ByteArrayOutputStream said = new ByteArrayOutputStream();
+            env.report = new PrintStream(said, true);
+
+            Path copy = StickwireLoader.load(env);
+
+            assertEquals(Arrays.asList(copy), loaded, name);
+            assertArrayEquals(LIBRARY, bytesAtLoad.get(copy), name);
+            String report = said.toString();
+            if (why == null) {
+                assertTrue(copy.startsWith(env.cacheFolder.toRealPath()), name + ": " + copy);
+                assertEquals("", report, name);
+                continue;
+            }
+            assertTrue(copy.startsWith(temp) && !copy.startsWith(base), name + ": " + copy);
+            assertEquals("rwx------", foldersAtLoad.get(copy), name);
+            assertTrue(report.contains("passed over the cache folder " + env.cacheFolder) && report.contains(why)
+                    && report.contains("loaded a private copy at " + copy), name + ": " + report);
+            try (Stream<Path> files = Files.walk(base)) {
+                assertFalse(files.anyMatch(file -> file.getFileName().toString().endsWith(".part")
+                        || file.getFileName().toString().equals("libstickwire.so") && !why.equals("its version folder")),
+                        name + ": nothing written into a refused folder");
+            }
+        }
+    }
+
+    @Test
+    void aCachedCopyOthersCouldRewriteIsReplacedBeforeItIsLoaded() throws Exception {
+        Path copy = StickwireLoader.load(linux());
+        chmod("666", copy);
+
+        assertEquals(copy, StickwireLoader.load(linux()));
+
+        assertEquals("rw-------", PosixFilePermissions.toString(Files.getPosixFilePermissions(copy)));
     }
 
     @Test
