@@ -494,7 +494,7 @@ public final class StickwireLoader {
         if (user == null) {
             throw new Refused("it cannot be checked: user.name " + env.userName + " names no user");
         }
-        Owner owner = new Owner(user, env.userName);
+        Owner owner = new Owner(user);
         if (windows) {
             refuseOutsideProfile(env, real);
         }
@@ -544,7 +544,7 @@ public final class StickwireLoader {
             copy = folder.resolve(fileName);
             // Made just now, so its owner is the user this process runs as,
             // whatever user.name says.
-            Owner owner = new Owner(Files.getOwner(folder), env.userName);
+            Owner owner = new Owner(Files.getOwner(folder));
             if (windows) {
                 restrictToOwner(folder, owner.user());
             }
@@ -612,12 +612,10 @@ public final class StickwireLoader {
     /** The current user and what a folder lets others do, by the means the file system offers. */
     static final class Owner {
         private final UserPrincipal user;
-        private final String userName;
         private final boolean unix;
 
-        Owner(UserPrincipal user, String userName) {
+        Owner(UserPrincipal user) {
             this.user = user;
-            this.userName = userName;
             this.unix = FileSystems.getDefault().supportedFileAttributeViews().contains("unix");
         }
 
