@@ -89,12 +89,16 @@ race() {
   dir=$1 folder=$2 why=$3
   as "$other" cp "$work/bin/$(basename "$planted_so")" "$folder/.planted.so"
   as "$other" chmod 755 "$folder/libstickwire.so" "$folder/.planted.so"
+  # Emptied first: the background job opens it only when it gets to run.
+  : >"$work/race.out"
   as "$other" "$work/bin/$(basename "$rename_on_read")" "$folder/libstickwire.so" "$folder/.planted.so" \
-    >"$work/race.out" 2>&1 &
+    >>"$work/race.out" 2>&1 &
   helper=$!
-  for _ in $(seq 100); do
+  # A loaded machine may take a while to start it; it gives up by itself after five minutes.
+  for _ in $(seq 600); do
     grep -q watching "$work/race.out" && break
-    sleep 0.05
+    kill -0 "$helper" 2>/dev/null || break
+    sleep 0.1
   done
   grep -q watching "$work/race.out" || fail "the rename helper did not start: $(cat "$work/race.out")"
 

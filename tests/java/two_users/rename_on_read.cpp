@@ -2,7 +2,7 @@
  * The other user's side of the race: waits, through inotify, until someone
  * has read FILE to its end and closed it (as a loader does to check it),
  * then at once renames PLANTED over it, before that reader can load it.
- * Prints "watching" once the watch is set; gives up after a minute.
+ * Prints "watching" once the watch is set; gives up after five minutes.
  * usage: rename_on_read FILE PLANTED
  */
 #include <limits.h>
@@ -25,7 +25,7 @@ int main(int argc, char ** argv) {
 	}
 	printf("watching\n");
 	fflush(stdout);
-	alarm(60);
+	alarm(300);
 	if (read(fd, events, sizeof events) <= 0) {
 		perror("read");
 		return 2;
