@@ -2,8 +2,10 @@
 # Builds the bench preset, runs the native benchmarks (XInput, HID) and the
 # JVM benchmark, and prints one table with the targets marked; then the
 # Linux backend next to SDL2 on the real kernel in the test VM, as a second
-# table (bench/vm/run.sh; several minutes under emulation). A missed target
-# is reported in the table; it does not fail the run.
+# table (bench/vm/run.sh; several minutes under emulation), and
+# stickwire64.dll's idle polling next to wine's XInputGetState in the same
+# VM (bench/vm/wine-run.sh). A missed target is reported in the table; it
+# does not fail the run.
 # usage: bench/run.sh [--quick]   (--quick: fewer repetitions, for a smoke run)
 set -eu
 cd "$(dirname "$0")/.."
@@ -55,3 +57,6 @@ python3 bench/report.py "$out/xinput.json" "$out/hid.json" "$out/jvm.txt" | tee 
 
 echo "running the Linux backend and SDL2 in the test VM" >&2
 bench/vm/run.sh "$build" "${1:-}" | tee "$out/vm-table.md"
+
+echo "running stickwire64.dll over wine's XInput in the test VM" >&2
+bench/vm/wine-run.sh "$PWD/$out/xinput.json" | tee "$out/wine-table.md"

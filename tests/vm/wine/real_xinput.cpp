@@ -703,10 +703,16 @@ static double timePerCall(int millis, Body body) {
 	return (now - start) * 1e9 / (double) calls;
 }
 
+static double median(std::vector<double> values) {
+	std::sort(values.begin(), values.end());
+	return values[values.size() / 2];
+}
+
 /* Idle processEvents against XInputGetState of the same user indexes, in
-   alternating rounds; the medians are printed. */
+   alternating rounds, with numDevices for what any call through the JNI
+   export costs; the medians are printed. */
 static void benchIdle(int pads) {
-	std::vector<double> library, xinput;
+	std::vector<double> library, xinput, bridge;
 	XINPUT_STATE state;
 
 	check(jvm->upcalls.empty(), "no Java call before the idle rounds");
@@ -717,14 +723,15 @@ static void benchIdle(int pads) {
 				XInputGetState(userIndex, &state);
 			}
 		}));
+		bridge.push_back(timePerCall(100, [] { dll.numDevices(env(), NULL); }));
+		/* The fake JVM notes every GetEnv; the rounds must not grow it without bound. */
+		jvm->versionsAsked.clear();
 	}
-	std::sort(library.begin(), library.end());
-	std::sort(xinput.begin(), xinput.end());
-	double ours = library[library.size() / 2];
-	double theirs = xinput[xinput.size() / 2];
+	double ours = median(library);
+	double theirs = median(xinput);
 	checkNumber("Java calls in the idle rounds", 0, (long long) jvm->upcalls.size());
-	printf("wine-bench: idle pads=%d stickwire_ns=%.1f xinput_ns=%.1f ratio=%.3f\n", pads, ours, theirs,
-		ours / theirs);
+	printf("wine-bench: idle pads=%d stickwire_ns=%.1f xinput_ns=%.1f ratio=%.3f bridge_ns=%.1f\n", pads,
+		ours, theirs, ours / theirs, median(bridge));
 }
 
 static void runBench(void) {
