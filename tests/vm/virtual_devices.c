@@ -19,7 +19,15 @@
  *   rel SLOT CODE...                  relative axis bits
  *   prop SLOT PROP...                 property bits
  *   abs SLOT CODE MIN MAX VALUE       an absolute axis with its range and value
- *   create SLOT [locked]             -> ok NODE
+ *   ff SLOT EFFECTS                   the device offers FF_RUMBLE with EFFECTS
+ *                                     effect slots; the maker serves its
+ *                                     uploads and erases (the kernel waits
+ *                                     for an answer) and logs them with
+ *                                     the plays and stops it is sent
+ *   fflog SLOT                       -> ok ENTRY;ENTRY;... (then forgotten):
+ *                                     "upload ID STRONG WEAK LENGTH",
+ *                                     "play ID", "stop ID", "erase ID"
+ *   create SLOT [locked|readonly]    -> ok NODE (readonly: GROUP may read only)
  *   uhid NAME                        -> ok SLOT NODE (the HID pad below)
  *   send SLOT TYPE CODE VALUE...      events, then SYN_REPORT
  *   report SLOT HEXBYTES              one HID input report
@@ -59,6 +67,7 @@
 #define LINE_SIZE 4096
 #define NODE_SIZE 64
 #define NODE_WAIT_STEPS 2000 /* of 5 ms: the kernel builds a HID node in a worker */
+#define FF_LOG_SIZE 2048
 
 enum SlotKind { SLOT_FREE, SLOT_UINPUT, SLOT_UHID };
 
@@ -69,6 +78,8 @@ struct Slot {
 	char name[UINPUT_MAX_NAME_SIZE];
 	unsigned int vendor, product, bus;
 	char node[NODE_SIZE];
+	int ffEffects;              /* 0: no force feedback */
+	char ffLog[FF_LOG_SIZE];    /* what force feedback happened, ';'-separated */
 };
 
 static struct Slot slots[MAX_SLOTS];
@@ -256,9 +267,20 @@ static int lockNode(const char * node) {
 	return chmod(node, 0600);
 }
 
-/* Sets the node's access after creation: granted, or locked when asked. */
-static int settleNode(const char * node, int locked) {
-	return locked ? lockNode(node) : grantNode(node);
+/* Lets GROUP read a node but not write it (mode 0640). */
+static int grantReadOnly(const char * node) {
+	if (chown(node, 0, grantGroup) != 0) {
+		return -1;
+	}
+	return chmod(node, 0640);
+}
+
+enum NodeAccess { ACCESS_GRANTED, ACCESS_LOCKED, ACCESS_READ_ONLY };
+
+/* Sets the node's access after creation. */
+static int settleNode(const char * node, enum NodeAccess access) {
+	return access == ACCESS_LOCKED ? lockNode(node)
+		: access == ACCESS_READ_ONLY ? grantReadOnly(node) : grantNode(node);
 }
 
 /* Empties /dev/uhid's queue of start, open and close news, which nobody needs. */
@@ -301,7 +323,8 @@ static void commandUinput(int client, char ** tokens, int count) {
 		reply(client, "error no free slot\n");
 		return;
 	}
-	slots[index].fd = open("/dev/uinput", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+	/* Read-write: a device with force feedback is sent requests to answer. */
+	slots[index].fd = open("/dev/uinput", O_RDWR | O_NONBLOCK | O_CLOEXEC);
 	if (slots[index].fd < 0) {
 		replyError(client, "open /dev/uinput");
 		return;
@@ -368,12 +391,21 @@ static void commandCreate(int client, char ** tokens, int count) {
 	struct Slot * slot = slotOf(count > 1 ? tokens[1] : "");
 	struct uinput_setup setup;
 	char line[NODE_SIZE + 8];
+	enum NodeAccess access = ACCESS_GRANTED;
 
-	if (slot == NULL || slot->kind != SLOT_UINPUT || slot->created || count > 3) {
-		reply(client, "error usage: create SLOT [locked]\n");
+	if (count == 3 && strcmp(tokens[2], "locked") == 0) {
+		access = ACCESS_LOCKED;
+	} else if (count == 3 && strcmp(tokens[2], "readonly") == 0) {
+		access = ACCESS_READ_ONLY;
+	} else if (count != 2) {
+		slot = NULL;
+	}
+	if (slot == NULL || slot->kind != SLOT_UINPUT || slot->created) {
+		reply(client, "error usage: create SLOT [locked|readonly]\n");
 		return;
 	}
 	memset(&setup, 0, sizeof(setup));
+	setup.ff_effects_max = (__u32) slot->ffEffects;
 	setup.id.bustype = (__u16) slot->bus;
 	setup.id.vendor = (__u16) slot->vendor;
 	setup.id.product = (__u16) slot->product;
@@ -383,7 +415,7 @@ static void commandCreate(int client, char ** tokens, int count) {
 		return;
 	}
 	slot->created = 1;
-	if (waitForNode(slot->name, slot->node) != 0 || settleNode(slot->node, count == 3) != 0) {
+	if (waitForNode(slot->name, slot->node) != 0 || settleNode(slot->node, access) != 0) {
 		replyError(client, "node");
 		return;
 	}
@@ -602,6 +634,88 @@ static void commandVanish(int client, int count) {
 }
 
 /* Runs one command line. */
+/* Appends one entry to a slot's force-feedback log; a full log keeps its oldest entries. */
+static void logForceFeedback(struct Slot * slot, const char * entry) {
+	size_t used = strlen(slot->ffLog);
+
+	if (used + strlen(entry) + 2 < sizeof(slot->ffLog)) {
+		snprintf(slot->ffLog + used, sizeof(slot->ffLog) - used, "%s%s", used > 0 ? ";" : "", entry);
+	}
+}
+
+/* ff SLOT EFFECTS */
+static void commandForceFeedback(int client, char ** tokens, int count) {
+	struct Slot * slot = slotOf(count > 1 ? tokens[1] : "");
+	long effects;
+
+	if (count != 3 || slot == NULL || slot->kind != SLOT_UINPUT || slot->created ||
+	    !parseNumber(tokens[2], &effects) || effects < 1) {
+		reply(client, "error usage: ff SLOT EFFECTS\n");
+		return;
+	}
+	if (ioctl(slot->fd, UI_SET_EVBIT, EV_FF) < 0 || ioctl(slot->fd, UI_SET_FFBIT, FF_RUMBLE) < 0) {
+		replyError(client, "UI_SET_FFBIT");
+		return;
+	}
+	slot->ffEffects = (int) effects;
+	reply(client, "ok\n");
+}
+
+/* fflog SLOT */
+static void commandForceFeedbackLog(int client, char ** tokens, int count) {
+	struct Slot * slot = slotOf(count > 1 ? tokens[1] : "");
+	char line[FF_LOG_SIZE + 8];
+
+	if (count != 2 || slot == NULL || slot->kind != SLOT_UINPUT) {
+		reply(client, "error usage: fflog SLOT\n");
+		return;
+	}
+	snprintf(line, sizeof(line), "ok %s\n", slot->ffLog);
+	slot->ffLog[0] = '\0';
+	reply(client, line);
+}
+
+/* Answers what the kernel asks of a device with force feedback: every
+   upload and erase is taken (the caller's ioctl waits for this), and the
+   plays and stops written to its node are logged. */
+static void serveForceFeedback(struct Slot * slot) {
+	struct input_event event;
+	char entry[96];
+
+	while (read(slot->fd, &event, sizeof(event)) == (ssize_t) sizeof(event)) {
+		if (event.type == EV_UINPUT && event.code == UI_FF_UPLOAD) {
+			struct uinput_ff_upload upload;
+
+			memset(&upload, 0, sizeof(upload));
+			upload.request_id = (__u32) event.value;
+			if (ioctl(slot->fd, UI_BEGIN_FF_UPLOAD, &upload) < 0) {
+				continue;
+			}
+			snprintf(entry, sizeof(entry), "upload %d %u %u %u", upload.effect.id,
+				upload.effect.u.rumble.strong_magnitude, upload.effect.u.rumble.weak_magnitude,
+				upload.effect.replay.length);
+			logForceFeedback(slot, entry);
+			upload.retval = 0;
+			ioctl(slot->fd, UI_END_FF_UPLOAD, &upload);
+		} else if (event.type == EV_UINPUT && event.code == UI_FF_ERASE) {
+			struct uinput_ff_erase erase;
+
+			memset(&erase, 0, sizeof(erase));
+			erase.request_id = (__u32) event.value;
+			if (ioctl(slot->fd, UI_BEGIN_FF_ERASE, &erase) < 0) {
+				continue;
+			}
+			snprintf(entry, sizeof(entry), "erase %u", erase.effect_id);
+			logForceFeedback(slot, entry);
+			erase.retval = 0;
+			ioctl(slot->fd, UI_END_FF_ERASE, &erase);
+		} else if (event.type == EV_FF) {
+			snprintf(entry, sizeof(entry), "%s %u", event.value > 0 ? "play" : "stop", event.code);
+			logForceFeedback(slot, entry);
+		}
+	}
+}
+
 static void runCommand(int client, char * line) {
 	char * tokens[MAX_TOKENS];
 	char * saved = NULL;
@@ -625,6 +739,10 @@ static void runCommand(int client, char * line) {
 		commandBits(client, tokens, count, -1, UI_SET_PROPBIT);
 	} else if (strcmp(tokens[0], "abs") == 0) {
 		commandAbs(client, tokens, count);
+	} else if (strcmp(tokens[0], "ff") == 0) {
+		commandForceFeedback(client, tokens, count);
+	} else if (strcmp(tokens[0], "fflog") == 0) {
+		commandForceFeedbackLog(client, tokens, count);
 	} else if (strcmp(tokens[0], "create") == 0) {
 		commandCreate(client, tokens, count);
 	} else if (strcmp(tokens[0], "uhid") == 0) {
@@ -646,6 +764,43 @@ static void runCommand(int client, char * line) {
 	}
 }
 
+/* Waits until the client has something to say, answering the devices'
+   force-feedback requests meanwhile; false when polling fails. */
+static int waitForClient(int client) {
+	struct pollfd fds[MAX_SLOTS + 1];
+	int owners[MAX_SLOTS + 1];
+	nfds_t count;
+	int index;
+
+	for (;;) {
+		count = 0;
+		fds[count].fd = client;
+		fds[count].events = POLLIN;
+		owners[count++] = -1;
+		for (index = 0; index < MAX_SLOTS; index++) {
+			if (slots[index].kind == SLOT_UINPUT && slots[index].created && slots[index].ffEffects > 0) {
+				fds[count].fd = slots[index].fd;
+				fds[count].events = POLLIN;
+				owners[count++] = index;
+			}
+		}
+		if (poll(fds, count, -1) < 0) {
+			if (errno == EINTR) {
+				continue;
+			}
+			return 0;
+		}
+		for (index = 1; index < (int) count; index++) {
+			if (fds[index].revents & POLLIN) {
+				serveForceFeedback(&slots[owners[index]]);
+			}
+		}
+		if (fds[0].revents != 0) {
+			return 1;
+		}
+	}
+}
+
 /* Serves one client until it disconnects, then destroys what it made. */
 static void serveClient(int client) {
 	char line[LINE_SIZE];
@@ -664,6 +819,9 @@ static void serveClient(int client) {
 			continue;
 		}
 		if (used == sizeof(line)) {
+			break;
+		}
+		if (!waitForClient(client)) {
 			break;
 		}
 		count = read(client, line + used, sizeof(line) - used);

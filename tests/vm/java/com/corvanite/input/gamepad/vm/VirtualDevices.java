@@ -7,6 +7,9 @@ import java.net.UnixDomainSocketAddress;
 import java.nio.ByteBuffer;
 import java.nio.channels.SocketChannel;
 import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
 
 /**
  * A connection to the guest's virtual device maker (virtual_devices.c), which
@@ -43,6 +46,17 @@ final class VirtualDevices implements AutoCloseable {
         Builder axis(int code, int minimum, int maximum, int value) {
             command("abs " + slot + " " + code + " " + minimum + " " + maximum + " " + value);
             return this;
+        }
+
+        /** Offers FF_RUMBLE with this many effect slots; the maker answers the uploads and logs them. */
+        Builder forceFeedback(int effects) {
+            command("ff " + slot + " " + effects);
+            return this;
+        }
+
+        /** Creates the device with a node the JVM's user may read but not write. */
+        Device createReadOnly() {
+            return new Device(slot, command("create " + slot + " readonly"));
         }
 
         /** Creates the device; its node is readable by the JVM's user at once. */
@@ -100,6 +114,15 @@ final class VirtualDevices implements AutoCloseable {
 
         void destroy() {
             command("destroy " + slot);
+        }
+
+        /**
+         * What force feedback reached the device since the last call, in order:
+         * "upload ID STRONG WEAK LENGTH", "play ID", "stop ID", "erase ID".
+         */
+        List<String> forceFeedbackLog() {
+            String log = command("fflog " + slot);
+            return log.isEmpty() ? new ArrayList<>() : new ArrayList<>(Arrays.asList(log.split(";")));
         }
     }
 
