@@ -10,6 +10,10 @@
  * Each has the Xbox 360 pad's identity (045e:028e) and xpad's codes.
  *
  *   real-xinput.exe test    every scenario; one line per check, exit 1 on a failure
+ *
+ * The pads offer FF_RUMBLE as xpad's do, and the device maker answers their
+ * effect uploads and logs them with the plays and stops they are sent: the
+ * rumble scenario follows XInputSetState down to the kernel pad.
  *   real-xinput.exe bench   idle processEvents with 1 and 4 pads against
  *                           XInputGetState called as often ("wine-bench:" lines)
  *
@@ -156,6 +160,7 @@ static Pad makePad(int number, int lx = 0) {
 	ask("abs " + pad.slot + " 5 0 255 0");
 	ask("abs " + pad.slot + " 16 -1 1 0");
 	ask("abs " + pad.slot + " 17 -1 1 0");
+	ask("ff " + pad.slot + " 16");
 	pad.node = ask("create " + pad.slot);
 	printf("  made pad %d at %s\n", number, pad.node.c_str());
 	return pad;
@@ -548,6 +553,132 @@ static void pullTriggers(const Pad & pad, jint id) {
 	}
 }
 
+/* ---- rumble, down to the kernel pad ---- */
+
+/* One entry of the device maker's force-feedback log. */
+struct FfEntry {
+	std::string kind;   /* upload, play, stop, erase */
+	int id;
+	unsigned strong, weak, length;
+};
+
+static std::vector<FfEntry> takeForceFeedback(const Pad & pad) {
+	std::vector<FfEntry> entries;
+	std::string log = ask("fflog " + pad.slot);
+	size_t start = 0;
+
+	while (start < log.size()) {
+		size_t end = log.find(';', start);
+		std::string text = log.substr(start, end == std::string::npos ? std::string::npos : end - start);
+		FfEntry entry = { "", -1, 0, 0, 0 };
+		char kind[16] = "";
+
+		if (sscanf(text.c_str(), "%15s %d %u %u %u", kind, &entry.id, &entry.strong, &entry.weak,
+				&entry.length) >= 2) {
+			entry.kind = kind;
+			entries.push_back(entry);
+		}
+		printf("  pad %s: %s\n", pad.slot.c_str(), text.c_str());
+		start = end == std::string::npos ? log.size() : end + 1;
+	}
+	return entries;
+}
+
+/* Collects the pad's force-feedback log until test finds what it waits for
+   in everything collected so far, boundedly; the collection is left in *seen. */
+template <typename Test>
+static bool waitForForceFeedback(const Pad & pad, std::vector<FfEntry> * seen, Test test) {
+	double start = seconds();
+
+	seen->clear();
+	for (;;) {
+		std::vector<FfEntry> more = takeForceFeedback(pad);
+		seen->insert(seen->end(), more.begin(), more.end());
+		if (test(*seen)) {
+			return true;
+		}
+		if (seconds() - start > CHANGE_SECONDS) {
+			return false;
+		}
+		Sleep(50);
+	}
+}
+
+/* The motors running, as the kernel pad was last told: an uploaded effect
+   with a magnitude played and not stopped or erased since. */
+static bool rumbling(const std::vector<FfEntry> & entries, unsigned * strong, unsigned * weak) {
+	bool playing = false;
+	unsigned lastStrong = 0, lastWeak = 0;
+
+	for (const FfEntry & entry : entries) {
+		if (entry.kind == "upload") {
+			lastStrong = entry.strong;
+			lastWeak = entry.weak;
+		} else if (entry.kind == "play") {
+			playing = true;
+		} else {
+			playing = false;
+		}
+	}
+	if (strong != NULL) {
+		*strong = lastStrong;
+		*weak = lastWeak;
+	}
+	return playing && (lastStrong != 0 || lastWeak != 0);
+}
+
+/* Stopped: something after the last play stopped it, or emptied it. */
+static bool stopped(const std::vector<FfEntry> & entries) {
+	unsigned strong, weak;
+
+	return !entries.empty() && !rumbling(entries, &strong, &weak);
+}
+
+typedef jboolean (JNICALL * CanRumbleNative)(JNIEnv *, jclass, jint);
+typedef jboolean (JNICALL * RumbleNative)(JNIEnv *, jclass, jint, jint, jint, jint);
+
+/* The pad's motors through the rumble natives: XInputSetState in wine's
+   XInput, a HID output report to its bus driver, SDL's rumble on the evdev
+   node, an FF_RUMBLE upload and play the device maker sees. Then the stops:
+   stopRumble, the end of a short rumble at the next processEvents, shutdown. */
+static void checkRumble(const Pad & pad, jint id) {
+	CanRumbleNative canRumble = jvm->native<CanRumbleNative>("deviceCanRumble");
+	RumbleNative rumble = jvm->native<RumbleNative>("deviceRumble");
+	std::vector<FfEntry> seen;
+	unsigned strong = 0, weak = 0;
+
+	if (canRumble == NULL || rumble == NULL) {
+		check(false, "the rumble natives are bound");
+		return;
+	}
+	takeForceFeedback(pad);
+	checkNumber("canRumble of the XInput pad", JNI_TRUE, canRumble(env(), NULL, id));
+	checkNumber("rumble taken by XInput", JNI_TRUE, rumble(env(), NULL, id, 60000, 20000, 60000));
+	check(waitForForceFeedback(pad, &seen, [](const std::vector<FfEntry> & entries) {
+		return rumbling(entries, NULL, NULL);
+	}), "the kernel pad gets a rumble effect uploaded and played");
+	rumbling(seen, &strong, &weak);
+	checkNumber("its strong magnitude (the low-frequency, left motor)", 60000, strong);
+	checkNumber("its weak magnitude (the high-frequency, right motor)", 20000, weak);
+
+	rumble(env(), NULL, id, 0, 0, 0);
+	check(waitForForceFeedback(pad, &seen, stopped), "stopping reaches the kernel pad");
+
+	rumble(env(), NULL, id, 30000, 30000, 300);
+	check(waitForForceFeedback(pad, &seen, [](const std::vector<FfEntry> & entries) {
+		return rumbling(entries, NULL, NULL);
+	}), "a short rumble reaches the kernel pad");
+	Sleep(1000);
+	dll.processEvents(env(), NULL);
+	expectCalls("processEvents after the short rumble's end", {}, dll.processEvents);
+	check(waitForForceFeedback(pad, &seen, stopped), "the next processEvents after its end stops it");
+
+	rumble(env(), NULL, id, 30000, 30000, 60000);
+	check(waitForForceFeedback(pad, &seen, [](const std::vector<FfEntry> & entries) {
+		return rumbling(entries, NULL, NULL);
+	}), "a long rumble reaches the kernel pad");
+}
+
 /* Each native from a second thread: refused there with IllegalStateException,
    and nothing changed for the owner, who then sees the press made before. */
 static void checkThreadRule(const Pad & pad, jint id) {
@@ -593,6 +724,8 @@ static void runTest(void) {
 		giveUp("XInput never showed the first pad");
 	}
 	checkNumber("user index of the first pad", 0, firstReport(first));
+	/* The jar's class, with the device and rumble natives. */
+	jvm->declaresDeviceNatives = true;
 	loadStickwire();
 	std::vector<Expected> attach = attachCalls(0, 0);
 	dll.init(env(), NULL);
@@ -604,6 +737,7 @@ static void runTest(void) {
 	moveSticks(first, 0, 0);
 	pullTriggers(first, 0);
 	checkThreadRule(first, 0);
+	checkRumble(first, 0);
 
 	/* A second pad, held when the DLL attaches it: a new identifier, the
 	   held state reported after the attach, and its A is button 10 too. */
@@ -645,6 +779,8 @@ static void runTest(void) {
 
 	dll.shutdown(env(), NULL);
 	check(jvm->upcalls.empty(), "shutdown makes no Java call");
+	std::vector<FfEntry> seen;
+	check(waitForForceFeedback(first, &seen, stopped), "shutdown stops the first pad's long rumble");
 	checkNumber("numDevices after shutdown", 0, dll.numDevices(env(), NULL));
 	attach = attachCalls(3, 0);
 	dll.init(env(), NULL);
