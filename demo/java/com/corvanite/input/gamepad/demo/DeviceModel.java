@@ -9,6 +9,8 @@ final class DeviceModel {
     final Layout layout;
     final boolean[] buttons;
     final float[] axes;
+    /** Runs the device's motors briefly; null when it cannot rumble. */
+    Runnable rumble;
     /** Where the standard layout came from; null while the device shows its raw view. */
     String standardSource;
     /** The standard view, indexed like StandardButton and StandardAxis. */

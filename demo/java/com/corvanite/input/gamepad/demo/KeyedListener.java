@@ -16,6 +16,7 @@ final class KeyedListener implements GamepadListener {
     private final String source;
     private final BiFunction<Integer, Integer, Layout> layouts;
     private final MonitorModel model;
+    private Rumbler rumbler;
     private final List<Integer> attached = new ArrayList<>();
     private final boolean[] standardButtons = new boolean[StandardButton.values().length];
     private final boolean[] standardPresent = new boolean[StandardButton.values().length];
@@ -25,6 +26,11 @@ final class KeyedListener implements GamepadListener {
         this.source = source;
         this.layouts = layouts;
         this.model = model;
+    }
+
+    /** Asks every device that attaches from now on whether it can rumble, and how. */
+    void useRumbler(Rumbler rumbler) {
+        this.rumbler = rumbler;
     }
 
     private String key(int deviceID) {
@@ -46,6 +52,11 @@ final class KeyedListener implements GamepadListener {
     public void deviceAttached(int deviceID, int numButtons, int numAxes) {
         attached.add(deviceID);
         model.attached(key(deviceID), numButtons, numAxes, layouts.apply(numButtons, numAxes));
+        // Asked inside the attach notification, while the library lists the device.
+        Rumbler motors = rumbler;
+        if (motors != null && motors.canRumble(deviceID)) {
+            model.rumble(key(deviceID), () -> motors.rumble(deviceID));
+        }
     }
 
     @Override

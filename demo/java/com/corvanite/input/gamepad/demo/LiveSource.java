@@ -21,6 +21,17 @@ final class LiveSource implements Source {
         String name = os.startsWith("Windows") ? "XInput" : os.startsWith("Mac") ? "HID" : "Pad";
         platform = os + " " + System.getProperty("os.arch", "");
         listener = new KeyedListener(name, Layout::live, model);
+        listener.useRumbler(new Rumbler() {
+            @Override
+            public boolean canRumble(int deviceID) {
+                return NativeGamepad.canRumble(deviceID);
+            }
+
+            @Override
+            public void rumble(int deviceID) {
+                NativeGamepad.rumble(deviceID, INTENSITY, INTENSITY, MILLIS);
+            }
+        });
         NativeGamepad.addListener(listener);
         pads = StandardGamepads.register(mappings);
         standard = new DirectStandardReader(pads);

@@ -51,6 +51,14 @@ final class MonitorModel {
         note(key + " attached: " + numButtons + " buttons, " + numAxes + " axes");
     }
 
+    /** What the device's Rumble button does; null: it cannot rumble. */
+    void rumble(String key, Runnable action) {
+        DeviceModel device = devices.get(key);
+        if (device != null) {
+            device.rumble = action;
+        }
+    }
+
     void removed(String key) {
         devices.remove(key);
         devicesChanged = true;

@@ -37,6 +37,8 @@ final class MonitorWindow {
     private static final int PANEL_GAP = 12;
     /** Room for three panels side by side before the row scrolls. */
     private static final int VISIBLE_PANELS = 3;
+    /** The Rumble button's row under the panels. */
+    private static final int RUMBLE_ROW = 34;
 
     private final MonitorModel model;
     private final JFrame frame = new JFrame("GamepadMonitor");
@@ -47,6 +49,8 @@ final class MonitorWindow {
     private final JLabel empty = new JLabel("No controllers attached");
     private final JTextArea log = new JTextArea(10, 80);
     private final List<JComponent> panels = new ArrayList<>();
+    // Under each panel: its Rumble button, or a note that it cannot rumble.
+    private final List<JComponent> rumbleControls = new ArrayList<>();
 
     MonitorWindow(MonitorModel model, Runnable onClose) {
         this.model = model;
@@ -85,7 +89,7 @@ final class MonitorWindow {
                 JScrollPane.HORIZONTAL_SCROLLBAR_AS_NEEDED);
         devices.setBorder(BorderFactory.createEmptyBorder());
         devices.getViewport().setBackground(WINDOW);
-        devices.setPreferredSize(new Dimension(VISIBLE_PANELS * (DevicePanel.WIDTH + PANEL_GAP), StandardPanel.HEIGHT + 20));
+        devices.setPreferredSize(new Dimension(VISIBLE_PANELS * (DevicePanel.WIDTH + PANEL_GAP), StandardPanel.HEIGHT + 20 + RUMBLE_ROW));
         content.add(devices, BorderLayout.CENTER);
 
         log.setEditable(false);
@@ -147,15 +151,24 @@ final class MonitorWindow {
     private void rebuildPanels() {
         row.removeAll();
         panels.clear();
+        rumbleControls.clear();
         for (DeviceModel device : model.devices()) {
             // A device shows its standard layout when it has one, else its raw controls.
             JComponent panel = device.standardSource != null ? new StandardPanel(device) : new DevicePanel(device);
-            panel.setAlignmentY(Component.TOP_ALIGNMENT);
+            panel.setAlignmentX(Component.LEFT_ALIGNMENT);
+            JComponent rumble = rumbleControl(device);
+            rumble.setAlignmentX(Component.LEFT_ALIGNMENT);
+            Box column = Box.createVerticalBox();
+            column.setAlignmentY(Component.TOP_ALIGNMENT);
+            column.add(panel);
+            column.add(Box.createVerticalStrut(4));
+            column.add(rumble);
             if (!panels.isEmpty()) {
                 row.add(Box.createHorizontalStrut(PANEL_GAP));
             }
-            row.add(panel);
+            row.add(column);
             panels.add(panel);
+            rumbleControls.add(rumble);
         }
         if (panels.isEmpty()) {
             row.add(empty);
@@ -163,6 +176,21 @@ final class MonitorWindow {
         row.add(Box.createHorizontalGlue());
         row.revalidate();
         row.repaint();
+    }
+
+    /** A Rumble button for a device that can rumble, else a note saying it cannot. */
+    private static JComponent rumbleControl(DeviceModel device) {
+        if (device.rumble != null) {
+            JButton button = new JButton("Rumble");
+            button.setToolTipText("Both motors at " + Math.round(Rumbler.INTENSITY * 100) + "% for "
+                    + Rumbler.MILLIS + " ms");
+            button.addActionListener(event -> device.rumble.run());
+            return button;
+        }
+        JLabel note = new JLabel("cannot rumble");
+        note.setForeground(DevicePanel.DIM_TEXT);
+        note.setFont(note.getFont().deriveFont(Font.ITALIC, 12f));
+        return note;
     }
 
     /**
@@ -191,6 +219,12 @@ final class MonitorWindow {
         lines.add("geometry\timage\t" + file.getName() + "\t" + image.getWidth() + "\t" + image.getHeight());
         for (JComponent panel : panels) {
             lines.addAll(((DeviceView) panel).geometry(content));
+        }
+        for (int i = 0; i < rumbleControls.size(); i++) {
+            JComponent control = rumbleControls.get(i);
+            Point at = javax.swing.SwingUtilities.convertPoint(control, 0, 0, content);
+            lines.add(DevicePanel.geometryLine("rumble", ((DeviceView) panels.get(i)).key(),
+                    control instanceof JButton ? "button" : "none", at.x, at.y, control.getWidth(), control.getHeight()));
         }
         return lines;
     }

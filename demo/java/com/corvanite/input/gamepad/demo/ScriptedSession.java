@@ -53,6 +53,8 @@ final class ScriptedSession implements Source {
                 "com.corvanite.input.gamepad.testing.XInputScript", xinputListener);
         hid = new StandinSession(hidLibrary, List.of(apiClasses, hidScript, monitorJar),
                 "com.corvanite.input.gamepad.testing.HidScript", hidListener);
+        xinputListener.useRumbler(xinput);
+        hidListener.useRumbler(hid);
         xinput.registerStandard(mappings);
         hid.registerStandard(mappings);
         xinput.script("reset");

@@ -25,7 +25,7 @@ import java.util.Map;
  * monitor's listener through a {@link Proxy} of the session's own
  * GamepadListener interface.
  */
-final class StandinSession implements AutoCloseable, StandardReader {
+final class StandinSession implements AutoCloseable, StandardReader, Rumbler {
     private static final String API_PACKAGE = "com.corvanite.input.gamepad.";
 
     private final URLClassLoader loader;
@@ -189,6 +189,16 @@ final class StandinSession implements AutoCloseable, StandardReader {
 
     void init() {
         call(nativeGamepad, "init");
+    }
+
+    @Override
+    public boolean canRumble(int deviceID) {
+        return (Boolean) call(nativeGamepad, "canRumble", deviceID);
+    }
+
+    @Override
+    public void rumble(int deviceID) {
+        call(nativeGamepad, "rumble", deviceID, INTENSITY, INTENSITY, MILLIS);
     }
 
     void detectDevices() {

@@ -190,6 +190,11 @@ class GamepadMonitorTest {
 
         assertEquals(Arrays.asList("XInput 0", "XInput 1", "HID 0"), new ArrayList<>(geometry.panels.keySet()),
                 run.transcript());
+        Map<String, String> rumble = new LinkedHashMap<>();
+        rumble.put("XInput 0", "button");
+        rumble.put("XInput 1", "button");
+        rumble.put("HID 0", "none");
+        assertEquals(rumble, geometry.rumble, "a Rumble button under each pad that can rumble");
         int previousRight = 0;
         for (int[] panel : geometry.panels.values()) {
             assertTrue(panel[0] >= previousRight && panel[0] + panel[2] <= image.getWidth()
@@ -336,6 +341,7 @@ class GamepadMonitorTest {
         final Map<String, int[]> standardButtons = new LinkedHashMap<>();
         final Map<String, int[]> standardSticks = new HashMap<>();
         final Map<String, int[]> triggers = new HashMap<>();
+        final Map<String, String> rumble = new LinkedHashMap<>();
         final Map<String, int[]> legends = new HashMap<>();
 
         Geometry(List<String> lines) {
@@ -372,6 +378,9 @@ class GamepadMonitorTest {
                         break;
                     case "std-trigger":
                         triggers.put(key + "#" + fields[3], numbers(fields, 4));
+                        break;
+                    case "rumble":
+                        rumble.put(key, fields[3]);
                         break;
                     default:
                         fail("unknown geometry line: " + line);
