@@ -685,8 +685,12 @@ static void checkThreadRule(const Pad & pad, jint id) {
 	jint numDevices = -1;
 	size_t thrownBefore = jvm->thrown.size();
 
+	/* Pressed and shown by XInput first, so that a refused call that polled
+	   anyway would take the press away from the owner. */
 	sendEvent(pad, EV_KEY_TYPE, KEY_B, 1);
-	Sleep(500);
+	if (!waitForState(0, [](const XINPUT_GAMEPAD & gamepad) { return (gamepad.wButtons & XINPUT_GAMEPAD_B) != 0; })) {
+		giveUp("XInput never showed B pressed");
+	}
 	jvm->runOnThread(1, [&](JNIEnv * other) {
 		dll.init(other, NULL);
 		jvm->returnToJava();
