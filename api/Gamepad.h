@@ -10,10 +10,58 @@
  * removals and input values come in there, and the application need not run
  * the run loop. The library creates no threads and takes no locks.
  *
- * Every backend follows each attach notification at once with the state the
- * device holds: a button-down for each button held, then an axis move (from
- * 0) for each axis away from 0, so a listener never hears of a release or a
- * move of a control whose earlier state it missed.
+ * ---- The contract ----
+ * What every backend keeps; this is the one place it is written, and
+ * tests/contract holds each backend to it.
+ *
+ * Identifiers. deviceID comes from one counter that never restarts in a
+ * process, not even across Gamepad_shutdown: a pad plugged in again, or
+ * found again after a restart, is a new device with a new identifier.
+ *
+ * Order. A device is first announced by its attach notification, followed
+ * at once by the state it holds: a button down for each button held, in
+ * button order, then an axis move (from 0) for each axis away from 0, in
+ * axis order. So a listener never hears of a release or a move of a
+ * control whose earlier state it missed. Then comes its input, in the order
+ * the platform reported it. Its removal notification is its last: input it
+ * reported just before it left may be dropped, nothing of it follows the
+ * removal, and no release is made up for buttons it held.
+ *
+ * What notifies. A button notifies when its state changes; a report that
+ * repeats the state a button already has notifies nothing. An axis notifies
+ * when its value changes (HID: see below). A polled platform sees only the
+ * state at each poll: a press and release between two polls are not seen.
+ *
+ * What a callback sees. The record as it is: the new value is already
+ * stored when an input callback runs (buttonStates[buttonID],
+ * axisStates[axisID]; lastValue is the value it replaced), except where the
+ * table below says otherwise. The record is listed during each of its
+ * callbacks, its removal callback included, and valid until that returns.
+ *
+ * Nesting. A callback may call any operation. Gamepad_processEvents called
+ * from one of its own callbacks returns at once; an operation called from a
+ * callback never reports what the running operation reports, so nothing is
+ * reported twice. A record removed, or the backend shut down, by a callback
+ * is never touched again by the operation that made the callback; after a
+ * Gamepad_shutdown inside a callback that operation makes no further
+ * notification.
+ *
+ * Where the platforms differ on purpose (and as data in tests/contract):
+ *
+ *   what                        XInput                HID                         evdev
+ *   a button callback sees      the previous state:   the new state               the new state
+ *                               the array is written
+ *                               after the callback
+ *   pads plugged in before      announced in          announced at the first      announced in
+ *   Gamepad_init                Gamepad_init          Gamepad_detectDevices       Gamepad_init
+ *   a repeated axis value       nothing               an axis move whose value    nothing
+ *                                                     equals lastValue: every
+ *                                                     reported value is an event
+ *   a control held before the   read at attach        known only once it changes  read at attach
+ *   pad is found                                      (values reach the library
+ *                                                     only after matching)
+ *   the attach callback sees    the record at rest    the held state it has       the record at rest
+ *                                                     learnt already stored
  */
 #ifndef GAMEPAD_H
 #define GAMEPAD_H
@@ -30,7 +78,7 @@ extern "C" {
 /* One attached controller. Owned by the backend: valid until its removal
    callback returns or until Gamepad_shutdown; never keep the pointer longer. */
 struct Gamepad_device {
-	uint32_t deviceID;        /* unique per attachment, never reused in a process */
+	uint32_t deviceID;        /* unique per attachment, never reused in a process (see above) */
 	const char * description; /* NUL-terminated, UTF-8 */
 	int32_t vendorID;         /* 0 when the device reports none */
 	int32_t productID;        /* 0 when the device reports none */
@@ -66,8 +114,7 @@ void Gamepad_axisMoveFunc(Gamepad_axisMoveCallbackFunc callback, void * context)
 
 /* Starts the backend; a second call while started does nothing.
    Thread: becomes the library's thread. Callbacks: XInput and evdev announce
-   the controllers already plugged in (attach, then their held state); HID
-   makes none here. */
+   the controllers already plugged in; HID makes none here (see the table). */
 void Gamepad_init(void);
 
 /* Stops the backend and frees every record without removal callbacks.
@@ -85,8 +132,8 @@ struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index);
 
 /* XInput and evdev: bring the list up to date. HID: hears what the system
    reported (matching, removals, values), then delivers queued attachments.
-   Thread: the library's thread. Callbacks: attach followed by the held state
-   (button down, axis move); remove. */
+   Thread: the library's thread. Callbacks: attach (with the held state, as
+   above); remove. */
 void Gamepad_detectDevices(void);
 
 /* Delivers button and axis changes (XInput and evdev also removals found

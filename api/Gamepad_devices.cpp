@@ -34,6 +34,10 @@ uint32_t Gamepad_positionAfter(const struct Gamepad_deviceList * list, uint32_t 
 	return list->count;
 }
 
+struct Gamepad_device * Gamepad_listedAt(const struct Gamepad_deviceList * list, uint32_t position) {
+	return position < list->count ? list->devices[position] : NULL;
+}
+
 bool Gamepad_appendDevice(struct Gamepad_deviceList * list, struct Gamepad_device * device) {
 	struct Gamepad_device ** grown = (struct Gamepad_device **) realloc(list->devices,
 		((size_t) list->count + 1) * sizeof(struct Gamepad_device *));
@@ -50,6 +54,17 @@ void Gamepad_unlistDevice(struct Gamepad_deviceList * list, uint32_t position) {
 	list->count--;
 	memmove(&list->devices[position], &list->devices[position + 1],
 		(size_t) (list->count - position) * sizeof(struct Gamepad_device *));
+}
+
+void Gamepad_freeListed(struct Gamepad_deviceList * list,
+		void (* freeDevice)(struct Gamepad_device * device)) {
+	uint32_t position;
+
+	for (position = 0; position < list->count; position++) {
+		freeDevice(list->devices[position]);
+		list->devices[position] = NULL;
+	}
+	list->count = 0;
 }
 
 uint32_t Gamepad_removeDevice(struct Gamepad_deviceList * list, struct Gamepad_device * device) {

@@ -41,11 +41,20 @@ GAMEPAD_INTERNAL uint32_t Gamepad_findDevice(const struct Gamepad_deviceList * l
 /* The position of the first record with a larger identifier, or the count. */
 GAMEPAD_INTERNAL uint32_t Gamepad_positionAfter(const struct Gamepad_deviceList * list, uint32_t deviceID);
 
+/* The record at a list position, or null past the end. */
+GAMEPAD_INTERNAL struct Gamepad_device * Gamepad_listedAt(const struct Gamepad_deviceList * list,
+	uint32_t position);
+
 /* Appends a record to a heap list, growing it by one; false when it cannot grow. */
 GAMEPAD_INTERNAL bool Gamepad_appendDevice(struct Gamepad_deviceList * list, struct Gamepad_device * device);
 
 /* Takes the record at a position off the list; those after it move up. */
 GAMEPAD_INTERNAL void Gamepad_unlistDevice(struct Gamepad_deviceList * list, uint32_t position);
+
+/* Frees every listed record with freeDevice, without removal notifications,
+   and empties the list; its storage stays. */
+GAMEPAD_INTERNAL void Gamepad_freeListed(struct Gamepad_deviceList * list,
+	void (* freeDevice)(struct Gamepad_device * device));
 
 /* Announces the removal of a listed record, then, unless the callback has
    already taken it off (a shutdown inside it frees every record), takes it

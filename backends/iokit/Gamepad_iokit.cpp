@@ -11,9 +11,9 @@
  * matched devices become records at once and their attachments are queued,
  * input values update the state arrays at once and are queued as button and
  * axis events, and removals are announced at once; then the two calls
- * deliver the queues. No input of a device reaches the application before
- * its attachment: until then it only changes the state, which is reported
- * right after the attachment.
+ * deliver the queues. Until its attachment is delivered, a device's input
+ * only changes its state, which then follows the attachment as Gamepad.h
+ * sets.
  *
  * Thread: one. The run-loop callbacks and every Gamepad_ call share the list
  * and the queues without locks.
@@ -861,11 +861,10 @@ static bool reportStatePass(uint32_t deviceID, bool * told) {
 	}
 }
 
-/* Right after its attachment: a device's buttons held and axes away from 0,
-   buttons first, as ordinary notifications carrying the time of the newest
-   value. Input that arrives during these callbacks still only changes the
-   state and is told by a further pass; then the device counts as announced
-   and its input is queued from here on. */
+/* Right after its attachment: the held state, as ordinary notifications
+   carrying the time of the newest value. Input that arrives during these
+   callbacks still only changes the state and is told by a further pass;
+   then the device counts as announced and its input is queued from here on. */
 static void reportStateAfterAttach(uint32_t deviceID) {
 	bool told = true;
 	uint32_t index;
@@ -1103,7 +1102,6 @@ void Gamepad_init(void) {
    callback the release waits for the next operation. */
 void Gamepad_shutdown(void) {
 	IOHIDManagerRef manager = hidManager;
-	uint32_t index;
 
 	releaseParkedManagers();
 	if (manager == NULL) {
@@ -1113,12 +1111,9 @@ void Gamepad_shutdown(void) {
 	IOHIDManagerUnscheduleFromRunLoop(manager, hidRunLoop, CFSTR(LIBRARY_RUN_LOOP_MODE));
 	hidRunLoop = NULL;
 	IOHIDManagerClose(manager, kIOHIDOptionsTypeNone);
-	for (index = 0; index < deviceList.count; index++) {
-		disposeDevice(deviceList.devices[index]);
-	}
+	Gamepad_freeListed(&deviceList, disposeDevice);
 	free(deviceList.devices);
 	deviceList.devices = NULL;
-	deviceList.count = 0;
 	retireManager(manager, hidManagerSlot);
 	hidManagerSlot = NULL;
 }
@@ -1132,10 +1127,7 @@ uint32_t Gamepad_numDevices(void) {
 /* The record at a list position, or null past the end. */
 struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
 	releaseParkedManagers();
-	if (index >= deviceList.count) {
-		return NULL;
-	}
-	return deviceList.devices[index];
+	return Gamepad_listedAt(&deviceList, index);
 }
 
 /* Runs the library's mode, then delivers the queued attachments in order,

@@ -54,12 +54,10 @@
  * node can take the kernel tens of milliseconds. A node that cannot be opened
  * for another reason is tried again at the next scan.
  *
- * State at attach. A new record starts at rest (buttons released, axes 0)
+ * State at attach (the order Gamepad.h sets). A new record starts at rest
  * and is announced so; right after its attach notification its state is
- * read as after dropped events (below) and the differences are reported:
- * buttons held as button-downs, then axes away from 0 as moves from 0, with
- * the monotonic clock's time. So a listener knows the state from the start,
- * and a later release always matches a press it saw.
+ * read as after dropped events (below) and the differences are reported,
+ * with the monotonic clock's time.
  *
  * Polling. Every record keeps a small buffer of events read from its node.
  * Gamepad_processEvents first asks the kernel once, with poll(2) over every
@@ -916,11 +914,9 @@ static double monotonicNow(void) {
 	return (double) now.tv_sec + (double) now.tv_nsec * 1e-9;
 }
 
-/* Right after an attach: the buttons held and the axes away from 0 as
-   ordinary notifications, buttons first, so that a listener knows the state
-   from the start. Unless a callback has reported it already, removed the
-   record or halted delivery (then the next processEvents reports it before
-   any event of the device). */
+/* Right after an attach: the held state, unless a callback has reported it
+   already, removed the record or halted delivery (then the next
+   processEvents reports it before any event of the device). */
 static void reportInitialState(uint32_t deviceID) {
 	uint32_t position = Gamepad_findDevice(&deviceList, deviceID);
 	struct EvdevDeviceData * data;
@@ -1136,17 +1132,12 @@ void Gamepad_init(void) {
 
 /* Closes every node and the watch and frees every record without removal callbacks. */
 void Gamepad_shutdown(void) {
-	uint32_t position;
-
 	if (!inited) {
 		return;
 	}
-	for (position = 0; position < deviceList.count; position++) {
-		freeDevice(deviceList.devices[position]);
-	}
+	Gamepad_freeListed(&deviceList, freeDevice);
 	free(deviceList.devices);
 	deviceList.devices = NULL;
-	deviceList.count = 0;
 	if (inotifyFd >= 0) {
 		evdev_close(inotifyFd);
 		inotifyFd = -1;
@@ -1164,10 +1155,7 @@ uint32_t Gamepad_numDevices(void) {
 
 /* The record at a list position, or null past the end. */
 struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
-	if (index >= deviceList.count) {
-		return NULL;
-	}
-	return deviceList.devices[index];
+	return Gamepad_listedAt(&deviceList, index);
 }
 
 /* Scans /dev/input when the watch reported a change (always without a

@@ -421,10 +421,8 @@ void Gamepad_shutdown(void) {
 	}
 	for (position = 0; position < deviceList.count; position++) {
 		stopMotors(listedUserIndexes[position]);
-		freeDevice(slots[position]);
-		slots[position] = NULL;
 	}
-	deviceList.count = 0;
+	Gamepad_freeListed(&deviceList, freeDevice);
 	inited = false;
 }
 
@@ -435,10 +433,7 @@ uint32_t Gamepad_numDevices(void) {
 
 /* The record at a list position, or null past the end. */
 struct Gamepad_device * Gamepad_deviceAtIndex(uint32_t index) {
-	if (index >= deviceList.count) {
-		return NULL;
-	}
-	return slots[index];
+	return Gamepad_listedAt(&deviceList, index);
 }
 
 /* Matches the list against the four user indexes, creating and removing

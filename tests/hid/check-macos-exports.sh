@@ -46,7 +46,7 @@ fi
 # registry, less the internal helpers of Gamepad_notify.h, Gamepad_devices.h,
 # Gamepad_describe.h and Gamepad_rumble.h), JNI entry points of the bridge
 # from the shared library.
-nm -g --defined-only "$static" | awk 'NF == 3 && $3 ~ /^Gamepad_/ && $3 != "Gamepad_deliveryHalted" && $3 !~ /^Gamepad_(notify|givenTime|describe|newDeviceID|findDevice|positionAfter|appendDevice|unlistDevice|removeDevice|take|canRumble$|rumble$)/ { print $3 }' >"$work/defined"
+nm -g --defined-only "$static" | awk 'NF == 3 && $3 ~ /^Gamepad_/ && $3 != "Gamepad_deliveryHalted" && $3 !~ /^Gamepad_(notify|givenTime|describe|newDeviceID|findDevice|positionAfter|listedAt|freeListed|appendDevice|unlistDevice|removeDevice|take|canRumble$|rumble$)/ { print $3 }' >"$work/defined"
 nm -D --defined-only "$shared" | awk 'NF == 3 && ($3 == "JNI_OnLoad" || $3 ~ /^Java_com_corvanite_input_gamepad_NativeGamepad_/) { print $3 }' >>"$work/defined"
 sort -u "$work/defined" -o "$work/defined"
 missing=$(comm -23 "$work/unique" "$work/defined")
