@@ -2,11 +2,10 @@
 """Checks the universal libstickwire.dylib by reading its Mach-O structures
 directly, so that no tool of the build checks its own output.
 
-usage: check_dylib.py CHECK DYLIB EXPORT_LIST STUB.tbd...
+usage: check_dylib.py CHECK DYLIB STUB.tbd...
 
 CHECK is one of:
   slices     a universal file of exactly an x86_64 and an arm64 dylib
-  exports    each slice's exports trie holds exactly the names of EXPORT_LIST
   dylibs     each slice loads exactly the libraries of the stubs (no libc++),
              and its own install name is @rpath/libstickwire.dylib
   undefined  every undefined symbol is bound, two-level, to a library whose
@@ -15,6 +14,9 @@ CHECK is one of:
   signature  the arm64 slice carries an ad-hoc signature whose CodeDirectory
              page hashes match the slice's bytes (recomputed here), and a
              changed byte in the slice would no longer match
+
+The exports trie is read here too (Slice.exports), for the one export check
+of every deliverable, tests/exports/check_exports.py.
 """
 import hashlib
 import re
@@ -227,29 +229,6 @@ def check_slices(parsed):
             fail("%s: flat namespace" % s.arch)
 
 
-def check_exports(parsed, export_list):
-    expected = set(line.strip() for line in open(export_list) if line.strip())
-    for s in parsed:
-        try:
-            exports = s.exports()
-        except (ValueError, IndexError) as error:
-            fail("%s: unreadable exports trie: %s" % (s.arch, error))
-            continue
-        if exports is None:
-            fail("%s: no exports trie" % s.arch)
-            continue
-        names = set(exports)
-        if names == expected:
-            ok("%s: the exports trie is exactly the %d names of the list" % (s.arch, len(expected)))
-        else:
-            fail("%s: exports differ; extra %s, missing %s"
-                 % (s.arch, sorted(names - expected), sorted(expected - names)))
-        # Kind 0 is a regular definition: no re-export, resolver or thread-local.
-        odd = sorted(n for n, flags in exports.items() if flags & ~0x4)
-        if odd:
-            fail("%s: exports that are not plain definitions: %s" % (s.arch, odd))
-
-
 def check_dylibs(parsed, stubs):
     for s in parsed:
         ids = s.find(LC_ID_DYLIB)
@@ -402,10 +381,10 @@ def check_signature(parsed):
 
 
 def main(argv):
-    if len(argv) < 4:
+    if len(argv) < 3:
         print(__doc__)
         return 2
-    check, dylib, export_list, stub_paths = argv[0], argv[1], argv[2], argv[3:]
+    check, dylib, stub_paths = argv[0], argv[1], argv[2:]
     data = open(dylib, "rb").read()
     stubs = read_stubs(stub_paths)
     parsed = [Slice(arch, cputype, body) for arch, cputype, body in slices(data)]
@@ -413,8 +392,6 @@ def main(argv):
         fail("no slices")
     elif check == "slices":
         check_slices(parsed)
-    elif check == "exports":
-        check_exports(parsed, export_list)
     elif check == "dylibs":
         check_dylibs(parsed, stubs)
     elif check == "undefined":

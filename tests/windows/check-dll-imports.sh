@@ -1,9 +1,9 @@
 #!/bin/sh
-# Checks the export and import tables of stickwire64.dll with mingw's objdump:
-# exactly the six JNI entry points are exported, and every imported DLL is a
-# Windows system DLL or XInput 9.1.0, never a mingw runtime DLL that a Windows
-# machine does not have.
-# Usage: check-dll-tables.sh <x86_64-w64-mingw32-objdump> <stickwire64.dll>
+# Checks the import tables of stickwire64.dll with mingw's objdump: every
+# imported DLL is a Windows system DLL or XInput 9.1.0, never a mingw runtime
+# DLL that a Windows machine does not have. (Its exports are checked by the
+# one export check of every deliverable, tests/exports/check_exports.py.)
+# Usage: check-dll-imports.sh <x86_64-w64-mingw32-objdump> <stickwire64.dll>
 set -eu
 
 objdump=$1
@@ -15,13 +15,6 @@ dll=$2
 allowed_imports="kernel32.dll msvcrt.dll xinput9_1_0.dll"
 # The mingw runtime DLLs: present only where mingw is installed.
 forbidden_imports="libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll"
-
-expected_exports="JNI_OnLoad
-Java_com_corvanite_input_gamepad_NativeGamepad_detectDevices
-Java_com_corvanite_input_gamepad_NativeGamepad_init
-Java_com_corvanite_input_gamepad_NativeGamepad_numDevices
-Java_com_corvanite_input_gamepad_NativeGamepad_processEvents
-Java_com_corvanite_input_gamepad_NativeGamepad_shutdown"
 
 failures=0
 fail() {
@@ -35,28 +28,6 @@ if printf '%s\n' "$tables" | grep -q 'file format pei-x86-64'; then
   echo "ok: $dll is a 64-bit Windows image"
 else
   fail "$dll is not a pei-x86-64 image"
-fi
-
-# Named exports: the lines of the name pointer table, "[   n] Name".
-exports=$(printf '%s\n' "$tables" | awk '
-  /^\[Ordinal\/Name Pointer\] Table/ { inside = 1; next }
-  inside && /^[ \t]*$/ { inside = 0 }
-  inside { sub(/^[ \t]*\[[ 0-9]*\][ \t]*/, ""); print }' | LC_ALL=C sort)
-if [ "$exports" = "$expected_exports" ]; then
-  echo "ok: exports are exactly the six JNI entry points"
-else
-  fail "exports differ from the six JNI entry points"
-  echo "  expected:"; printf '    %s\n' $expected_exports
-  echo "  actual:"; printf '    %s\n' $exports
-fi
-
-# The address table also counts exports by ordinal only, which have no name.
-address_count=$(printf '%s\n' "$tables" | awk '
-  /^[ \t]*Export Address Table[ \t]+[0-9a-fA-F]+$/ { print $NF; exit }')
-if [ -n "$address_count" ] && [ $((0x$address_count)) -eq 6 ]; then
-  echo "ok: export address table has 6 entries"
-else
-  fail "export address table has ${address_count:-no} entries (hex), expected 6"
 fi
 
 imports=$(printf '%s\n' "$tables" | awk '/DLL Name:/ { print tolower($NF) }' | LC_ALL=C sort -u)
