@@ -2,7 +2,7 @@ package com.corvanite.input.gamepad.testing;
 
 /**
  * Scripts the fake evdev kernel linked into the test library
- * stickwire_linux_fake: nodes appear and disappear, devices send events.
+ * stickwire_evdev_standin: nodes appear and disappear, devices send events.
  * Load the library with {@link TestLibrary#load()} first.
  */
 public final class EvdevScript {
