@@ -3,6 +3,9 @@
 
 #include <errno.h>
 
+/* Which nodes are controllers, hot plug, the watch on /dev/input, restarts. */
+class LinuxDetection : public LinuxTest {};
+
 namespace {
 
 struct NodeKind {
@@ -17,7 +20,7 @@ const uint16_t NINTENDO = 0x057e, WII_REMOTE = 0x0306, WII_REMOTE_PLUS = 0x0330;
 // with the remote's identity over Bluetooth.
 void addWiiRemoteNode(unsigned int n, const char * name, std::initializer_list<int> keys,
 	std::initializer_list<AbsAxis> axes, uint16_t product = WII_REMOTE) {
-	LinuxBackendTest::addGamepad(n, name, keys, axes, NINTENDO, product);
+	LinuxTest::addGamepad(n, name, keys, axes, NINTENDO, product);
 	fakeKernel_setBus(n, BUS_BLUETOOTH);
 }
 
@@ -25,73 +28,73 @@ void addWiiRemoteNode(unsigned int n, const char * name, std::initializer_list<i
 const std::vector<NodeKind> & nodeKinds() {
 	static const std::vector<NodeKind> kinds = {
 		{"game pad", true, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addStandardPad(n, name);
+			LinuxTest::addStandardPad(n, name);
 		}},
 		{"joystick with trigger and thumb", true, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {BTN_TRIGGER, BTN_THUMB},
+			LinuxTest::addGamepad(n, name, {BTN_TRIGGER, BTN_THUMB},
 				{{ABS_X, -512, 511, 0}, {ABS_Y, -512, 511, 0}});
 		}},
 		{"axes only (pedals)", true, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {},
+			LinuxTest::addGamepad(n, name, {},
 				{{ABS_X, 0, 1023, 0}, {ABS_Y, 0, 1023, 0}, {ABS_Z, 0, 1023, 0}});
 		}},
 		{"trigger-happy buttons only", true, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {BTN_TRIGGER_HAPPY1, BTN_TRIGGER_HAPPY2}, {});
+			LinuxTest::addGamepad(n, name, {BTN_TRIGGER_HAPPY1, BTN_TRIGGER_HAPPY2}, {});
 		}},
 		{"d-pad keys with keyboard keys", true, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {KEY_BACK, BTN_DPAD_UP, BTN_DPAD_DOWN}, {});
+			LinuxTest::addGamepad(n, name, {KEY_BACK, BTN_DPAD_UP, BTN_DPAD_DOWN}, {});
 		}},
 		{"keyboard", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {KEY_ESC, KEY_A, KEY_ENTER, KEY_SPACE}, {});
+			LinuxTest::addGamepad(n, name, {KEY_ESC, KEY_A, KEY_ENTER, KEY_SPACE}, {});
 		}},
 		{"mouse", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE}, {});
+			LinuxTest::addGamepad(n, name, {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE}, {});
 			fakeKernel_addRel(n, REL_X);
 			fakeKernel_addRel(n, REL_Y);
 		}},
 		{"absolute mouse", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {BTN_LEFT, BTN_RIGHT},
+			LinuxTest::addGamepad(n, name, {BTN_LEFT, BTN_RIGHT},
 				{{ABS_X, 0, 32767, 0}, {ABS_Y, 0, 32767, 0}});
 		}},
 		{"touchpad", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {BTN_TOUCH, BTN_TOOL_FINGER},
+			LinuxTest::addGamepad(n, name, {BTN_TOUCH, BTN_TOOL_FINGER},
 				{{ABS_X, 0, 1000, 0}, {ABS_Y, 0, 700, 0}});
 			fakeKernel_addProperty(n, INPUT_PROP_POINTER);
 		}},
 		{"absolute pointer", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_X, 0, 1000, 0}, {ABS_Y, 0, 1000, 0}});
+			LinuxTest::addGamepad(n, name, {}, {{ABS_X, 0, 1000, 0}, {ABS_Y, 0, 1000, 0}});
 			fakeKernel_addProperty(n, INPUT_PROP_POINTER);
 		}},
 		{"touch screen", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_X, 0, 4095, 0}, {ABS_Y, 0, 4095, 0}});
+			LinuxTest::addGamepad(n, name, {}, {{ABS_X, 0, 4095, 0}, {ABS_Y, 0, 4095, 0}});
 			fakeKernel_addProperty(n, INPUT_PROP_DIRECT);
 		}},
 		{"pen tablet", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {BTN_TOOL_PEN, BTN_STYLUS},
+			LinuxTest::addGamepad(n, name, {BTN_TOOL_PEN, BTN_STYLUS},
 				{{ABS_X, 0, 20000, 0}, {ABS_Y, 0, 12000, 0}});
 		}},
 		{"tablet button pad", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name,
+			LinuxTest::addGamepad(n, name,
 				{BTN_0, BTN_1, BTN_A, BTN_B, BTN_BASE, BTN_STYLUS},
 				{{ABS_X, 0, 1, 0}, {ABS_Y, 0, 1, 0}});
 		}},
 		{"controller motion sensors", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_X, -32768, 32767, 0},
+			LinuxTest::addGamepad(n, name, {}, {{ABS_X, -32768, 32767, 0},
 				{ABS_Y, -32768, 32767, 0}, {ABS_Z, -32768, 32767, 0}});
 			fakeKernel_addProperty(n, INPUT_PROP_ACCELEROMETER);
 		}},
 		{"power button", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {KEY_POWER}, {});
+			LinuxTest::addGamepad(n, name, {KEY_POWER}, {});
 		}},
 		{"pedals on Rx, Ry, Rz", true, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {},
+			LinuxTest::addGamepad(n, name, {},
 				{{ABS_RX, 0, 1023, 0}, {ABS_RY, 0, 1023, 0}, {ABS_RZ, 0, 1023, 0}});
 		}},
 		{"handbrake on X alone", true, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {}, {{ABS_X, 0, 4095, 0}});
+			LinuxTest::addGamepad(n, name, {}, {{ABS_X, 0, 4095, 0}});
 		}},
 		{"volume knob with keyboard keys", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {KEY_VOLUMEUP, KEY_VOLUMEDOWN},
+			LinuxTest::addGamepad(n, name, {KEY_VOLUMEUP, KEY_VOLUMEDOWN},
 				{{ABS_VOLUME, 0, 100, 0}});
 		}},
 		// The Wii Remote's nodes: the sensors have axes alone and no property that says what
@@ -136,12 +139,12 @@ const std::vector<NodeKind> & nodeKinds() {
 				 {ABS_HAT2Y, -30, 30, 0}, {ABS_HAT3X, -30, 30, 0}, {ABS_HAT3Y, -30, 30, 0}});
 		}},
 		{"pedals on Rx, Ry, Rz over Bluetooth", true, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {},
+			LinuxTest::addGamepad(n, name, {},
 				{{ABS_RX, 0, 1023, 0}, {ABS_RY, 0, 1023, 0}, {ABS_RZ, 0, 1023, 0}}, 0x1209, 0x0006);
 			fakeKernel_setBus(n, BUS_BLUETOOTH);
 		}},
 		{"multi-touch codes only", false, [](unsigned int n, const char * name) {
-			LinuxBackendTest::addGamepad(n, name, {},
+			LinuxTest::addGamepad(n, name, {},
 				{{ABS_MT_SLOT, 0, 9, 0}, {ABS_MT_POSITION_X, 0, 1000, 0},
 				 {ABS_MT_POSITION_Y, 0, 1000, 0}});
 		}},
@@ -149,7 +152,7 @@ const std::vector<NodeKind> & nodeKinds() {
 	return kinds;
 }
 
-TEST_F(LinuxBackendTest, ListsOnlyControllerNodesInNodeOrder) {
+TEST_F(LinuxDetection, ListsOnlyControllerNodesInNodeOrder) {
 	Lines expected;
 	// Node numbers given out in reverse, so the listing order is the opposite of node order.
 	for (size_t index = nodeKinds().size(); index > 0; index--) {
@@ -174,7 +177,7 @@ TEST_F(LinuxBackendTest, ListsOnlyControllerNodesInNodeOrder) {
 	EXPECT_EQ((int) expected.size() + 1, fakeKernel_openDescriptors());
 }
 
-TEST_F(LinuxBackendTest, AttachAnnouncesIdentityInNodeOrderWithConsecutiveIdentifiers) {
+TEST_F(LinuxDetection, AttachAnnouncesIdentityInNodeOrderWithConsecutiveIdentifiers) {
 	addGamepad(7, "Seven", {BTN_SOUTH}, {{ABS_X, 0, 255, 0}}, 0x054c, 0x09cc);
 	addGamepad(2, "Two", {BTN_SOUTH, BTN_EAST}, {}, 0x045e, 0x02ea);
 	addGamepad(4, nullptr, {BTN_TRIGGER}, {{ABS_X, 0, 255, 0}, {ABS_Y, 0, 255, 0}}, 0, 0);
@@ -197,7 +200,7 @@ TEST_F(LinuxBackendTest, AttachAnnouncesIdentityInNodeOrderWithConsecutiveIdenti
 	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(3));
 }
 
-TEST_F(LinuxBackendTest, LongNameIsCutAndTerminated) {
+TEST_F(LinuxDetection, LongNameIsCutAndTerminated) {
 	std::string longName(400, 'n');
 	addGamepad(0, longName.c_str(), {BTN_SOUTH}, {});
 
@@ -207,7 +210,7 @@ TEST_F(LinuxBackendTest, LongNameIsCutAndTerminated) {
 	EXPECT_EQ(longName.substr(0, 255), std::string(device(0)->description));
 }
 
-TEST_F(LinuxBackendTest, NodeThatCannotBeOpenedIsSkippedUntilItsPermissionsChange) {
+TEST_F(LinuxDetection, NodeThatCannotBeOpenedIsSkippedUntilItsPermissionsChange) {
 	addStandardPad(1, "Open");
 	addStandardPad(3, "Locked");
 	fakeKernel_setDenied(3, true);
@@ -223,7 +226,7 @@ TEST_F(LinuxBackendTest, NodeThatCannotBeOpenedIsSkippedUntilItsPermissionsChang
 	EXPECT_EQ((Lines{"Open", "Locked"}), listedNames());
 }
 
-TEST_F(LinuxBackendTest, HotPlugIsSeenThroughInotifyAndQuietDetectionsDoNotScan) {
+TEST_F(LinuxDetection, HotPlugIsSeenThroughInotifyAndQuietDetectionsDoNotScan) {
 	addStandardPad(0, "First");
 	addGamepad(1, "Keyboard", {KEY_A, KEY_ENTER}, {});
 	Gamepad_init();
@@ -251,7 +254,7 @@ TEST_F(LinuxBackendTest, HotPlugIsSeenThroughInotifyAndQuietDetectionsDoNotScan)
 	EXPECT_EQ(Lines{}, takeEvents());
 }
 
-TEST_F(LinuxBackendTest, HotPlugSurvivesTheInputFolderGoingAwayAndComingBack) {
+TEST_F(LinuxDetection, HotPlugSurvivesTheInputFolderGoingAwayAndComingBack) {
 	addStandardPad(0, "Before");
 	Gamepad_init();
 	takeEvents();
@@ -275,7 +278,7 @@ TEST_F(LinuxBackendTest, HotPlugSurvivesTheInputFolderGoingAwayAndComingBack) {
 	EXPECT_EQ((Lines{"attach d2 \"Later\" b4 a4"}), takeEvents());
 }
 
-TEST_F(LinuxBackendTest, InotifyQueueOverflowMeansAScan) {
+TEST_F(LinuxDetection, InotifyQueueOverflowMeansAScan) {
 	addGamepad(9, "Keyboard", {KEY_A, KEY_ENTER}, {});
 	Gamepad_init();
 	fakeKernel_setInotifyLimit(1);
@@ -294,7 +297,7 @@ TEST_F(LinuxBackendTest, InotifyQueueOverflowMeansAScan) {
 	EXPECT_EQ(scans, fakeKernel_listings()) << "quiet again: the watch outlived the overflow, no scan";
 }
 
-TEST_F(LinuxBackendTest, AnOverflowThatHidesTheInputFolderGoingAwayDoesNotEndHotPlug) {
+TEST_F(LinuxDetection, AnOverflowThatHidesTheInputFolderGoingAwayDoesNotEndHotPlug) {
 	// The overflow swallows the IN_IGNORED that says the watch is gone with its folder: the
 	// watch must be checked, or nothing made later is ever heard of.
 	Gamepad_init();
@@ -320,7 +323,7 @@ TEST_F(LinuxBackendTest, AnOverflowThatHidesTheInputFolderGoingAwayDoesNotEndHot
 	EXPECT_EQ((Lines{"attach d1 \"Later\" b4 a4"}), takeEvents());
 }
 
-TEST_F(LinuxBackendTest, ADetectionOpensOnlyNodesThatAreNewOrChanged) {
+TEST_F(LinuxDetection, ADetectionOpensOnlyNodesThatAreNewOrChanged) {
 	// Closing a keyboard's node can take the kernel tens of milliseconds: nodes found not to be
 	// controllers, or not open to this process, are not opened again until the kernel tells
 	// of a change to them.
@@ -366,7 +369,7 @@ TEST_F(LinuxBackendTest, ADetectionOpensOnlyNodesThatAreNewOrChanged) {
 	}
 }
 
-TEST_F(LinuxBackendTest, WithoutInotifyEveryDetectionScans) {
+TEST_F(LinuxDetection, WithoutInotifyEveryDetectionScans) {
 	struct Case {
 		const char * what;
 		bool available;
@@ -393,7 +396,7 @@ TEST_F(LinuxBackendTest, WithoutInotifyEveryDetectionScans) {
 	}
 }
 
-TEST_F(LinuxBackendTest, NodeNumberReusedByAnotherDeviceGivesRemovalAndNewIdentifier) {
+TEST_F(LinuxDetection, NodeNumberReusedByAnotherDeviceGivesRemovalAndNewIdentifier) {
 	addStandardPad(3, "Old");
 	Gamepad_init();
 
@@ -406,7 +409,7 @@ TEST_F(LinuxBackendTest, NodeNumberReusedByAnotherDeviceGivesRemovalAndNewIdenti
 	EXPECT_EQ((Lines{"New"}), listedNames());
 }
 
-TEST_F(LinuxBackendTest, LifecycleInitTwiceShutdownAndRestart) {
+TEST_F(LinuxDetection, LifecycleInitTwiceShutdownAndRestart) {
 	addStandardPad(0, "A");
 	addStandardPad(1, "B");
 

@@ -27,7 +27,7 @@ void PrintTo(const Seen & seen, std::ostream * out) {
 	*out << "{" << seen.type << ", " << seen.code << ", " << seen.value << "}";
 }
 
-class FakeKernelTest : public ::testing::Test {
+class LinuxStandin : public ::testing::Test {
 protected:
 	int fd = -1;
 
@@ -62,7 +62,7 @@ protected:
 	}
 };
 
-TEST_F(FakeKernelTest, FullBufferKeepsOnlySynDroppedAndTheNewestEvent) {
+TEST_F(LinuxStandin, FullBufferKeepsOnlySynDroppedAndTheNewestEvent) {
 	fakeKernel_setBufferSize(0, 8);
 	for (int value = 1; value <= 6; value++) {
 		fakeKernel_event(0, EV_ABS, ABS_X, value, 1, 0);
@@ -80,7 +80,7 @@ TEST_F(FakeKernelTest, FullBufferKeepsOnlySynDroppedAndTheNewestEvent) {
 	EXPECT_EQ(expected, readAll());
 }
 
-TEST_F(FakeKernelTest, KeyStateQueryTakesQueuedKeyEventsAndEmptyReportsOut) {
+TEST_F(LinuxStandin, KeyStateQueryTakesQueuedKeyEventsAndEmptyReportsOut) {
 	unsigned long keys[KEY_CNT / (8 * sizeof(unsigned long)) + 1] = {};
 
 	fakeKernel_event(0, EV_SYN, SYN_REPORT, 0, 1, 0);
@@ -96,7 +96,7 @@ TEST_F(FakeKernelTest, KeyStateQueryTakesQueuedKeyEventsAndEmptyReportsOut) {
 	EXPECT_EQ(expected, readAll());
 }
 
-TEST_F(FakeKernelTest, ReadsReturnWholeEventsOfWholePacketsOnly) {
+TEST_F(LinuxStandin, ReadsReturnWholeEventsOfWholePacketsOnly) {
 	unsigned char buffer[sizeof(struct input_event) * 2 - 1];
 
 	fakeKernel_event(0, EV_ABS, ABS_X, 1, 1, 0);

@@ -11,7 +11,7 @@ std::string axisLine(int device, int axis, float value, float lastValue) {
 	return text;
 }
 
-void LinuxBackendTest::SetUp() {
+void LinuxTest::SetUp() {
 	fakeKernel_reset();
 	Gamepad_deliveryHalted = false;
 	installEventRecorder();
@@ -20,7 +20,7 @@ void LinuxBackendTest::SetUp() {
 	};
 }
 
-void LinuxBackendTest::TearDown() {
+void LinuxTest::TearDown() {
 	afterEvent = nullptr;
 	Gamepad_shutdown();
 	EXPECT_EQ(0, fakeKernel_openDescriptors()) << "descriptors left open after shutdown";
@@ -29,7 +29,7 @@ void LinuxBackendTest::TearDown() {
 	removeEventRecorder();
 }
 
-int LinuxBackendTest::relative(uint32_t deviceID) {
+int LinuxTest::relative(uint32_t deviceID) {
 	if (!haveFirstID) {
 		firstID = deviceID;
 		haveFirstID = true;
@@ -37,7 +37,7 @@ int LinuxBackendTest::relative(uint32_t deviceID) {
 	return (int) (deviceID - firstID);
 }
 
-Lines LinuxBackendTest::takeEvents() {
+Lines LinuxTest::takeEvents() {
 	Lines taken;
 
 	taken.swap(events);
@@ -46,14 +46,14 @@ Lines LinuxBackendTest::takeEvents() {
 	return taken;
 }
 
-void LinuxBackendTest::restart() {
+void LinuxTest::restart() {
 	Gamepad_shutdown();
 	fakeKernel_reset();
 	haveFirstID = false;
 	takeEvents();
 }
 
-Lines LinuxBackendTest::listedNames() {
+Lines LinuxTest::listedNames() {
 	Lines names;
 
 	for (uint32_t index = 0; index < Gamepad_numDevices(); index++) {
@@ -62,7 +62,7 @@ Lines LinuxBackendTest::listedNames() {
 	return names;
 }
 
-void LinuxBackendTest::addGamepad(unsigned int number, const char * name,
+void LinuxTest::addGamepad(unsigned int number, const char * name,
 	std::initializer_list<int> keys, std::initializer_list<AbsAxis> axes, uint16_t vendor,
 	uint16_t product) {
 	fakeKernel_addNode(number, name, vendor, product);
@@ -74,23 +74,23 @@ void LinuxBackendTest::addGamepad(unsigned int number, const char * name,
 	}
 }
 
-void LinuxBackendTest::addStandardPad(unsigned int number, const char * name) {
+void LinuxTest::addStandardPad(unsigned int number, const char * name) {
 	addGamepad(number, name, {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST},
 		{{ABS_X, -127, 127, 0}, {ABS_Y, -127, 127, 0}, {ABS_HAT0X, -1, 1, 0},
 		 {ABS_HAT0Y, -1, 1, 0}});
 }
 
-void LinuxBackendTest::send(unsigned int number, int type, int code, int32_t value, long seconds,
+void LinuxTest::send(unsigned int number, int type, int code, int32_t value, long seconds,
 	long microseconds) {
 	fakeKernel_event(number, type, code, value, seconds, microseconds);
 }
 
-void LinuxBackendTest::sync(unsigned int number, long seconds, long microseconds) {
+void LinuxTest::sync(unsigned int number, long seconds, long microseconds) {
 	fakeKernel_event(number, EV_SYN, SYN_REPORT, 0, seconds, microseconds);
 }
 
 /* The line of one notification; an attach also names the device. */
-void LinuxBackendTest::record(const RecordedEvent & event, struct Gamepad_device * device) {
+void LinuxTest::record(const RecordedEvent & event, struct Gamepad_device * device) {
 	std::string line;
 	std::string who = "d" + std::to_string(relative(event.deviceID));
 

@@ -36,7 +36,7 @@ typedef std::vector<std::string> Lines;
 /* The line of a recorded axis event, for building expected lines. */
 std::string axisLine(int device, int axis, float value, float lastValue);
 
-class LinuxBackendTest : public ::testing::Test {
+class LinuxTest : public ::testing::Test {
 protected:
 	Lines events;
 	std::vector<double> timestamps;

@@ -7,9 +7,12 @@
 
 #include "Gamepad_describe.h"
 
+/* Buttons, axes and their codes, values, and the state held at attach. */
+class LinuxLayout : public LinuxTest {};
+
 namespace {
 
-TEST_F(LinuxBackendTest, ButtonsFollowKeyCodeOrderFromBtnMiscThenKeyboardCodes) {
+TEST_F(LinuxLayout, ButtonsFollowKeyCodeOrderFromBtnMiscThenKeyboardCodes) {
 	// Given out of order; the keyboard codes below BTN_MISC come after all the others.
 	addGamepad(0, "Pad", {BTN_TRIGGER_HAPPY3, BTN_SOUTH, KEY_UP, BTN_MODE, BTN_0, KEY_MAX,
 		BTN_DPAD_LEFT, KEY_VOLUMEUP, BTN_THUMBR, KEY_ESC}, {});
@@ -44,7 +47,7 @@ TEST_F(LinuxBackendTest, ButtonsFollowKeyCodeOrderFromBtnMiscThenKeyboardCodes) 
 	EXPECT_EQ(expected, takeEvents());
 }
 
-TEST_F(LinuxBackendTest, AxesFollowAbsoluteCodeOrderWithoutMultiTouch) {
+TEST_F(LinuxLayout, AxesFollowAbsoluteCodeOrderWithoutMultiTouch) {
 	addGamepad(0, "Pad", {BTN_SOUTH},
 		{{ABS_HAT0Y, -1, 1, 0}, {ABS_RZ, 0, 255, 0}, {ABS_X, 0, 255, 0},
 		 {ABS_MT_POSITION_X, 0, 255, 0},
@@ -79,7 +82,7 @@ TEST_F(LinuxBackendTest, AxesFollowAbsoluteCodeOrderWithoutMultiTouch) {
 	EXPECT_EQ(expected, takeEvents());
 }
 
-TEST_F(LinuxBackendTest, HatCodesAreHatsOnlyWithTheRangeMinusOneToOne) {
+TEST_F(LinuxLayout, HatCodesAreHatsOnlyWithTheRangeMinusOneToOne) {
 	// A d-pad hat, an analog trigger on a hat code (0..255) and a hat code with a wide range.
 	addGamepad(0, "Pad", {BTN_SOUTH},
 		{{ABS_HAT0X, -1, 1, 0}, {ABS_HAT1Y, -127, 127, 0}, {ABS_HAT2X, 0, 255, 0}});
@@ -111,7 +114,7 @@ TEST_F(LinuxBackendTest, HatCodesAreHatsOnlyWithTheRangeMinusOneToOne) {
 
 /* What the backend tells Java of each control: its key or ABS code, a hat
    read as a direction marked, the bus and version of the node's input_id. */
-TEST_F(LinuxBackendTest, DescribesEachControlByItsCode) {
+TEST_F(LinuxLayout, DescribesEachControlByItsCode) {
 	addGamepad(0, "Pad", {BTN_EAST, KEY_UP, BTN_SOUTH},
 		{{ABS_HAT0X, -1, 1, 0}, {ABS_HAT2X, 0, 255, 0}, {ABS_X, -127, 127, 0}});
 	Gamepad_init();
@@ -129,7 +132,7 @@ TEST_F(LinuxBackendTest, DescribesEachControlByItsCode) {
 	EXPECT_EQ(ABS_HAT2X, Gamepad_describeAxis(pad, 2)) << "a trigger on a hat code is a plain axis";
 }
 
-TEST_F(LinuxBackendTest, PlainAxesNormaliseFromTheReportedRange) {
+TEST_F(LinuxLayout, PlainAxesNormaliseFromTheReportedRange) {
 	struct Case {
 		const char * what;
 		int32_t minimum;
@@ -181,7 +184,7 @@ TEST_F(LinuxBackendTest, PlainAxesNormaliseFromTheReportedRange) {
 	}
 }
 
-TEST_F(LinuxBackendTest, StateHeldAtAttachIsReportedRightAfterTheAttach) {
+TEST_F(LinuxLayout, StateHeldAtAttachIsReportedRightAfterTheAttach) {
 	addStandardPad(0, "Held");
 	fakeKernel_setState(0, EV_KEY, BTN_EAST, 1);
 	fakeKernel_setState(0, EV_KEY, BTN_WEST, 1);
@@ -220,7 +223,7 @@ TEST_F(LinuxBackendTest, StateHeldAtAttachIsReportedRightAfterTheAttach) {
 	EXPECT_EQ((Lines{"up d0 b1"}), takeEvents());
 }
 
-TEST_F(LinuxBackendTest, StateAtAttachSurvivesCallbacksThatCallBackIn) {
+TEST_F(LinuxLayout, StateAtAttachSurvivesCallbacksThatCallBackIn) {
 	struct Case {
 		const char * what;
 		const char * trigger;

@@ -6,17 +6,17 @@
 
 namespace {
 
-class LinuxPollingTest : public LinuxBackendTest {
+class LinuxPolling : public LinuxTest {
 protected:
 	void SetUp() override {
-		LinuxBackendTest::SetUp();
+		LinuxTest::SetUp();
 		addStandardPad(0, "Pad");
 		Gamepad_init();
 		takeEvents();
 	}
 };
 
-TEST_F(LinuxPollingTest, ButtonsAndAxesAreReportedInEventOrderWithTheirTimestamps) {
+TEST_F(LinuxPolling, ButtonsAndAxesAreReportedInEventOrderWithTheirTimestamps) {
 	send(0, EV_KEY, BTN_NORTH, 1, 10, 500000);
 	send(0, EV_ABS, ABS_X, 255, 10, 500000);
 	sync(0, 10, 500000);
@@ -38,7 +38,7 @@ TEST_F(LinuxPollingTest, ButtonsAndAxesAreReportedInEventOrderWithTheirTimestamp
 	EXPECT_FALSE(device(0)->buttonStates[2]);
 }
 
-TEST_F(LinuxPollingTest, RepeatsUnchangedValuesAndUnknownCodesAreNotReported) {
+TEST_F(LinuxPolling, RepeatsUnchangedValuesAndUnknownCodesAreNotReported) {
 	send(0, EV_KEY, BTN_EAST, 2);   // a repeat is never a press, even of a button known as released
 	send(0, EV_KEY, BTN_SOUTH, 1);
 	send(0, EV_KEY, BTN_SOUTH, 2);  // autorepeat
@@ -57,7 +57,7 @@ TEST_F(LinuxPollingTest, RepeatsUnchangedValuesAndUnknownCodesAreNotReported) {
 	EXPECT_EQ((Lines{"down d0 b0", "up d0 b0"}), takeEvents());
 }
 
-TEST_F(LinuxPollingTest, NothingPendingMeansNoCallbacksAndTheDeviceStays) {
+TEST_F(LinuxPolling, NothingPendingMeansNoCallbacksAndTheDeviceStays) {
 	Gamepad_processEvents();
 	Gamepad_processEvents();
 
@@ -65,7 +65,7 @@ TEST_F(LinuxPollingTest, NothingPendingMeansNoCallbacksAndTheDeviceStays) {
 	EXPECT_EQ(1u, Gamepad_numDevices());
 }
 
-TEST_F(LinuxPollingTest, EverythingPendingIsReadInOneCall) {
+TEST_F(LinuxPolling, EverythingPendingIsReadInOneCall) {
 	// Far more than one read returns, so the node is read until EAGAIN; a
 	// device with many controls gets a kernel buffer that large.
 	fakeKernel_setBufferSize(0, 512);
@@ -82,7 +82,7 @@ TEST_F(LinuxPollingTest, EverythingPendingIsReadInOneCall) {
 	EXPECT_EQ("up d0 b1", events[299]);
 }
 
-TEST_F(LinuxPollingTest, DroppedEventsAreResynchronisedFromTheFullState) {
+TEST_F(LinuxPolling, DroppedEventsAreResynchronisedFromTheFullState) {
 	send(0, EV_KEY, BTN_SOUTH, 1, 5, 0);
 	sync(0, 5, 0);
 	Gamepad_processEvents();
@@ -119,7 +119,7 @@ TEST_F(LinuxPollingTest, DroppedEventsAreResynchronisedFromTheFullState) {
 	EXPECT_EQ(8.0, timestamps[0]);
 }
 
-TEST_F(LinuxPollingTest, OverflowEndsInTheKernelsStateAndLaterEventsStillCount) {
+TEST_F(LinuxPolling, OverflowEndsInTheKernelsStateAndLaterEventsStillCount) {
 	// A large buffer, so that the first read takes a press and leaves its release in the kernel.
 	fakeKernel_setBufferSize(0, 512);
 	for (int value = 0; value < 600; value++) {
@@ -151,7 +151,7 @@ TEST_F(LinuxPollingTest, OverflowEndsInTheKernelsStateAndLaterEventsStillCount) 
 	EXPECT_FALSE(device(0)->buttonStates[0]) << "SOUTH is released in the kernel";
 }
 
-TEST_F(LinuxPollingTest, ReadErrorsRemoveTheDeviceExceptInterruptions) {
+TEST_F(LinuxPolling, ReadErrorsRemoveTheDeviceExceptInterruptions) {
 	struct Case {
 		const char * what;
 		int error;
@@ -186,7 +186,7 @@ TEST_F(LinuxPollingTest, ReadErrorsRemoveTheDeviceExceptInterruptions) {
 	}
 }
 
-TEST_F(LinuxPollingTest, UnpluggedDeviceIsRemovedOnceInsideProcessEvents) {
+TEST_F(LinuxPolling, UnpluggedDeviceIsRemovedOnceInsideProcessEvents) {
 	addStandardPad(1, "Second");
 	addStandardPad(2, "Third");
 	Gamepad_detectDevices();
@@ -217,7 +217,7 @@ TEST_F(LinuxPollingTest, UnpluggedDeviceIsRemovedOnceInsideProcessEvents) {
 	EXPECT_EQ(Lines{}, takeEvents()) << "no second removal";
 }
 
-TEST_F(LinuxPollingTest, NoAllocationWhilePolling) {
+TEST_F(LinuxPolling, NoAllocationWhilePolling) {
 	addStandardPad(1, "Second");
 	addStandardPad(2, "Third");
 	Gamepad_detectDevices();
@@ -244,7 +244,7 @@ TEST_F(LinuxPollingTest, NoAllocationWhilePolling) {
 	EXPECT_EQ("remove d2", events[79]);
 }
 
-TEST_F(LinuxPollingTest, AnIdleCallAsksTheKernelOnceAndReadsNoNode) {
+TEST_F(LinuxPolling, AnIdleCallAsksTheKernelOnceAndReadsNoNode) {
 	addStandardPad(1, "Second");
 	addStandardPad(2, "Third");
 	Gamepad_detectDevices();
@@ -260,7 +260,7 @@ TEST_F(LinuxPollingTest, AnIdleCallAsksTheKernelOnceAndReadsNoNode) {
 	EXPECT_EQ(Lines{}, takeEvents());
 }
 
-TEST_F(LinuxPollingTest, OnlyNodesWithInputAreRead) {
+TEST_F(LinuxPolling, OnlyNodesWithInputAreRead) {
 	addStandardPad(1, "Second");
 	addStandardPad(2, "Third");
 	Gamepad_detectDevices();
@@ -277,7 +277,7 @@ TEST_F(LinuxPollingTest, OnlyNodesWithInputAreRead) {
 		<< "a read that leaves room in the buffer emptied the queue: no read for EAGAIN";
 }
 
-TEST_F(LinuxPollingTest, AFailedReadinessCheckReadsEveryNode) {
+TEST_F(LinuxPolling, AFailedReadinessCheckReadsEveryNode) {
 	addStandardPad(1, "Second");
 	Gamepad_detectDevices();
 	Gamepad_processEvents();
@@ -294,7 +294,7 @@ TEST_F(LinuxPollingTest, AFailedReadinessCheckReadsEveryNode) {
 	EXPECT_EQ(0, fakeKernel_badDescriptorCalls());
 }
 
-TEST_F(LinuxPollingTest, APadAddedByACallbackIsReadInTheSameCall) {
+TEST_F(LinuxPolling, APadAddedByACallbackIsReadInTheSameCall) {
 	send(0, EV_KEY, BTN_SOUTH, 1);
 	sync(0);
 	// The pad moves after its attach, so only reading its node finds that.
@@ -312,7 +312,7 @@ TEST_F(LinuxPollingTest, APadAddedByACallbackIsReadInTheSameCall) {
 	EXPECT_EQ((Lines{"down d0 b0", "attach d1 \"Second\" b4 a4", axisLine(1, 0, 1, 0)}), takeEvents());
 }
 
-TEST_F(LinuxPollingTest, NestedProcessEventsReturnsAtOnce) {
+TEST_F(LinuxPolling, NestedProcessEventsReturnsAtOnce) {
 	send(0, EV_KEY, BTN_SOUTH, 1);
 	send(0, EV_KEY, BTN_EAST, 1);
 	sync(0);

@@ -3,6 +3,9 @@
 
 #include <errno.h>
 
+/* Halted delivery, callbacks that call back in, out of memory. */
+class LinuxRobustness : public LinuxTest {};
+
 namespace {
 
 // Sets the halt flag after the notification whose line is given, as the bridge does when Java
@@ -20,7 +23,7 @@ void resume() {
 	Gamepad_deliveryHalted = false;
 }
 
-TEST_F(LinuxBackendTest, HaltedPollingKeepsTheRestForTheNextCall) {
+TEST_F(LinuxRobustness, HaltedPollingKeepsTheRestForTheNextCall) {
 	addStandardPad(0, "A");
 	addStandardPad(1, "B");
 	Gamepad_init();
@@ -47,7 +50,7 @@ TEST_F(LinuxBackendTest, HaltedPollingKeepsTheRestForTheNextCall) {
 	EXPECT_DOUBLE_EQ(3.00001, timestamps[0]) << "kept events keep their own timestamps";
 }
 
-TEST_F(LinuxBackendTest, HaltedResynchronisationReportsTheRestLater) {
+TEST_F(LinuxRobustness, HaltedResynchronisationReportsTheRestLater) {
 	addStandardPad(0, "A");
 	Gamepad_init();
 	takeEvents();
@@ -69,7 +72,7 @@ TEST_F(LinuxBackendTest, HaltedResynchronisationReportsTheRestLater) {
 	EXPECT_EQ(9.0, timestamps[1]);
 }
 
-TEST_F(LinuxBackendTest, HaltedDetectionLeavesTheRestToTheNextDetection) {
+TEST_F(LinuxRobustness, HaltedDetectionLeavesTheRestToTheNextDetection) {
 	addStandardPad(0, "A");
 	addStandardPad(1, "B");
 	addStandardPad(2, "C");
@@ -94,7 +97,7 @@ TEST_F(LinuxBackendTest, HaltedDetectionLeavesTheRestToTheNextDetection) {
 	EXPECT_EQ((Lines{"C"}), listedNames());
 }
 
-TEST_F(LinuxBackendTest, ShutdownFromAnyCallbackIsSafe) {
+TEST_F(LinuxRobustness, ShutdownFromAnyCallbackIsSafe) {
 	struct Case {
 		const char * what;
 		const char * trigger;  // the line after which the callback shuts down
@@ -154,7 +157,7 @@ TEST_F(LinuxBackendTest, ShutdownFromAnyCallbackIsSafe) {
 	}
 }
 
-TEST_F(LinuxBackendTest, DetectionFromAButtonCallbackThatChangesTheList) {
+TEST_F(LinuxRobustness, DetectionFromAButtonCallbackThatChangesTheList) {
 	struct Case {
 		const char * what;
 		std::function<void()> plug;
@@ -163,7 +166,7 @@ TEST_F(LinuxBackendTest, DetectionFromAButtonCallbackThatChangesTheList) {
 	const Case table[] = {
 		{"the device being polled is unplugged", [] { fakeKernel_removeNode(0); },
 			{"down d0 b0", "remove d0", "down d1 b2"}},
-		{"another device is plugged in", [] { LinuxBackendTest::addStandardPad(5, "C"); },
+		{"another device is plugged in", [] { LinuxTest::addStandardPad(5, "C"); },
 			{"down d0 b0", "attach d2 \"C\" b4 a4", "down d0 b1", "down d1 b2"}},
 	};
 	for (const Case & row : table) {
@@ -193,7 +196,7 @@ TEST_F(LinuxBackendTest, DetectionFromAButtonCallbackThatChangesTheList) {
 	}
 }
 
-TEST_F(LinuxBackendTest, DetectionFromDetectionCallbacksAnnouncesEachChangeOnce) {
+TEST_F(LinuxRobustness, DetectionFromDetectionCallbacksAnnouncesEachChangeOnce) {
 	// Without inotify every nested detection scans, and sees the same nodes as the outer one.
 	struct Case {
 		const char * what;
@@ -239,7 +242,7 @@ TEST_F(LinuxBackendTest, DetectionFromDetectionCallbacksAnnouncesEachChangeOnce)
 	}
 }
 
-TEST_F(LinuxBackendTest, ProcessEventsFromTheHeldStateReportLeavesTheDevicesState) {
+TEST_F(LinuxRobustness, ProcessEventsFromTheHeldStateReportLeavesTheDevicesState) {
 	// Buttons 0 and 1 held at attach; in the report of button 0 button 1 is let go and the
 	// application polls: that poll brings the record up to date, and the report it was called
 	// from must not go on from its older reading and press button 1 again.
@@ -263,7 +266,7 @@ TEST_F(LinuxBackendTest, ProcessEventsFromTheHeldStateReportLeavesTheDevicesStat
 	EXPECT_FALSE(device(0)->buttonStates[1]) << "the record shows button 1 as the device has it";
 }
 
-TEST_F(LinuxBackendTest, AllocationFailureSkipsTheDeviceWithoutLeaksAndItIsFoundLater) {
+TEST_F(LinuxRobustness, AllocationFailureSkipsTheDeviceWithoutLeaksAndItIsFoundLater) {
 	bool fired = true;
 	for (long n = 1; fired; n++) {
 		SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
