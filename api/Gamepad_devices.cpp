@@ -69,9 +69,12 @@ void Gamepad_freeListed(struct Gamepad_deviceList * list,
 
 uint32_t Gamepad_removeDevice(struct Gamepad_deviceList * list, struct Gamepad_device * device) {
 	uint32_t deviceID = device->deviceID;
+	struct Gamepad_removal removal = {deviceID, list->removals};
 	uint32_t position;
 
+	list->removals = &removal;
 	Gamepad_notifyDeviceRemove(device);
+	list->removals = removal.next;
 	position = Gamepad_findDevice(list, deviceID);
 	if (position != GAMEPAD_DEVICE_NOT_FOUND) {
 		Gamepad_unlistDevice(list, position);

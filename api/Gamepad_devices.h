@@ -16,6 +16,8 @@
 #ifndef GAMEPAD_DEVICES_H
 #define GAMEPAD_DEVICES_H
 
+#include <stddef.h>
+
 #include "Gamepad.h"
 #include "Gamepad_notify.h"
 
@@ -26,9 +28,17 @@ extern "C" {
 /* What Gamepad_findDevice answers for an identifier that is not listed. */
 #define GAMEPAD_DEVICE_NOT_FOUND UINT32_MAX
 
+/* A removal being announced: one per Gamepad_removeDevice under way, on
+   its stack, newest first. */
+struct Gamepad_removal {
+	uint32_t deviceID;
+	struct Gamepad_removal * next;
+};
+
 struct Gamepad_deviceList {
 	struct Gamepad_device ** devices;
 	uint32_t count;
+	struct Gamepad_removal * removals;
 };
 
 /* The next identifier: one counter for the process, never reset, so an
@@ -51,6 +61,19 @@ GAMEPAD_INTERNAL bool Gamepad_appendDevice(struct Gamepad_deviceList * list, str
 /* Takes the record at a position off the list; those after it move up. */
 GAMEPAD_INTERNAL void Gamepad_unlistDevice(struct Gamepad_deviceList * list, uint32_t position);
 
+/* Whether the removal of this record is being announced: an operation called
+   from its removal callback neither reports nor removes it a second time. */
+static inline bool Gamepad_isRemoving(const struct Gamepad_deviceList * list, uint32_t deviceID) {
+	const struct Gamepad_removal * removal;
+
+	for (removal = list->removals; removal != NULL; removal = removal->next) {
+		if (removal->deviceID == deviceID) {
+			return true;
+		}
+	}
+	return false;
+}
+
 /* Frees every listed record with freeDevice, without removal notifications,
    and empties the list; its storage stays. */
 GAMEPAD_INTERNAL void Gamepad_freeListed(struct Gamepad_deviceList * list,
@@ -60,7 +83,8 @@ GAMEPAD_INTERNAL void Gamepad_freeListed(struct Gamepad_deviceList * list,
    already taken it off (a shutdown inside it frees every record), takes it
    off the list. Returns the position it had, for the caller to free it and
    move what it keeps beside the list, or GAMEPAD_DEVICE_NOT_FOUND when
-   there is nothing left to do. The record stays listed during its callback. */
+   there is nothing left to do. The record stays listed during its callback,
+   and Gamepad_isRemoving answers true for it meanwhile. */
 GAMEPAD_INTERNAL uint32_t Gamepad_removeDevice(struct Gamepad_deviceList * list,
 	struct Gamepad_device * device);
 

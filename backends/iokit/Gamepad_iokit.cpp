@@ -75,7 +75,7 @@ struct AxisEventData {
 
 static IOHIDManagerRef hidManager = NULL;
 /* On the heap, grown by one for each matched device. */
-static struct Gamepad_deviceList deviceList = {NULL, 0};
+static struct Gamepad_deviceList deviceList = {NULL, 0, NULL};
 
 static struct QueuedEvent * deviceEventQueue = NULL;
 static uint64_t deviceEventCount = 0;

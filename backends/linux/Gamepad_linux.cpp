@@ -132,7 +132,7 @@ struct NodeCapabilities {
 
 static bool inited = false;
 /* On the heap, grown by one for each new controller. */
-static struct Gamepad_deviceList deviceList = {NULL, 0};
+static struct Gamepad_deviceList deviceList = {NULL, 0, NULL};
 static bool inProcessEvents = false;
 static int inotifyFd = -1;
 static bool watching = false;   /* the watch on /dev/input is in place */
@@ -619,7 +619,6 @@ static struct Gamepad_device * findNodeRecord(unsigned int nodeNumber) {
 /* Announces a removal once, then unlists and frees the record, found again by
    identifier after the callback (a shutdown inside it has freed it already). */
 static void removeDevice(struct Gamepad_device * device) {
-	((struct EvdevDeviceData *) device->privateData)->removing = true;
 	eraseRumble((struct EvdevDeviceData *) device->privateData);
 	if (Gamepad_removeDevice(&deviceList, device) != GAMEPAD_DEVICE_NOT_FOUND) {
 		freeDevice(device);
@@ -895,7 +894,8 @@ static bool removeDepartedDevices(const unsigned long * present) {
 		device = deviceList.devices[position];
 		data = (struct EvdevDeviceData *) device->privateData;
 		deviceID = device->deviceID;
-		if (!data->removing && !(testBit(present, data->nodeNumber) && isDeviceAlive(device))) {
+		if (!Gamepad_isRemoving(&deviceList, deviceID) &&
+		    !(testBit(present, data->nodeNumber) && isDeviceAlive(device))) {
 			if (Gamepad_deliveryHalted) {
 				return false;
 			}
@@ -925,7 +925,7 @@ static void reportInitialState(uint32_t deviceID) {
 		return;
 	}
 	data = (struct EvdevDeviceData *) deviceList.devices[position]->privateData;
-	if (data->syncState == SYNC_QUERY_DUE && !data->removing) {
+	if (data->syncState == SYNC_QUERY_DUE && !Gamepad_isRemoving(&deviceList, deviceID)) {
 		data->resyncTimestamp = monotonicNow();
 		resynchronise(deviceList.devices[position]);
 	}
@@ -968,7 +968,7 @@ static bool addNewDevices(const unsigned long * present) {
 			   its removal callback) still holds the node, which may already be
 			   a new device: the watch's news are used up, so look again at the
 			   next detection. */
-			if (((struct EvdevDeviceData *) device->privateData)->removing) {
+			if (Gamepad_isRemoving(&deviceList, device->deviceID)) {
 				scanNeeded = true;
 			}
 			continue;
@@ -1197,7 +1197,7 @@ void Gamepad_processEvents(void) {
 		device = deviceList.devices[position];
 		deviceID = device->deviceID;
 		data = (struct EvdevDeviceData *) device->privateData;
-		if (data->removing || !needsPoll(data)) {
+		if (!needsPoll(data) || Gamepad_isRemoving(&deviceList, deviceID)) {
 			/* No callback was made, so the list is as it was. */
 			position++;
 			continue;
@@ -1242,7 +1242,7 @@ int32_t Gamepad_describeAxis(const struct Gamepad_device * device, uint32_t axis
 bool Gamepad_canRumble(const struct Gamepad_device * device) {
 	const struct EvdevDeviceData * data = describedData(device);
 
-	return data->canRumble && !data->removing;
+	return data->canRumble && !Gamepad_isRemoving(&deviceList, device->deviceID);
 }
 
 /* The low-frequency motor is the strong one, the high-frequency the weak one. */
@@ -1250,7 +1250,7 @@ bool Gamepad_rumble(struct Gamepad_device * device, uint16_t low, uint16_t high,
 	uint32_t durationMillis) {
 	struct EvdevDeviceData * data = (struct EvdevDeviceData *) device->privateData;
 
-	if (!data->canRumble || data->removing) {
+	if (!data->canRumble || Gamepad_isRemoving(&deviceList, device->deviceID)) {
 		return false;
 	}
 	if (durationMillis == 0 || (low == 0 && high == 0)) {

@@ -27,7 +27,6 @@ enum SyncState {
 struct EvdevDeviceData {
 	int fd;
 	unsigned int nodeNumber;
-	bool removing;                              /* its removal is being announced */
 	enum SyncState syncState;
 	double resyncTimestamp;                     /* of the report ending a drop, or of attach */
 	unsigned int resyncRuns;                    /* resynchronisations started, to tell a nested one */

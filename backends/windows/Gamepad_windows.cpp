@@ -32,7 +32,7 @@ static bool inited = false;
 static struct XInputPollState pollStates[XUSER_MAX_COUNT];
 /* Four fixed slots, in identifier order. */
 static struct Gamepad_device * slots[XUSER_MAX_COUNT];
-static struct Gamepad_deviceList deviceList = {slots, 0};
+static struct Gamepad_deviceList deviceList = {slots, 0, NULL};
 /* The user index of slots[position], moved with it. */
 static DWORD listedUserIndexes[XUSER_MAX_COUNT];
 static bool inProcessEvents = false;
@@ -193,7 +193,6 @@ static void freeDevice(struct Gamepad_device * device) {
 static void removeDevice(struct Gamepad_device * device) {
 	uint32_t position;
 
-	deviceData(device)->removing = true;
 	/* The controller is gone, and its motors with it. */
 	forgetRumble(deviceData(device)->userIndex);
 	position = Gamepad_removeDevice(&deviceList, device);
@@ -301,7 +300,6 @@ static bool fillDevice(struct Gamepad_device * device, DWORD userIndex, const XI
 		return false;
 	}
 	data->userIndex = userIndex;
-	data->removing = false;
 	memset(poll, 0, sizeof(*poll));
 	poll->lastState.dwPacketNumber = state->dwPacketNumber;
 	return true;
@@ -361,7 +359,7 @@ static void detectUserIndex(DWORD userIndex) {
 	device = findUserIndexRecord(userIndex);
 	if (device == NULL && connected) {
 		createDevice(userIndex);
-	} else if (device != NULL && !connected && !deviceData(device)->removing) {
+	} else if (device != NULL && !connected && !Gamepad_isRemoving(&deviceList, device->deviceID)) {
 		removeDevice(device);
 	}
 }
@@ -379,7 +377,7 @@ __attribute__((noinline)) static uint32_t finishPoll(uint32_t position, DWORD re
 	struct XInputPollState * poll = &pollStates[data->userIndex];
 	uint32_t deviceID = device->deviceID;
 
-	if (result == ERROR_DEVICE_NOT_CONNECTED && !data->removing) {
+	if (result == ERROR_DEVICE_NOT_CONNECTED && !Gamepad_isRemoving(&deviceList, deviceID)) {
 		removeDevice(device);
 		return inited && !Gamepad_deliveryHalted ? 0 : GAMEPAD_DEVICE_NOT_FOUND;
 	}
@@ -391,7 +389,7 @@ __attribute__((noinline)) static uint32_t finishPoll(uint32_t position, DWORD re
 		poll->lastState.dwPacketNumber = state->dwPacketNumber;
 		return position + 1;
 	}
-	if (data->removing) {
+	if (Gamepad_isRemoving(&deviceList, deviceID)) {
 		return position + 1;
 	}
 	reportChanges(device, poll, state);
@@ -521,7 +519,7 @@ int32_t Gamepad_describeAxis(const struct Gamepad_device * device, uint32_t axis
 /* XInput 9.1.0 tells nothing about motors (its capabilities are fixed), so
    every listed controller is taken to have them; one without ignores the speeds. */
 bool Gamepad_canRumble(const struct Gamepad_device * device) {
-	return !deviceData(device)->removing;
+	return !Gamepad_isRemoving(&deviceList, device->deviceID);
 }
 
 bool Gamepad_rumble(struct Gamepad_device * device, uint16_t low, uint16_t high,
@@ -529,7 +527,7 @@ bool Gamepad_rumble(struct Gamepad_device * device, uint16_t low, uint16_t high,
 	DWORD userIndex = deviceData(device)->userIndex;
 	double now;
 
-	if (deviceData(device)->removing) {
+	if (Gamepad_isRemoving(&deviceList, device->deviceID)) {
 		return false;
 	}
 	if (durationMillis == 0 || (low == 0 && high == 0)) {

@@ -17,9 +17,6 @@
 /* A record's own data. */
 struct XInputDeviceData {
 	DWORD userIndex;
-	/* Set while the removal callback runs, so that an operation called from
-	   that callback neither reports nor removes the record a second time. */
-	bool removing;
 };
 
 /* What a poll reads and writes, kept per user index in a static array so
