@@ -136,7 +136,7 @@ struct ff_effect rumbleEffect(int16_t id, uint16_t strong, uint16_t weak) {
 
 /* The ff core's rules: slots, ownership by file, writes only where open
    for writing, and a file's effects erased when it is closed. */
-TEST_F(FakeKernelTest, ForceFeedbackFollowsTheKernelsRules) {
+TEST_F(LinuxStandin, ForceFeedbackFollowsTheKernelsRules) {
 	struct ff_effect effect = rumbleEffect(-1, 1, 2);
 	errno = 0;
 	EXPECT_EQ(-1, evdev_ioctl(fd, EVIOCSFF, &effect));
