@@ -57,9 +57,6 @@
  *   a repeated axis value       nothing               an axis move whose value    nothing
  *                                                     equals lastValue: every
  *                                                     reported value is an event
- *   a control held before the   read at attach        known only once it changes  read at attach
- *   pad is found                                      (values reach the library
- *                                                     only after matching)
  *   the attach callback sees    the record at rest    the held state it has       the record at rest
  *                                                     learnt already stored
  */

@@ -24,6 +24,9 @@ struct ContractDifferences {
 	bool announcesAtFirstDetection;
 	/* HID: every reported axis value is an axisMoved, a repeated one too. */
 	bool axisRepeatNotifies;
+	/* HID: the attach callback already sees the state learnt before the
+	   announcement; elsewhere it sees the record at rest. */
+	bool attachSeesHeldState;
 };
 
 struct ContractPlatform {
@@ -31,9 +34,7 @@ struct ContractPlatform {
 	ContractDifferences differences;
 	/* Nothing plugged in, every counter of the stand-in cleared. */
 	void (* reset)(void);
-	/* A new pad at rest appears, matched at once where the backend is
-	   started (as the system does while the application runs); returns its
-	   handle. */
+	/* A new pad at rest appears; returns its handle. */
 	int (* plug)(void);
 	void (* unplug)(int pad);
 	/* The pad reports a button or an axis value; the same value again is a repeat. */

@@ -19,13 +19,14 @@
  * Lines: attach dN, remove dN, down dN bK, up dN bK, axis dN aK VALUE LAST,
  * where dN counts identifiers from the first one the scenario saw. A line
  * starting "axis-repeat:" is expected only where a repeated axis value
- * notifies. Where pads present at init
- * are announced at the first detection, what an init step expects moves to
- * the next deliver.
+ * notifies. Where pads present at init are announced at the first
+ * detection, what an init step expects moves to the next deliver.
  *
  * Checked inside every callback: the record is listed (findable by its
  * identifier), a button callback sees the new state (the old one where the
- * array is written after the callback) and an axis callback the new value.
+ * array is written after the callback), an axis callback the new value, and
+ * an attach callback the record at rest (where it is not to see the state
+ * learnt before).
  */
 #include <gtest/gtest.h>
 
@@ -221,6 +222,14 @@ protected:
 			firstID = event.deviceID;
 		}
 		line << kindName(event.kind) << " d" << (event.deviceID - firstID);
+		if (event.kind == EventKind::attach && !platform.differences.attachSeesHeldState) {
+			for (uint32_t button = 0; button < device->numButtons; button++) {
+				EXPECT_FALSE(device->buttonStates[button]) << line.str() << ": button " << button << " held";
+			}
+			for (uint32_t axis = 0; axis < device->numAxes; axis++) {
+				EXPECT_EQ(0.0f, device->axisStates[axis]) << line.str() << ": axis " << axis << " moved";
+			}
+		}
 		if (event.kind == EventKind::down || event.kind == EventKind::up) {
 			bool pressed = event.kind == EventKind::down;
 			bool expected = platform.differences.buttonStoredAfterCallback ? !pressed : pressed;

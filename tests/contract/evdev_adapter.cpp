@@ -68,6 +68,6 @@ static std::string leftovers() {
 
 const ContractPlatform contractPlatform = {
 	"evdev",
-	{ false, false, false },
+	{ false, false, false, false },
 	reset, plug, unplug, setButton, setAxis, pump, leftovers,
 };

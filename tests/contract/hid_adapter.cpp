@@ -37,12 +37,7 @@ static void reset() {
 }
 
 static int plug() {
-	int pad = HidStandin_addDevice(0x1234, 0x5678, "Pad", "axis:-32767:32767 buttons:2");
-
-	if (HidStandin_liveManagers() > 0) {
-		HidStandin_runManagerModesOnce();
-	}
-	return pad;
+	return HidStandin_addDevice(0x1234, 0x5678, "Pad", "axis:-32767:32767 buttons:2");
 }
 
 static void unplug(int pad) {
@@ -80,6 +75,6 @@ static std::string leftovers() {
 
 const ContractPlatform contractPlatform = {
 	"HID",
-	{ false, true, true },
+	{ false, true, true, true },
 	reset, plug, unplug, setButton, setAxis, pump, leftovers,
 };

@@ -58,6 +58,6 @@ static std::string leftovers() {
 
 const ContractPlatform contractPlatform = {
 	"XInput",
-	{ true, false, false },
+	{ true, false, false, false },
 	reset, plug, unplug, setButton, setAxis, pump, leftovers,
 };
