@@ -8,8 +8,10 @@ import com.corvanite.input.gamepad.GamepadState;
 import com.corvanite.input.gamepad.Gamepads;
 import com.corvanite.input.gamepad.NativeGamepad;
 import com.corvanite.input.gamepad.testing.TestLibrary;
+import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 import java.util.List;
+import java.util.concurrent.TimeUnit;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
@@ -123,6 +125,24 @@ class RealKernelRumbleTest {
         second.forceFeedbackLog();
         NativeGamepad.shutdown();
         assertStoppedAndErased(second.forceFeedbackLog(), "shutdown");
+    }
+
+    /** An application that ends without shutdown: the kernel erases its effect as its node closes. */
+    @Test
+    void aProcessEndingWithoutShutdownLeavesNothingPlaying() throws Exception {
+        VirtualDevices.Device pad = pad().forceFeedback(4).create();
+        String java = ProcessHandle.current().info().command().orElse("java");
+        Process child = new ProcessBuilder(java, "-Xcheck:jni",
+                "-Dstickwire.library=" + System.getProperty("stickwire.library"),
+                "-cp", System.getProperty("java.class.path"), RumbleAndExit.class.getName())
+            .redirectErrorStream(true).start();
+        String output = new String(child.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertTrue(child.waitFor(120, TimeUnit.SECONDS), "the child ends");
+        assertEquals(0, child.exitValue(), output);
+
+        List<String> log = pad.forceFeedbackLog();
+        assertEquals(Arrays.asList("upload 0 65535 65535 60000", "play 0"), log.subList(0, Math.min(2, log.size())), "" + log);
+        assertStoppedAndErased(log.subList(2, log.size()), "the child's end");
     }
 
     @Test
