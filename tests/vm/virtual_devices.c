@@ -27,6 +27,10 @@
  *   fflog SLOT                       -> ok ENTRY;ENTRY;... (then forgotten):
  *                                     "upload ID STRONG WEAK LENGTH",
  *                                     "play ID", "stop ID", "erase ID"
+ *   identity SLOT BUS VERSION NAME   the bus type, version and name of a device
+ *                                     being described (as given to uinput, and
+ *                                     version 0, unless set); NAME is the rest
+ *                                     of the line, spaces and all
  *   create SLOT [locked|readonly]    -> ok NODE (readonly: GROUP may read only)
  *   uhid NAME                        -> ok SLOT NODE (the HID pad below)
  *   send SLOT TYPE CODE VALUE...      events, then SYN_REPORT
@@ -76,7 +80,7 @@ struct Slot {
 	int fd;
 	int created;
 	char name[UINPUT_MAX_NAME_SIZE];
-	unsigned int vendor, product, bus;
+	unsigned int vendor, product, bus, version;
 	char node[NODE_SIZE];
 	int ffEffects;              /* 0: no force feedback */
 	char ffLog[FF_LOG_SIZE];    /* what force feedback happened, ';'-separated */
@@ -407,6 +411,7 @@ static void commandCreate(int client, char ** tokens, int count) {
 	memset(&setup, 0, sizeof(setup));
 	setup.ff_effects_max = (__u32) slot->ffEffects;
 	setup.id.bustype = (__u16) slot->bus;
+	setup.id.version = (__u16) slot->version;
 	setup.id.vendor = (__u16) slot->vendor;
 	setup.id.product = (__u16) slot->product;
 	snprintf(setup.name, sizeof(setup.name), "%s", slot->name);
@@ -633,6 +638,27 @@ static void commandVanish(int client, int count) {
 	reply(client, "ok\n");
 }
 
+/* identity SLOT BUS VERSION NAME, NAME being the rest of the line as it is (names of real pads have spaces). */
+static void commandIdentity(int client, const char * arguments) {
+	struct Slot * slot;
+	int slotIndex, bus, version, consumed = 0;
+
+	if (sscanf(arguments, "%d %i %i %n", &slotIndex, &bus, &version, &consumed) != 3 || consumed == 0 ||
+	    slotIndex < 0 || slotIndex >= MAX_SLOTS || arguments[consumed] == '\0') {
+		reply(client, "error usage: identity SLOT BUS VERSION NAME\n");
+		return;
+	}
+	slot = &slots[slotIndex];
+	if (slot->kind != SLOT_UINPUT || slot->created) {
+		reply(client, "error usage: identity SLOT BUS VERSION NAME\n");
+		return;
+	}
+	slot->bus = (unsigned int) bus;
+	slot->version = (unsigned int) version;
+	snprintf(slot->name, sizeof(slot->name), "%s", arguments + consumed);
+	reply(client, "ok\n");
+}
+
 /* Runs one command line. */
 /* Appends one entry to a slot's force-feedback log; a full log keeps its oldest entries. */
 static void logForceFeedback(struct Slot * slot, const char * entry) {
@@ -720,6 +746,11 @@ static void runCommand(int client, char * line) {
 	char * tokens[MAX_TOKENS];
 	char * saved = NULL;
 	int count = 0;
+
+	if (strncmp(line, "identity ", 9) == 0) {
+		commandIdentity(client, line + 9);
+		return;
+	}
 
 	for (char * token = strtok_r(line, " \t\r\n", &saved); token != NULL && count < MAX_TOKENS;
 	     token = strtok_r(NULL, " \t\r\n", &saved)) {

@@ -47,6 +47,9 @@ public final class StandardGamepad {
     /** The triggers' default threshold: 30 of 255, XInput's documented value. */
     public static final float DEFAULT_TRIGGER_THRESHOLD = 30f / 255f;
 
+    // Half a step of a 16-bit axis, in the units of a half axis.
+    private static final float HALF_EDGE = 1f / 32768f;
+
     private final int deviceID;
     private final String name;
     private final GamepadIdentity identity;
@@ -363,8 +366,10 @@ public final class StandardGamepad {
             float x = mapping.scale[b] * value + mapping.offset[b];
             float t = (x - mapping.inFrom[b]) / (mapping.inTo[b] - mapping.inFrom[b]);
             byte mode = mapping.mode[b];
-            // The other half of a half-axis source gives nothing at all.
-            boolean outside = mode == Mapping.HALF && (t < 0f || t > 1f);
+            // The other half of a half-axis source gives nothing at all. The
+            // middle belongs to both halves: a range's middle value may lie a
+            // hair off 0 here (an even range has none), so that hair counts as it.
+            boolean outside = mode == Mapping.HALF && (t < -HALF_EDGE || t > 1f + HALF_EDGE);
             t = t < 0f ? 0f : t > 1f ? 1f : t;
             if (mapping.toAxis[b]) {
                 if (outside) {

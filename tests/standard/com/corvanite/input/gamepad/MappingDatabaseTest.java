@@ -66,6 +66,9 @@ class MappingDatabaseTest {
         "leftx:+a0             | a00=-0.5             | ''",
         "righttrigger:-a2~     | a02=0.5              | ''",
         "b:+a2                 | a02=-1               | ''",
+        // The middle belongs to both halves, even where a range's middle lies a hair off 0.
+        "righty:-a3~           | a05=0.00001          | RIGHT_Y=1.0",
+        "lefty:+a3             | a05=-0.00001         | LEFT_Y=-1.0",
         // A hat direction used as an axis gives its full value while pressed, 0 otherwise.
         "leftx:h0.2            | a10=1                | LEFT_X=1.0",
         "leftx:h0.2            | a10=1 a10=0          | ''",

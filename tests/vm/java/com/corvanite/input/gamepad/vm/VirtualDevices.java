@@ -33,6 +33,12 @@ final class VirtualDevices implements AutoCloseable {
             return this;
         }
 
+        /** The bus type, version and name (spaces allowed) the device will have. */
+        Builder identity(int bus, int version, String name) {
+            command("identity " + slot + " " + bus + " " + version + " " + name);
+            return this;
+        }
+
         Builder relative(int... codes) {
             command("rel " + slot + join(codes));
             return this;
