@@ -55,6 +55,13 @@ java -cp "$build/bench/stickwire-bench.jar:$build/java/stickwire-classes.jar" \
 
 python3 bench/report.py "$out/xinput.json" "$out/hid.json" "$out/jvm.txt" | tee "$out/table.md"
 
+# The mappings at start: the shipped table and a 2,000-line file, in a JVM of their own.
+echo "running the mapping-table benchmark" >&2
+java -cp "$build/bench/stickwire-bench.jar:$build/java/stickwire-classes.jar" \
+  com.corvanite.input.gamepad.bench.MappingLoadBench $((rounds < 11 ? 11 : rounds)) \
+  >"$out/mappings.md" 2>&1 || { cat "$out/mappings.md"; exit 1; }
+cat "$out/mappings.md"
+
 echo "running the Linux backend and SDL2 in the test VM" >&2
 bench/vm/run.sh "$build" "${1:-}" | tee "$out/vm-table.md"
 

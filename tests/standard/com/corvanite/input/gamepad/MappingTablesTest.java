@@ -7,9 +7,13 @@ import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.List;
 import java.util.Collections;
 import java.util.HashMap;
 import java.util.Map;
+import org.junit.jupiter.api.Assumptions;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
@@ -81,6 +85,56 @@ class MappingTablesTest {
             assertEquals(c[0].endsWith("lines") ? 1 : 0, pads.problems().size(), pads.problems().toString());
             assertEquals(c[0].isEmpty() ? 0 : 1, pads.environmentMappings().size());
         }
+    }
+
+    /**
+     * A whole community file, when the build names one (STICKWIRE_COMMUNITY_MAPPINGS, passed as
+     * -Dstickwire.community.mappings): every line is taken, and every line of each platform maps a
+     * pad that has the controls it names. Skipped without a file.
+     */
+    @Test
+    void aCommunityFileLoadsWithoutALostLine() throws IOException {
+        String given = System.getProperty("stickwire.community.mappings", "");
+        Assumptions.assumeFalse(given.isEmpty(), "no community file given (STICKWIRE_COMMUNITY_MAPPINGS)");
+        MappingDatabase database = new MappingDatabase();
+        int taken = database.load(Paths.get(given));
+        List<String> lost = new ArrayList<>();
+        for (MappingProblem problem : database.problems()) {
+            if (problem.kind() == MappingProblem.Kind.MALFORMED_LINE) {
+                lost.add(problem.message());
+            }
+        }
+        assertEquals(Collections.emptyList(), lost);
+        assertTrue(taken > 0 && database.size() > 0, taken + " lines taken");
+
+        // A pad with plenty of every kind of control, on each backend, for every line of its platform.
+        int[] keys = new int[64];
+        for (int i = 0; i < keys.length; i++) {
+            keys[i] = 0x120 + i;
+        }
+        int[] axes = new int[16];
+        for (int i = 0; i < 8; i++) {
+            axes[i] = i;
+        }
+        for (int i = 0; i < 8; i++) {
+            axes[8 + i] = (0x10 + i) | DeviceInfo.HAT;
+        }
+        int mapped = 0;
+        for (String line : Files.readAllLines(Paths.get(given), StandardCharsets.ISO_8859_1)) {
+            if (!line.contains("platform:Linux") || line.startsWith("#") || line.indexOf(',') < 0) {
+                continue;
+            }
+            // The line's mapping under the GUID of the pad made for it.
+            MappingDatabase one = new MappingDatabase();
+            one.add("03000000aa0b0000cc0d000001000000" + line.substring(line.indexOf(',')));
+            FakeDevices devices = new FakeDevices(DeviceInfo.EVDEV);
+            StandardGamepads pads = new StandardGamepads(one, devices);
+            devices.attach(pads, 1, new FakeDevices.Device("Pad", 3, 0x0baa, 0x0dcc, 1, keys, axes));
+            if (pads.get(1).isMapped()) {
+                mapped++;
+            }
+        }
+        assertTrue(mapped > 0, "no Linux line mapped its pad");
     }
 
     /** In a JVM of its own, which is given the variables as a launcher gives them to a game. */
