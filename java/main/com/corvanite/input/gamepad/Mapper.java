@@ -49,11 +49,11 @@ final class Mapper {
                     if (!others.isEmpty()) {
                         StringBuilder text = new StringBuilder();
                         for (MappingLine other : others) {
-                            text.append(", ").append(other.where);
+                            text.append(", ").append(other.where());
                         }
                         problems.add(new MappingProblem(MappingProblem.Kind.QUIRK, device + ": no line for its"
-                                + " version; of the lines for other versions (" + line.where + text
-                                + ") the one added first, " + line.where + ", is used"));
+                                + " version; of the lines for other versions (" + line.where() + text
+                                + ") the one added first, " + line.where() + ", is used"));
                     }
                     return mapping;
                 }
@@ -113,7 +113,7 @@ final class Mapper {
                 }
                 if (raw < 0) {
                     problems.add(new MappingProblem(MappingProblem.Kind.MISSING_CONTROL, device + ": " + e.text
-                            + " of " + line.where + " names a control the device does not have; skipped"));
+                            + " of " + line.where() + " names a control the device does not have; skipped"));
                     continue;
                 }
                 if (e.button != null) {
@@ -140,7 +140,7 @@ final class Mapper {
             }
         }
         // A line named "*" takes the device's own name, as the format's readers show it.
-        return b.build("mapping line " + line.where + " (\"" + line.name + "\")",
+        return b.build("mapping line " + line.where() + " (\"" + line.name + "\")",
                 line.name.equals("*") ? null : line.name);
     }
 }

@@ -88,9 +88,10 @@ public final class MappingDatabase {
         BufferedReader lines = reader instanceof BufferedReader ? (BufferedReader) reader : new BufferedReader(reader);
         int taken = 0;
         int number = 0;
+        String source = sourceName + ":";
         for (String line; (line = lines.readLine()) != null; ) {
             number++;
-            if (take(line, sourceName + ":" + number)) {
+            if (take(line, source, number)) {
                 taken++;
             }
         }
@@ -108,7 +109,7 @@ public final class MappingDatabase {
         int taken = 0;
         try (BufferedReader reader = new BufferedReader(new StringReader(lines))) {
             for (String line; (line = reader.readLine()) != null; ) {
-                if (take(line, "added line " + ++addedLines)) {
+                if (take(line, "added line ", ++addedLines)) {
                     taken++;
                 }
             }
@@ -194,7 +195,7 @@ public final class MappingDatabase {
         if (others != null) {
             // Only lines that would map differently make the choice matter.
             for (int i = others.size() - 1; i >= 0; i--) {
-                if (others.get(i).canonical.equals(fallback.canonical)) {
+                if (others.get(i).canonical().equals(fallback.canonical())) {
                     others.remove(i);
                 }
             }
@@ -212,30 +213,31 @@ public final class MappingDatabase {
         return null;
     }
 
-    private boolean take(String text, String where) {
+    private boolean take(String text, String source, int number) {
         MappingLine line;
         try {
-            line = MappingLine.parse(text, where);
+            line = MappingLine.parse(text, source, number);
         } catch (MappingLine.Malformed e) {
             problems.add(new MappingProblem(MappingProblem.Kind.MALFORMED_LINE,
-                    where + ": " + e.getMessage() + "; line skipped"));
+                    source + number + ": " + e.getMessage() + "; line skipped"));
             return false;
         }
         if (line == null) {
             return false;
         }
         for (String quirk : line.quirks) {
-            problems.add(new MappingProblem(MappingProblem.Kind.QUIRK, where + ": " + quirk + "; the line is used"));
+            problems.add(new MappingProblem(MappingProblem.Kind.QUIRK,
+                    line.where() + ": " + quirk + "; the line is used"));
         }
         String key = line.platform + " " + line.guid;
         MappingLine earlier = exact.get(key);
-        if (earlier != null && earlier.canonical.equals(line.canonical)) {
+        if (earlier != null && earlier.canonical().equals(line.canonical())) {
             return true; // a repeat: the first keeps its place for messages
         }
         if (earlier != null) {
             problems.add(new MappingProblem(MappingProblem.Kind.CONFLICT,
-                    where + ": \"" + line.name + "\" (" + line.guid + ", " + line.platform
-                            + ") maps differently from " + earlier.where + " (\"" + earlier.name
+                    line.where() + ": \"" + line.name + "\" (" + line.guid + ", " + line.platform
+                            + ") maps differently from " + earlier.where() + " (\"" + earlier.name
                             + "\"); the later line is used"));
         }
         exact.put(key, line);

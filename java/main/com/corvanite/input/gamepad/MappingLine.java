@@ -2,7 +2,9 @@ package com.corvanite.input.gamepad;
 
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Map;
 
 /** One accepted line of the mapping format, parsed but not yet applied to a device. */
 final class MappingLine {
@@ -42,28 +44,60 @@ final class MappingLine {
     final String guid;
     final String name;
     final String platform;
-    /** Where the line came from, for messages: "source:line". */
-    final String where;
+    /** Where the line came from, for messages: the source (with its separator) and the line's number. */
+    private final String source;
+    private final int number;
     final List<Element> elements;
-    /** The elements in a fixed order: equal for two lines that map alike. */
-    final String canonical;
     /** Oddities the line is used despite, for messages; empty for most lines. */
     final List<String> quirks;
+    // Made when first asked for: only a GUID given twice needs it.
+    private String canonical;
 
-    private MappingLine(String guid, String name, String platform, String where, List<Element> elements,
-            List<String> quirks) {
+    private MappingLine(String guid, String name, String platform, String source, int number,
+            List<Element> elements, List<String> quirks) {
         this.guid = guid;
         this.name = name;
         this.platform = platform;
-        this.where = where;
+        this.source = source;
+        this.number = number;
         this.elements = elements;
         this.quirks = quirks;
-        String[] texts = new String[elements.size()];
-        for (int i = 0; i < texts.length; i++) {
-            texts[i] = elements.get(i).text;
+    }
+
+    /** Where the line came from, for messages: "source:line". */
+    String where() {
+        return source + number;
+    }
+
+    /** The elements in a fixed order: equal for two lines that map alike. */
+    String canonical() {
+        if (canonical == null) {
+            String[] texts = new String[elements.size()];
+            for (int i = 0; i < texts.length; i++) {
+                texts[i] = elements.get(i).text;
+            }
+            Arrays.sort(texts);
+            canonical = String.join(",", texts);
         }
-        Arrays.sort(texts);
-        this.canonical = String.join(",", texts);
+        return canonical;
+    }
+
+    // The targets by their names in lines, for one lookup per element.
+    private static final Map<String, Object> TARGETS = new HashMap<>();
+
+    static {
+        for (StandardButton button : StandardButton.ALL) {
+            TARGETS.put(button.key, button);
+        }
+        for (StandardAxis axis : StandardAxis.ALL) {
+            TARGETS.put(axis.key, axis);
+        }
+    }
+
+    // A slot per target of a line: the buttons, then each axis whole, as its + half and as its - half.
+    private static int slot(Element element) {
+        return element.button != null ? element.button.ordinal()
+                : StandardButton.ALL.length + 3 * element.axis.ordinal() + element.targetHalf + 1;
     }
 
     /** Thrown inside parsing only, to give up on a line with one message. */
@@ -79,7 +113,7 @@ final class MappingLine {
      * Parses one line. Returns null for a line with nothing to use: blank, a
      * comment, or a line for a platform this library does not run on.
      */
-    static MappingLine parse(String line, String where) throws Malformed {
+    static MappingLine parse(String line, String source, int number) throws Malformed {
         String text = line.trim();
         if (text.isEmpty() || text.startsWith("#")) {
             return null;
@@ -100,7 +134,7 @@ final class MappingLine {
         }
         String platform = null;
         List<Element> elements = new ArrayList<>();
-        List<String> keys = new ArrayList<>();
+        boolean[] seen = new boolean[StandardButton.ALL.length + 3 * StandardAxis.ALL.length];
         List<String> quirks = new ArrayList<>(0);
         for (int i = 2; i < fields.length; i++) {
             String field = fields[i].trim();
@@ -122,23 +156,23 @@ final class MappingLine {
             }
             if (value.isEmpty()) {
                 // The community's readers take an element without a source as no binding at all.
-                if (StandardButton.forKey(key) != null || StandardAxis.forKey(stripHalf(key)) != null) {
+                if (TARGETS.containsKey(stripHalf(key))) {
                     quirks.add("\"" + field + "\" has no source; it binds nothing");
                 }
                 continue;
             }
-            Element element = element(key, value);
+            Element element = element(key, value, field);
             if (element == null) {
                 continue;
             }
-            if (keys.contains(key)) {
+            if (seen[slot(element)]) {
                 // The community's readers accept a key given twice and act on both elements.
                 quirks.add("\"" + key + "\" appears twice; \"" + field + "\" is used as well as the earlier one");
             }
             if (Integer.bitCount(element.hatMask) > 1) {
                 quirks.add("\"" + field + "\" names several hat directions; any of them counts");
             }
-            keys.add(key);
+            seen[slot(element)] = true;
             elements.add(element);
         }
         if (platform == null) {
@@ -147,7 +181,7 @@ final class MappingLine {
         if (!platform.equals(WINDOWS) && !platform.equals(MAC) && !platform.equals(LINUX)) {
             return null;
         }
-        return new MappingLine(guid, name, platform, where, elements, quirks);
+        return new MappingLine(guid, name, platform, source, number, elements, quirks);
     }
 
     private static String stripHalf(String key) {
@@ -156,15 +190,16 @@ final class MappingLine {
 
     // Null for keys the format allows but the standard layout has no use for
     // (misc1, the paddles, touchpad, hints, checksums, SDK bounds, new ones).
-    private static Element element(String key, String value) throws Malformed {
+    private static Element element(String key, String value, String field) throws Malformed {
         int targetHalf = 0;
         String target = key;
         if (key.startsWith("+") || key.startsWith("-")) {
             targetHalf = key.charAt(0) == '+' ? 1 : -1;
             target = key.substring(1);
         }
-        StandardButton button = StandardButton.forKey(target);
-        StandardAxis axis = button == null ? StandardAxis.forKey(target) : null;
+        Object found = TARGETS.get(target);
+        StandardButton button = found instanceof StandardButton ? (StandardButton) found : null;
+        StandardAxis axis = found instanceof StandardAxis ? (StandardAxis) found : null;
         if (button == null && axis == null) {
             if (targetHalf != 0) {
                 throw new Malformed("\"" + key + "\": only a stick axis has halves");
@@ -174,7 +209,6 @@ final class MappingLine {
         if (targetHalf != 0 && (axis == null || axis.isTrigger())) {
             throw new Malformed("\"" + key + "\": only a stick axis has halves");
         }
-        String bad = "\"" + key + ":" + value + "\": expected bN, aN, +aN, -aN (optionally ending in ~) or hN.M";
         int at = 0;
         int sourceHalf = 0;
         if (value.startsWith("+") || value.startsWith("-")) {
@@ -184,7 +218,7 @@ final class MappingLine {
         boolean inverted = value.endsWith("~");
         int end = inverted ? value.length() - 1 : value.length();
         if (at >= end) {
-            throw new Malformed(bad);
+            throw bad(key, value);
         }
         char source = value.charAt(at);
         String number = value.substring(at + 1, end);
@@ -193,31 +227,39 @@ final class MappingLine {
         if (source == 'h' && sourceHalf == 0 && !inverted) {
             int dot = number.indexOf('.');
             if (dot < 0) {
-                throw new Malformed(bad);
+                throw bad(key, value);
             }
-            index = number(number.substring(0, dot), bad);
-            hatMask = number(number.substring(dot + 1), bad);
+            index = number(number.substring(0, dot), key, value);
+            hatMask = number(number.substring(dot + 1), key, value);
             if (hatMask < 1 || hatMask > 15) {
                 throw new Malformed("\"" + key + ":" + value + "\": a hat mask is 1 to 15 (1 up, 2 right, 4 down, 8 left)");
             }
         } else if (source == 'a' || (source == 'b' && sourceHalf == 0 && !inverted)) {
-            index = number(number, bad);
+            index = number(number, key, value);
         } else {
-            throw new Malformed(bad);
+            throw bad(key, value);
         }
-        return new Element(button, axis, targetHalf, source, index, sourceHalf, inverted, hatMask, key,
-                key + ":" + value);
+        // The field as it is, unless it had spaces around its colon.
+        String text = field.length() == key.length() + 1 + value.length() ? field : key + ":" + value;
+        return new Element(button, axis, targetHalf, source, index, sourceHalf, inverted, hatMask, key, text);
     }
 
-    private static int number(String digits, String bad) throws Malformed {
+    private static Malformed bad(String key, String value) {
+        return new Malformed("\"" + key + ":" + value + "\": expected bN, aN, +aN, -aN (optionally ending in ~) or hN.M");
+    }
+
+    private static int number(String digits, String key, String value) throws Malformed {
         if (digits.isEmpty() || digits.length() > 4) {
-            throw new Malformed(bad);
+            throw bad(key, value);
         }
+        int number = 0;
         for (int i = 0; i < digits.length(); i++) {
-            if (digits.charAt(i) < '0' || digits.charAt(i) > '9') {
-                throw new Malformed(bad);
+            char digit = digits.charAt(i);
+            if (digit < '0' || digit > '9') {
+                throw bad(key, value);
             }
+            number = 10 * number + digit - '0';
         }
-        return Integer.parseInt(digits);
+        return number;
     }
 }
