@@ -24,7 +24,9 @@ public final class GamepadIdentity {
     /**
      * The GUID of the controller's kind.
      *
-     * @return 32 lowercase hex digits, in the form that mapping lines use
+     * @return 32 lowercase hex digits, in the form that most mapping lines
+     *     use: bytes 2-3 (where newer tools write a checksum of the name) are
+     *     0000, and a line with either form finds the controller
      */
     public String guid() {
         return guid;

@@ -27,6 +27,7 @@ import java.util.stream.Collectors;
 public final class MappingLoadBench {
     private static final double TARGET_MILLIS = 20;
     private static final int FILE_LINES = 2000;
+    private static final int WARM_UP = 40;
 
     private MappingLoadBench() {}
 
@@ -50,16 +51,19 @@ public final class MappingLoadBench {
             double coldShipped = (shippedDone - start) / 1e6;
             double coldBoth = (end - start) / 1e6;
 
-            // Warm: the same work again, the shipped table read from its text as the jar holds it.
+            // Warm: the same work again, the shipped table read from its text as the jar holds it,
+            // after as many unmeasured rounds again for the JVM to compile the parser.
             double[] warm = new double[rounds];
             int size = 0;
-            for (int round = 0; round < rounds; round++) {
+            for (int round = -WARM_UP; round < rounds; round++) {
                 long before = System.nanoTime();
                 MappingDatabase table = new MappingDatabase();
                 table.load(new StringReader(shipped), "shipped");
                 MappingDatabase lines = new MappingDatabase();
                 lines.load(file);
-                warm[round] = (System.nanoTime() - before) / 1e6;
+                if (round >= 0) {
+                    warm[round] = (System.nanoTime() - before) / 1e6;
+                }
                 size = table.size() + lines.size();
             }
             Arrays.sort(warm);
