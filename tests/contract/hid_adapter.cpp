@@ -3,6 +3,7 @@
 
 #include "Gamepad.h"
 #include "alloc_hooks.h"
+#include "hid_fixture.h"
 #include "hid_standin.h"
 
 #define AXIS_COOKIE 1
@@ -10,28 +11,10 @@
 
 static uint64_t now = 0;
 
-/* The queues, once grown, stay allocated for the process: grow them once
-   before the first count of heap blocks. */
-static void warmUp() {
-	static bool warm = false;
-	int pad;
-
-	if (warm) {
-		return;
-	}
-	warm = true;
-	Gamepad_init();
-	pad = HidStandin_addDevice(1, 1, "warm-up", "buttons:1");
-	HidStandin_runLoopRunOnce();
-	Gamepad_detectDevices();
-	HidStandin_reportValue(pad, 1, 1, 4, 0);
-	HidStandin_runLoopRunOnce();
-	Gamepad_processEvents();
-	Gamepad_shutdown();
-}
-
+/* The queues, once grown, stay allocated for the process: the HID tests'
+   warm-up grows them before the first count of heap blocks. */
 static void reset() {
-	warmUp();
+	warmUpQueues();
 	HidStandin_reset();
 	HidStandin_clearReport();
 }
@@ -53,8 +36,8 @@ static void setAxis(int pad, uint32_t axis, int value) {
 	HidStandin_reportValue(pad, AXIS_COOKIE, value * 32767, 4, ++now);
 }
 
+/* The library runs its own run-loop mode inside its calls. */
 static void pump() {
-	HidStandin_runLoopRunOnce();
 }
 
 static std::string leftovers() {

@@ -23,16 +23,13 @@ import re
 import subprocess
 import sys
 
-failures = []
+# The Mach-O reader of the dylib's other checks, whose report helpers this
+# check shares; no bytecode is left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "macos"))
+import check_dylib  # noqa: E402
 
-
-def fail(message):
-    failures.append(message)
-    print("FAIL: " + message)
-
-
-def ok(message):
-    print("ok: " + message)
+fail, ok, failures = check_dylib.fail, check_dylib.ok, check_dylib.failures
 
 
 def read(source_dir, path):
@@ -109,14 +106,10 @@ def read_list(source_dir):
 
 
 def check_macho(source_dir, dylib):
-    sys.path.insert(0, os.path.join(source_dir, "tests", "macos"))
-    import check_dylib
-
     expected = read_list(source_dir)
     with open(dylib, "rb") as handle:
         data = handle.read()
     parsed = [check_dylib.Slice(arch, cputype, body) for arch, cputype, body in check_dylib.slices(data)]
-    failures.extend(check_dylib.failures)
     if not parsed:
         fail("no slices in %s" % dylib)
     for piece in parsed:
