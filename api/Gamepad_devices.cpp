@@ -82,24 +82,37 @@ uint32_t Gamepad_removeDevice(struct Gamepad_deviceList * list, struct Gamepad_d
 	return position;
 }
 
-bool Gamepad_takeButton(struct Gamepad_device * device, uint32_t buttonID, bool pressed,
-		Gamepad_clockFunc clock, const void * clockContext) {
+bool Gamepad_storeButton(struct Gamepad_device * device, uint32_t buttonID, bool pressed) {
 	if (device->buttonStates[buttonID] == pressed) {
 		return false;
 	}
 	device->buttonStates[buttonID] = pressed;
+	return true;
+}
+
+bool Gamepad_storeAxis(struct Gamepad_device * device, uint32_t axisID, float value,
+		float * lastValue) {
+	*lastValue = device->axisStates[axisID];
+	device->axisStates[axisID] = value;
+	return value != *lastValue;
+}
+
+bool Gamepad_takeButton(struct Gamepad_device * device, uint32_t buttonID, bool pressed,
+		Gamepad_clockFunc clock, const void * clockContext) {
+	if (!Gamepad_storeButton(device, buttonID, pressed)) {
+		return false;
+	}
 	Gamepad_notifyButton(device, buttonID, pressed, clock, clockContext);
 	return true;
 }
 
 bool Gamepad_takeAxis(struct Gamepad_device * device, uint32_t axisID, float value,
 		Gamepad_clockFunc clock, const void * clockContext) {
-	float lastValue = device->axisStates[axisID];
+	float lastValue;
 
-	if (value == lastValue) {
+	if (!Gamepad_storeAxis(device, axisID, value, &lastValue)) {
 		return false;
 	}
-	device->axisStates[axisID] = value;
 	Gamepad_notifyAxisMove(device, axisID, value, lastValue, clock, clockContext);
 	return true;
 }

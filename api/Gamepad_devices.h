@@ -88,6 +88,16 @@ GAMEPAD_INTERNAL void Gamepad_freeListed(struct Gamepad_deviceList * list,
 GAMEPAD_INTERNAL uint32_t Gamepad_removeDevice(struct Gamepad_deviceList * list,
 	struct Gamepad_device * device);
 
+/* Stores a new button state in the record; true when it differs from the
+   state it replaces (a repeat changes nothing). */
+GAMEPAD_INTERNAL bool Gamepad_storeButton(struct Gamepad_device * device, uint32_t buttonID,
+	bool pressed);
+
+/* Stores a new axis value in the record and gives the value it replaces;
+   true when the two differ. */
+GAMEPAD_INTERNAL bool Gamepad_storeAxis(struct Gamepad_device * device, uint32_t axisID,
+	float value, float * lastValue);
+
 /* Takes a new button state: when it differs from the record's, stores it,
    then notifies (the callback sees the new state). True when it notified:
    the callback may have removed the record or stopped the backend. */

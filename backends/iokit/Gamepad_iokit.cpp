@@ -570,29 +570,28 @@ static void queueButtonChange(struct Gamepad_device * record, uint32_t buttonID,
    device has been announced, before that its time is kept. */
 static void takeAxisValue(struct Gamepad_device * record, uint32_t axisID, float value, double timestamp) {
 	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
+	float lastValue;
 
+	/* Every reported axis value is an event, a repeated one too. */
+	Gamepad_storeAxis(record, axisID, value, &lastValue);
 	if (hidData->announced) {
-		queueAxisMove(record, axisID, value, record->axisStates[axisID], timestamp);
+		queueAxisMove(record, axisID, value, lastValue, timestamp);
 	} else {
 		hidData->latestTimestamp = timestamp;
 	}
-	record->axisStates[axisID] = value;
 }
 
 /* The same for a button, but a value equal to the button's state is no
    press or release and queues nothing. */
 static void takeButtonValue(struct Gamepad_device * record, uint32_t buttonID, bool pressed, double timestamp) {
 	struct HidDeviceData * hidData = (struct HidDeviceData *) record->privateData;
+	bool changed = Gamepad_storeButton(record, buttonID, pressed);
 
-	if (hidData->announced) {
-		if (record->buttonStates[buttonID] == pressed) {
-			return;
-		}
-		queueButtonChange(record, buttonID, pressed, timestamp);
-	} else {
+	if (!hidData->announced) {
 		hidData->latestTimestamp = timestamp;
+	} else if (changed) {
+		queueButtonChange(record, buttonID, pressed, timestamp);
 	}
-	record->buttonStates[buttonID] = pressed;
 }
 
 /* Widens the range to the value and maps it to [-1, 1]. Differences are taken
