@@ -89,7 +89,9 @@
  * order, and identifiers are never reused, so after every callback a loop
  * finds its record again by identifier (gone: the loop goes on with the next
  * higher identifier). A record whose removal is being announced stays listed
- * during its callback and is flagged, so that it is not removed twice.
+ * during its callback and is flagged, so that it is not removed twice. A
+ * scan whose callback made a newer scan (a detection, or a shutdown and
+ * init) stops: its listing of the folder is older than the records now.
  */
 #include <linux/input.h>
 
@@ -138,6 +140,10 @@ static int inotifyFd = -1;
 static bool watching = false;   /* the watch on /dev/input is in place */
 static int watchDescriptor = -1;
 static bool scanNeeded = false;
+/* Counts the scans, so that a scan whose callback made another one (a
+   detection, or a shutdown and init) stops there: the other one read the
+   folder later, and this one's listing may lack nodes that have records now. */
+static unsigned int scanCount = 0;
 /* Nodes found not to be controllers or not open to this process, by node
    number; only kept while the watch would tell of a change to them. */
 static unsigned long passedOver[BIT_LONGS(MAX_EVENT_NODES)];
@@ -883,14 +889,15 @@ static void markNode(unsigned int number, void * context) {
 	}
 }
 
-/* Removes the records whose node is gone; false when a halt stopped it. */
-static bool removeDepartedDevices(const unsigned long * present) {
+/* Removes the records whose node is gone; false when a halt stopped it.
+   Ends when a callback made a newer scan (run is not the latest). */
+static bool removeDepartedDevices(const unsigned long * present, unsigned int run) {
 	struct Gamepad_device * device;
 	struct EvdevDeviceData * data;
 	uint32_t position = 0;
 	uint32_t deviceID;
 
-	while (inited && position < deviceList.count) {
+	while (inited && run == scanCount && position < deviceList.count) {
 		device = deviceList.devices[position];
 		data = (struct EvdevDeviceData *) device->privateData;
 		deviceID = device->deviceID;
@@ -953,12 +960,13 @@ static bool attachNode(unsigned int number) {
 }
 
 /* Adds the present controller nodes that have no record, by node number;
-   false when a halt stopped it. */
-static bool addNewDevices(const unsigned long * present) {
+   false when a halt stopped it. Ends when a callback made a newer scan, as
+   the removals do. */
+static bool addNewDevices(const unsigned long * present, unsigned int run) {
 	struct Gamepad_device * device;
 	unsigned int number;
 
-	for (number = 0; inited && number < MAX_EVENT_NODES; number++) {
+	for (number = 0; inited && run == scanCount && number < MAX_EVENT_NODES; number++) {
 		if (!testBit(present, number)) {
 			continue;
 		}
@@ -990,6 +998,7 @@ static bool addNewDevices(const unsigned long * present) {
    controllers. A halt leaves the rest to the next detection. */
 static void scanNodes(void) {
 	unsigned long present[BIT_LONGS(MAX_EVENT_NODES)];
+	unsigned int run = ++scanCount;
 
 	memset(present, 0, sizeof(present));
 	/* Without a watch nothing would tell of a change to a node passed over. */
@@ -997,7 +1006,7 @@ static void scanNodes(void) {
 		memset(passedOver, 0, sizeof(passedOver));
 	}
 	evdev_listEventNodes(markNode, present);
-	if (!removeDepartedDevices(present) || !addNewDevices(present)) {
+	if (!removeDepartedDevices(present, run) || !addNewDevices(present, run)) {
 		scanNeeded = true;
 	}
 }

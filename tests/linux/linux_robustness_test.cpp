@@ -157,6 +157,45 @@ TEST_F(LinuxRobustness, ShutdownFromAnyCallbackIsSafe) {
 	}
 }
 
+TEST_F(LinuxRobustness, AScanFromARemovalCallbackEndsTheScanThatCalledIt) {
+	// The inner scan (a detection, or the one of a restart) finds the pad plugged in
+	// meanwhile; the scan it was called from must not go on with its older listing, which
+	// lacks that pad, and remove it.
+	struct Case {
+		const char * what;
+		std::function<void()> inner;
+	};
+	const Case table[] = {
+		{"a detection", [] { Gamepad_detectDevices(); }},
+		{"a restart", [] { Gamepad_shutdown(); Gamepad_init(); }},
+	};
+	for (const Case & row : table) {
+		SCOPED_TRACE(row.what);
+		restart();
+		addStandardPad(0, "A");
+		addStandardPad(1, "B");
+		Gamepad_init();
+		takeEvents();
+		std::function<void()> inner = row.inner;
+		afterEvent = [inner](const std::string & line) {
+			if (line == "remove d0") {
+				addStandardPad(4, "C");
+			} else if (line == "remove d1") {
+				inner();
+			}
+		};
+		fakeKernel_removeNode(0);
+		fakeKernel_removeNode(1);
+
+		Gamepad_detectDevices();
+		afterEvent = nullptr;
+		Gamepad_detectDevices();
+
+		EXPECT_EQ((Lines{"remove d0", "remove d1", "attach d2 \"C\" b4 a4"}), takeEvents());
+		EXPECT_EQ((Lines{"C"}), listedNames());
+	}
+}
+
 TEST_F(LinuxRobustness, DetectionFromAButtonCallbackThatChangesTheList) {
 	struct Case {
 		const char * what;
