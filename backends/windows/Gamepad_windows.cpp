@@ -306,8 +306,8 @@ static bool fillDevice(struct Gamepad_device * device, DWORD userIndex, const XI
 }
 
 /* Creates, lists and announces the record for a newly connected controller,
-   then reports the buttons it holds and the axes away from 0, unless the
-   attach callback took the record away. A failed first state read or a
+   then reports its held state, unless the attach callback took the record
+   away. A failed first state read or a
    failed allocation leaves the list as it was; the controller is tried
    again at the next detection. */
 static void createDevice(DWORD userIndex) {
