@@ -15,10 +15,9 @@ package com.corvanite.input.gamepad;
  * switch in {-1, 0, 1}. A stick pushed up reads positive on Windows and
  * negative on macOS and Linux; the package overview has the full table.
  *
- * <p>Right after a device's attachment come a {@link #buttonDown} for each
- * button held at that moment and an {@link #axisMoved} (from 0) for each axis
- * away from 0, so a listener never sees a release or a move of a control
- * whose earlier state it missed.
+ * <p>The order of a device's notifications (attach, held state, input,
+ * removal) and which reports notify is the library's contract, written once
+ * in the native header {@code api/Gamepad.h} ("The contract").
  *
  * <p>A listener that throws stops the delivery of the current native call; see
  * {@link NativeGamepad} for what happens to the remaining notifications.

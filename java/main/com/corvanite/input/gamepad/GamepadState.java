@@ -101,10 +101,10 @@ public final class GamepadState {
     }
 
     /**
-     * The axis's latest value; 0 until the axis first reports one. Since an
-     * axis that rests away from 0 (a HID or evdev trigger at -1) is reported
-     * right after its device's attachment, this is the real value from the
-     * first frame on.
+     * The axis's latest value; 0 until the axis first reports one. An axis
+     * resting away from 0 (a HID or evdev trigger at -1) reports as the
+     * library's contract sets ({@code api/Gamepad.h}), so this is the real
+     * value from the first frame on.
      *
      * @param axisID the axis's number
      * @return the value, normalised as the package overview describes

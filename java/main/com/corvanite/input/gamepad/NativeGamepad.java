@@ -70,10 +70,9 @@ public final class NativeGamepad {
      * Starts the library; on Windows and Linux the controllers already
      * plugged in are announced inside this call, on macOS by the first
      * {@link #detectDevices()}.
-     * Right after each attachment the library reports the buttons held and the
-     * axes away from 0 at that moment as ordinary notifications. A second call
-     * while started does nothing. After {@link #shutdown()} it starts the
-     * library again.
+     * What follows each attachment is the library's contract
+     * ({@code api/Gamepad.h}). A second call while started does nothing.
+     * After {@link #shutdown()} it starts the library again.
      */
     public static native void init();
 

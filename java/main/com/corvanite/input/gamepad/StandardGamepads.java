@@ -38,8 +38,8 @@ import java.util.Map;
  * {@link NativeGamepad#init()}, it takes over, at its first {@link #get},
  * {@link #devices()} or {@link #startFrame()}, the devices that NativeGamepad
  * has announced and the library still lists. Its listeners hear each of them
- * attach there and then, followed by its held buttons and moved axes, as
- * they would have heard them from the library. A registry fed through its
+ * attach there and then, as they would have heard it from the library
+ * (the contract in {@code api/Gamepad.h}). A registry fed through its
  * listener methods by the application itself takes over nothing.
  *
  * <p>It costs nothing unless registered. Registered, a notification finds its
@@ -375,9 +375,9 @@ public final class StandardGamepads extends LateRegistry implements GamepadListe
 
     /**
      * Makes this registry list what {@code seen} lists. A device it lacks is
-     * attached and given its held buttons and moved axes, in button then axis
-     * order, as the library reports a device's state right after its
-     * attachment; pads already here stay as they are.
+     * attached and given the state {@code seen} holds for it, in the order the
+     * library's contract sets ({@code api/Gamepad.h}); pads already here stay
+     * as they are.
      */
     @Override
     void takeOver(Gamepads seen) {

@@ -53,9 +53,8 @@
  *     to the right, y downwards</td></tr>
  * </table>
  *
- * <p>An axis that rests away from 0, such as a HID or evdev trigger, and a
- * button held while the controller is plugged in, are reported right after
- * the device's attachment, so a {@code GamepadState} shows the real values
- * from the first frame.
+ * <p>What a controller holds when it arrives (a HID or evdev trigger resting
+ * at -1 too) is reported as the library's contract sets ({@code api/Gamepad.h}),
+ * so a {@code GamepadState} shows the real values from the first frame.
  */
 package com.corvanite.input.gamepad;
