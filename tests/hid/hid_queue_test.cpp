@@ -146,6 +146,27 @@ TEST_F(HidQueue, ValuesLostFromAFullQueueAreTakenFromTheDevice) {
 	EXPECT_EQ(Events{}, recordedEvents);
 }
 
+/* The same for a hat: its last position, lost from the full queue, is read
+   from the device and told as the halves that differ from the state. */
+TEST_F(HidQueue, AHatPositionLostFromAFullQueueIsTakenFromTheDevice) {
+	Gamepad_init();
+	int pad = addPad("hat:0:7");
+	announce();
+	uint32_t id = Gamepad_deviceAtIndex(0)->deviceID;
+	for (int64_t value = 1; value <= 20; value++) {
+		report(pad, 1, value % 2 == 1 ? 2 : 6, (uint64_t) value);  // right, left, ...
+	}
+	report(pad, 1, 4, 21);  // down, dropped by the queue
+	Gamepad_processEvents();
+	ASSERT_EQ(22u, recordedEvents.size()) << "20 values through the queue, then the lost one";
+	EXPECT_EQ(axisEvent(id, 0, -1, 1), recordedEvents[19]);
+	EXPECT_EQ(axisEvent(id, 0, 0, -1), recordedEvents[20]);
+	EXPECT_EQ(axisEvent(id, 1, 1, 0), recordedEvents[21]);
+	recordedEvents.clear();
+	Gamepad_processEvents();
+	EXPECT_EQ(Events{}, recordedEvents) << "a hat already right is told nothing";
+}
+
 /* What a pad held before the system matched it (no value of it was ever
    queued) shows right after its attachment; a hat without a null state
    resting at 15 reads centred, so it tells nothing. */
