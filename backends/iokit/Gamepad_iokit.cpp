@@ -751,13 +751,8 @@ static void syncDeviceState(struct Gamepad_device * record) {
 		}
 		integer = IOHIDValueGetIntegerValue(value);
 		if (axis->isHatSwitch) {
-			float x;
-			float y;
-
-			decodeHat(axis, integer, &x, &y);
-			if (x != record->axisStates[index] || y != record->axisStates[index + 1]) {
-				handleHatValue(record, index, axis, integer, readValueTimestamp(value));
-			}
+			/* Takes only the halves that differ. */
+			handleHatValue(record, index, axis, integer, readValueTimestamp(value));
 		} else {
 			float normalised = normaliseAxisValue(axis, integer);
 
