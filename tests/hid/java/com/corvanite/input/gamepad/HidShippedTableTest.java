@@ -82,7 +82,6 @@ class HidShippedTableTest extends BackendFixture {
         NativeGamepad.init();
         int device = HidScript.addDevice(vendor, product, pad, elements);
         assertNotEquals(0, device);
-        HidScript.runLoopRunOnce();
         NativeGamepad.detectDevices();
         StandardGamepad view = pads.devices().get(0);
         assertTrue(view.isMapped(), pad + ": " + pads.problems());
@@ -135,7 +134,6 @@ class HidShippedTableTest extends BackendFixture {
 
     private static void report(int device, int cookie, long value) {
         assertTrue(HidScript.reportValue(device, cookie, value, 0), "cookie " + cookie);
-        HidScript.runLoopRunOnce();
         NativeGamepad.processEvents();
     }
 

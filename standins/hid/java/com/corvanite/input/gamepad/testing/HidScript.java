@@ -2,9 +2,11 @@ package com.corvanite.input.gamepad.testing;
 
 /**
  * Scripts the HID stand-in of the test library: game pads are plugged in,
- * report values and are unplugged, and the library hears of it only when
- * {@link #runLoopRunOnce()} runs the calling thread's run loop. Call it on the
- * thread that called {@code NativeGamepad.init()}.
+ * report values and are unplugged, and the library hears of it when its
+ * {@code detectDevices} or {@code processEvents} runs its own run-loop mode;
+ * {@link #runLoopRunOnce()} is the application's own run of the calling
+ * thread's run loop, which runs none of the library's callbacks. Script on
+ * the thread that called {@code NativeGamepad.init()}.
  *
  * <p>Element descriptors are words separated by spaces; element cookies count
  * from 1 in that order: {@code hat} (0..7 with a null state), {@code hat:MIN:MAX[:null]},
@@ -31,6 +33,6 @@ public final class HidScript {
     /** Reports a 4-byte value of the element with this cookie; false when there is no such element. */
     public static native boolean reportValue(int device, int cookie, long value, long timestamp);
 
-    /** Runs the run loop once: delivers what was scripted before; returns the number of callbacks made. */
+    /** Runs the run loop once in its default mode, as an application does; returns the number of callbacks made. */
     public static native int runLoopRunOnce();
 }
