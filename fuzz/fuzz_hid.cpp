@@ -598,15 +598,21 @@ void predictPlainAxis(Oracle & oracle, uint32_t axis, OracleAxis & entry, int64_
 	}
 }
 
-/* A button: pressed when not 0; a value that changes the state makes an event. */
+/* A button's value: pressed when not 0; a value that changes the state makes an event. */
+void takeButton(Oracle & oracle, uint32_t button, int64_t integer, bool queued) {
+	bool pressed = integer != 0;
+
+	if (queued && pressed != oracle.buttonStates[button]) {
+		oracle.events.push_back(ExpectedEvent{pressed ? KIND_DOWN : KIND_UP, button, 0.0f, 0.0f});
+	}
+	oracle.buttonStates[button] = pressed;
+}
+
+/* A button value, found by its cookie. */
 void predictButton(Oracle & oracle, uint32_t cookie, int64_t integer, bool queued) {
 	for (uint32_t button = 0; button < oracle.buttonCookies.size(); button++) {
 		if (oracle.buttonCookies[button] == cookie) {
-			bool pressed = integer != 0;
-			if (queued && pressed != oracle.buttonStates[button]) {
-				oracle.events.push_back(ExpectedEvent{pressed ? KIND_DOWN : KIND_UP, button, 0.0f, 0.0f});
-			}
-			oracle.buttonStates[button] = pressed;
+			takeButton(oracle, button, integer, queued);
 			return;
 		}
 	}
@@ -666,11 +672,7 @@ void predictRead(const struct Gamepad_device * record, const Scripted * script, 
 	int64_t integer = IOHIDValueGetIntegerValue(value);
 	uint32_t type = script->elements[position].type;
 	if (type == kIOHIDElementTypeInput_Button && button < oracle.buttonStates.size()) {
-		bool pressed = integer != 0;
-		if (queued && pressed != oracle.buttonStates[button]) {
-			oracle.events.push_back(ExpectedEvent{pressed ? KIND_DOWN : KIND_UP, button, 0.0f, 0.0f});
-		}
-		oracle.buttonStates[button] = pressed;
+		takeButton(oracle, button, integer, queued);
 	} else if ((type == kIOHIDElementTypeInput_Misc || type == kIOHIDElementTypeInput_Axis) && axis < oracle.axes.size()
 		&& IOHIDValueGetLength(value) <= 4) {
 		OracleAxis & entry = oracle.axes[axis];
