@@ -3,6 +3,8 @@
 
 #include <stdio.h>
 
+#include "Gamepad_devices.h"
+
 std::string axisLine(int device, int axis, float value, float lastValue) {
 	char text[96];
 
@@ -11,13 +13,49 @@ std::string axisLine(int device, int axis, float value, float lastValue) {
 	return text;
 }
 
+Lines attachedNames;
+
+/* The shared attach recorder, with the description kept. */
+static void recordAttachAndName(struct Gamepad_device * device, void * context) {
+	attachedNames.push_back(device->description);
+	recordDeviceAttach(device, context);
+}
+
+/* Takes one identifier from the counter, so the next device announced has
+   the one after it. */
+void LinuxTest::startCounting() {
+	baseID = Gamepad_newDeviceID() + 1;
+}
+
 void LinuxTest::SetUp() {
 	fakeKernel_reset();
 	Gamepad_deliveryHalted = false;
 	installEventRecorder();
+	Gamepad_deviceAttachFunc(recordAttachAndName, NULL);
+	attachedNames.clear();
+	startCounting();
 	onRecordedEvent = [this](const RecordedEvent & event, struct Gamepad_device * device) {
 		record(event, device);
 	};
+}
+
+Events LinuxTest::withIDs(Events numbered) const {
+	for (RecordedEvent & event : numbered) {
+		event = withIDs(event);
+	}
+	return numbered;
+}
+
+RecordedEvent LinuxTest::withIDs(RecordedEvent numbered) const {
+	numbered.deviceID = id(numbered.deviceID);
+	return numbered;
+}
+
+void LinuxTest::clearEvents() {
+	recordedEvents.clear();
+	attachedNames.clear();
+	events.clear();
+	timestamps.clear();
 }
 
 void LinuxTest::TearDown() {
@@ -51,6 +89,8 @@ void LinuxTest::restart() {
 	fakeKernel_reset();
 	haveFirstID = false;
 	takeEvents();
+	clearEvents();
+	startCounting();
 }
 
 Lines LinuxTest::listedNames() {

@@ -32,6 +32,11 @@ struct AbsAxis {
 };
 
 typedef std::vector<std::string> Lines;
+typedef std::vector<RecordedEvent> Events;
+
+/* The description each attach callback saw, in order: what the Linux tests
+   check of an attach beyond the shared recorder's counts. */
+extern Lines attachedNames;
 
 /* The line of a recorded axis event, for building expected lines. */
 std::string axisLine(int device, int axis, float value, float lastValue);
@@ -51,6 +56,15 @@ protected:
 	/* Device number relative to the first identifier seen in this test. */
 	int relative(uint32_t deviceID);
 	Lines takeEvents();
+	/* The identifier of the n-th device announced in this test (or since
+	   the last restart): identifiers come from one counter. */
+	uint32_t id(uint32_t n) const { return baseID + n; }
+	/* Forgets the events and the attached names recorded so far. */
+	void clearEvents();
+	/* Events written with device numbers 0, 1, ... (for a table made before
+	   its rows run) with this test's identifiers in their place. */
+	Events withIDs(Events numbered) const;
+	RecordedEvent withIDs(RecordedEvent numbered) const;
 	/* Between the rows of a table: the backend stopped, the fake kernel
 	   clean, the events and the first identifier forgotten. */
 	void restart();
@@ -70,6 +84,8 @@ public:
 	static void sync(unsigned int number, long seconds = 1, long microseconds = 0);
 
 private:
+	uint32_t baseID = 0;
+	void startCounting();
 	void record(const RecordedEvent & event, struct Gamepad_device * device);
 };
 

@@ -19,7 +19,7 @@ TEST_F(LinuxLayout, ButtonsFollowKeyCodeOrderFromBtnMiscThenKeyboardCodes) {
 	Gamepad_init();
 	ASSERT_EQ(1u, Gamepad_numDevices());
 	ASSERT_EQ(10u, device(0)->numButtons);
-	takeEvents();
+	clearEvents();
 
 	struct Case {
 		int code;
@@ -39,12 +39,12 @@ TEST_F(LinuxLayout, ButtonsFollowKeyCodeOrderFromBtnMiscThenKeyboardCodes) {
 	sync(0);
 	Gamepad_processEvents();
 
-	Lines expected;
+	Events expected;
 	for (const Case & row : table) {
-		expected.push_back("down d0 b" + std::to_string(row.button));
-		expected.push_back("up d0 b" + std::to_string(row.button));
+		expected.push_back(downEvent(id(0), row.button));
+		expected.push_back(upEvent(id(0), row.button));
 	}
-	EXPECT_EQ(expected, takeEvents());
+	EXPECT_EQ(expected, recordedEvents);
 }
 
 TEST_F(LinuxLayout, AxesFollowAbsoluteCodeOrderWithoutMultiTouch) {
@@ -55,7 +55,7 @@ TEST_F(LinuxLayout, AxesFollowAbsoluteCodeOrderWithoutMultiTouch) {
 	Gamepad_init();
 	ASSERT_EQ(1u, Gamepad_numDevices());
 	ASSERT_EQ(6u, device(0)->numAxes);
-	takeEvents();
+	clearEvents();
 
 	struct Case {
 		int code;
@@ -74,12 +74,12 @@ TEST_F(LinuxLayout, AxesFollowAbsoluteCodeOrderWithoutMultiTouch) {
 	sync(0);
 	Gamepad_processEvents();
 
-	Lines expected;
+	Events expected;
 	for (const Case & row : table) {
 		float initial = (row.code == ABS_HAT0X || row.code == ABS_HAT0Y) ? 0.0f : -1.0f;
-		expected.push_back(axisLine(0, row.axis, row.expected, initial));
+		expected.push_back(axisEvent(id(0), row.axis, row.expected, initial));
 	}
-	EXPECT_EQ(expected, takeEvents());
+	EXPECT_EQ(expected, recordedEvents);
 }
 
 TEST_F(LinuxLayout, HatCodesAreHatsOnlyWithTheRangeMinusOneToOne) {
@@ -87,7 +87,7 @@ TEST_F(LinuxLayout, HatCodesAreHatsOnlyWithTheRangeMinusOneToOne) {
 	addGamepad(0, "Pad", {BTN_SOUTH},
 		{{ABS_HAT0X, -1, 1, 0}, {ABS_HAT1Y, -127, 127, 0}, {ABS_HAT2X, 0, 255, 0}});
 	Gamepad_init();
-	takeEvents();
+	clearEvents();
 
 	struct Case {
 		int code;
@@ -163,7 +163,7 @@ TEST_F(LinuxLayout, PlainAxesNormaliseFromTheReportedRange) {
 	}
 	Gamepad_init();
 	ASSERT_EQ(sizeof(table) / sizeof(table[0]), Gamepad_numDevices());
-	takeEvents();
+	clearEvents();
 
 	// State at attach and the event path must agree: ABS_Y moves to the same value.
 	number = 0;
@@ -194,8 +194,8 @@ TEST_F(LinuxLayout, StateHeldAtAttachIsReportedRightAfterTheAttach) {
 	// A trigger rests at its minimum, which is -1.
 	addGamepad(2, "Trigger", {BTN_SOUTH}, {{ABS_Z, 0, 255, 0}});
 	bool stateSeenAtAttach = true;
-	afterEvent = [&](const std::string & line) {
-		if (line.compare(0, 7, "attach ") == 0) {
+	onRecordedEvent = [&](const RecordedEvent & event, struct Gamepad_device *) {
+		if (event.kind == EventKind::attach) {
 			struct Gamepad_device * last = device(Gamepad_numDevices() - 1);
 			for (uint32_t index = 0; index < last->numButtons; index++) {
 				stateSeenAtAttach = stateSeenAtAttach && !last->buttonStates[index];
@@ -208,43 +208,48 @@ TEST_F(LinuxLayout, StateHeldAtAttachIsReportedRightAfterTheAttach) {
 
 	Gamepad_init();
 
-	EXPECT_EQ((Lines{"attach d0 \"Held\" b4 a4", "down d0 b1", "down d0 b3", axisLine(0, 0, 1, 0),
-		axisLine(0, 3, -1, 0), "attach d1 \"Resting\" b4 a4", "attach d2 \"Trigger\" b1 a1",
-		axisLine(2, 0, -1, 0)}), takeEvents());
+	EXPECT_EQ((Events{attachEvent(id(0), 4, 4), downEvent(id(0), 1), downEvent(id(0), 3),
+		axisEvent(id(0), 0, 1, 0), axisEvent(id(0), 3, -1, 0), attachEvent(id(1), 4, 4),
+		attachEvent(id(2), 1, 1), axisEvent(id(2), 0, -1, 0)}), recordedEvents);
+	EXPECT_EQ((Lines{"Held", "Resting", "Trigger"}), attachedNames);
 	EXPECT_TRUE(stateSeenAtAttach) << "the attach callback sees the record at rest";
 	EXPECT_TRUE(device(0)->buttonStates[1]);
 	EXPECT_EQ(-1.0f, device(2)->axisStates[0]);
+	clearEvents();
 
 	// Releasing a held button is a change; pressing it again as a repeat of the known state is not.
 	send(0, EV_KEY, BTN_EAST, 1);
 	send(0, EV_KEY, BTN_EAST, 0);
 	sync(0);
 	Gamepad_processEvents();
-	EXPECT_EQ((Lines{"up d0 b1"}), takeEvents());
+	EXPECT_EQ((Events{upEvent(id(0), 1)}), recordedEvents);
 }
 
 TEST_F(LinuxLayout, StateAtAttachSurvivesCallbacksThatCallBackIn) {
+	// Devices numbered 0, 1 in the order they are announced; A is 0.
 	struct Case {
 		const char * what;
-		const char * trigger;
+		RecordedEvent trigger;
 		std::function<void()> react;
-		Lines expected;
+		Events expected;
+		Lines names;
 		bool pressLater = true;  // EAST is pressed on A after init
 	};
 	const Case table[] = {
-		{"the pad is unplugged and detected inside its attach", "attach d0 \"A\" b4 a4",
+		{"the pad is unplugged and detected inside its attach", attachEvent(0, 4, 4),
 			[] { fakeKernel_removeNode(0); Gamepad_detectDevices(); },
-			{"attach d0 \"A\" b4 a4", "remove d0", "attach d1 \"B\" b4 a4", "down d1 b0"}, false},
-		{"polling inside the attach reports the state once", "attach d0 \"A\" b4 a4",
+			{attachEvent(0, 4, 4), removeEvent(0), attachEvent(1, 4, 4), downEvent(1, 0)}, {"A", "B"},
+			false},
+		{"polling inside the attach reports the state once", attachEvent(0, 4, 4),
 			[] { Gamepad_processEvents(); },
-			{"attach d0 \"A\" b4 a4", "down d0 b0", "axis d0 a0 1 <- 0", "attach d1 \"B\" b4 a4",
-			 "down d1 b0", "down d0 b1"}},
+			{attachEvent(0, 4, 4), downEvent(0, 0), axisEvent(0, 0, 1, 0), attachEvent(1, 4, 4),
+			 downEvent(1, 0), downEvent(0, 1)}, {"A", "B"}},
 		// The press made meanwhile is part of the state queried then.
-		{"a halt after the attach: the state comes with the next poll", "attach d0 \"A\" b4 a4",
+		{"a halt after the attach: the state comes with the next poll", attachEvent(0, 4, 4),
 			[] { Gamepad_deliveryHalted = true; },
-			{"attach d0 \"A\" b4 a4", "down d0 b0", "down d0 b1", "axis d0 a0 1 <- 0"}},
-		{"shutdown inside the first initial value", "down d0 b0", [] { Gamepad_shutdown(); },
-			{"attach d0 \"A\" b4 a4", "down d0 b0"}},
+			{attachEvent(0, 4, 4), downEvent(0, 0), downEvent(0, 1), axisEvent(0, 0, 1, 0)}, {"A"}},
+		{"shutdown inside the first initial value", downEvent(0, 0), [] { Gamepad_shutdown(); },
+			{attachEvent(0, 4, 4), downEvent(0, 0)}, {"A"}},
 	};
 	for (const Case & row : table) {
 		SCOPED_TRACE(row.what);
@@ -254,16 +259,16 @@ TEST_F(LinuxLayout, StateAtAttachSurvivesCallbacksThatCallBackIn) {
 		fakeKernel_setState(0, EV_ABS, ABS_X, 127);
 		addStandardPad(1, "B");
 		fakeKernel_setState(1, EV_KEY, BTN_SOUTH, 1);
-		std::string trigger = row.trigger;
+		RecordedEvent trigger = withIDs(row.trigger);
 		std::function<void()> react = row.react;
-		afterEvent = [trigger, react](const std::string & line) {
-			if (line == trigger) {
+		onRecordedEvent = [trigger, react](const RecordedEvent & event, struct Gamepad_device *) {
+			if (event == trigger) {
 				react();
 			}
 		};
 
 		Gamepad_init();
-		afterEvent = nullptr;
+		onRecordedEvent = nullptr;
 		Gamepad_deliveryHalted = false;
 		if (row.pressLater) {
 			send(0, EV_KEY, BTN_EAST, 1);
@@ -271,7 +276,8 @@ TEST_F(LinuxLayout, StateAtAttachSurvivesCallbacksThatCallBackIn) {
 		}
 		Gamepad_processEvents();
 
-		EXPECT_EQ(row.expected, takeEvents());
+		EXPECT_EQ(withIDs(row.expected), recordedEvents);
+		EXPECT_EQ(row.names, attachedNames);
 	}
 }
 
