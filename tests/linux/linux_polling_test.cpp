@@ -12,7 +12,7 @@ protected:
 		LinuxTest::SetUp();
 		addStandardPad(0, "Pad");
 		Gamepad_init();
-		takeEvents();
+		clearEvents();
 	}
 };
 
@@ -27,12 +27,12 @@ TEST_F(LinuxPolling, ButtonsAndAxesAreReportedInEventOrderWithTheirTimestamps) {
 
 	Gamepad_processEvents();
 
-	EXPECT_EQ((Lines{"down d0 b2", axisLine(0, 0, 1, 0), "down d0 b0", "up d0 b2",
-		axisLine(0, 3, 1, 0)}), events);
+	EXPECT_EQ((Events{downEvent(id(0), 2), axisEvent(id(0), 0, 1, 0), downEvent(id(0), 0),
+		upEvent(id(0), 2), axisEvent(id(0), 3, 1, 0)}), recordedEvents);
 	const double expectedTimes[] = {10.5, 10.5, 10.75, 11.00025, 11.00025};
-	ASSERT_EQ(5u, timestamps.size());
+	ASSERT_EQ(5u, recordedEvents.size());
 	for (size_t index = 0; index < 5; index++) {
-		EXPECT_DOUBLE_EQ(expectedTimes[index], timestamps[index]) << "event " << index;
+		EXPECT_DOUBLE_EQ(expectedTimes[index], recordedEvents[index].timestamp) << "event " << index;
 	}
 	EXPECT_TRUE(device(0)->buttonStates[0]);
 	EXPECT_FALSE(device(0)->buttonStates[2]);
@@ -54,14 +54,14 @@ TEST_F(LinuxPolling, RepeatsUnchangedValuesAndUnknownCodesAreNotReported) {
 
 	Gamepad_processEvents();
 
-	EXPECT_EQ((Lines{"down d0 b0", "up d0 b0"}), takeEvents());
+	EXPECT_EQ((Events{downEvent(id(0), 0), upEvent(id(0), 0)}), recordedEvents);
 }
 
 TEST_F(LinuxPolling, NothingPendingMeansNoCallbacksAndTheDeviceStays) {
 	Gamepad_processEvents();
 	Gamepad_processEvents();
 
-	EXPECT_EQ(Lines{}, takeEvents());
+	EXPECT_EQ(Events{}, recordedEvents);
 	EXPECT_EQ(1u, Gamepad_numDevices());
 }
 
@@ -77,16 +77,16 @@ TEST_F(LinuxPolling, EverythingPendingIsReadInOneCall) {
 
 	Gamepad_processEvents();
 
-	ASSERT_EQ(300u, events.size());
-	EXPECT_EQ("down d0 b1", events[298]);
-	EXPECT_EQ("up d0 b1", events[299]);
+	ASSERT_EQ(300u, recordedEvents.size());
+	EXPECT_EQ(downEvent(id(0), 1), recordedEvents[298]);
+	EXPECT_EQ(upEvent(id(0), 1), recordedEvents[299]);
 }
 
 TEST_F(LinuxPolling, DroppedEventsAreResynchronisedFromTheFullState) {
 	send(0, EV_KEY, BTN_SOUTH, 1, 5, 0);
 	sync(0, 5, 0);
 	Gamepad_processEvents();
-	takeEvents();
+	clearEvents();
 
 	// The kernel lost events: SOUTH was released, WEST pressed, X moved, nothing queued for them.
 	send(0, EV_SYN, SYN_DROPPED, 0, 6, 0);
@@ -96,7 +96,7 @@ TEST_F(LinuxPolling, DroppedEventsAreResynchronisedFromTheFullState) {
 	fakeKernel_setState(0, EV_KEY, BTN_WEST, 1);
 	fakeKernel_setState(0, EV_ABS, ABS_X, 255);
 	Gamepad_processEvents();
-	EXPECT_EQ(Lines{}, takeEvents()) << "nothing before the report that ends the drop";
+	EXPECT_EQ(Events{}, takeRecordedEvents()) << "nothing before the report that ends the drop";
 
 	// What follows that report is older than the state read after it: only the state counts.
 	sync(0, 7, 0);
@@ -104,19 +104,20 @@ TEST_F(LinuxPolling, DroppedEventsAreResynchronisedFromTheFullState) {
 	send(0, EV_ABS, ABS_Y, 0, 7, 5);
 	sync(0, 7, 5);
 	Gamepad_processEvents();
-	EXPECT_EQ((Lines{"up d0 b0", "down d0 b2", "down d0 b3", axisLine(0, 0, 1, 0)}), events);
-	for (double timestamp : timestamps) {
-		EXPECT_EQ(7.0, timestamp) << "the time of the report that ended the drop";
+	EXPECT_EQ((Events{upEvent(id(0), 0), downEvent(id(0), 2), downEvent(id(0), 3),
+		axisEvent(id(0), 0, 1, 0)}), recordedEvents);
+	for (const RecordedEvent & event : recordedEvents) {
+		EXPECT_EQ(7.0, event.timestamp) << "the time of the report that ended the drop";
 	}
-	takeEvents();
+	clearEvents();
 
 	// Events after the resynchronisation are handled as usual again.
 	send(0, EV_ABS, ABS_Y, 255, 8, 0);
 	sync(0, 8, 0);
 	Gamepad_processEvents();
-	EXPECT_EQ((Lines{axisLine(0, 1, 1, 0)}), events);
-	ASSERT_EQ(1u, timestamps.size());
-	EXPECT_EQ(8.0, timestamps[0]);
+	EXPECT_EQ((Events{axisEvent(id(0), 1, 1, 0)}), recordedEvents);
+	ASSERT_EQ(1u, recordedEvents.size());
+	EXPECT_EQ(8.0, recordedEvents[0].timestamp);
 }
 
 TEST_F(LinuxPolling, OverflowEndsInTheKernelsStateAndLaterEventsStillCount) {
@@ -135,8 +136,9 @@ TEST_F(LinuxPolling, OverflowEndsInTheKernelsStateAndLaterEventsStillCount) {
 	send(0, EV_KEY, BTN_SOUTH, 0, 4, 1);
 	sync(0, 4, 1);
 	// Sent while the differences are reported: newer than the state read, so it counts.
-	afterEvent = [](const std::string & line) {
-		if (line.compare(0, 11, "axis d0 a0 ") == 0) {
+	uint32_t pad = id(0);
+	onRecordedEvent = [pad](const RecordedEvent & event, struct Gamepad_device *) {
+		if (event.kind == EventKind::axis && event.deviceID == pad && event.number == 0) {
 			send(0, EV_KEY, BTN_EAST, 1, 5, 0);
 			sync(0, 5, 0);
 		}
@@ -146,8 +148,8 @@ TEST_F(LinuxPolling, OverflowEndsInTheKernelsStateAndLaterEventsStillCount) {
 
 	float x = (float) ((599 % 256 + 127) * 2.0 / 254.0 - 1.0);
 	float y = (float) ((29 + 127) * 2.0 / 254.0 - 1.0);
-	EXPECT_EQ((Lines{axisLine(0, 0, x, 0), axisLine(0, 1, y, 0), "down d0 b1"}),
-		takeEvents()) << "the press and release read before the query are not replayed";
+	EXPECT_EQ((Events{axisEvent(id(0), 0, x, 0), axisEvent(id(0), 1, y, 0), downEvent(id(0), 1)}),
+		recordedEvents) << "the press and release read before the query are not replayed";
 	EXPECT_FALSE(device(0)->buttonStates[0]) << "SOUTH is released in the kernel";
 }
 
@@ -167,7 +169,7 @@ TEST_F(LinuxPolling, ReadErrorsRemoveTheDeviceExceptInterruptions) {
 		restart();
 		addStandardPad(0, "Pad");
 		Gamepad_init();
-		takeEvents();
+		clearEvents();
 		int descriptorsBefore = fakeKernel_openDescriptors();
 
 		send(0, EV_KEY, BTN_SOUTH, 1);
@@ -176,11 +178,11 @@ TEST_F(LinuxPolling, ReadErrorsRemoveTheDeviceExceptInterruptions) {
 		Gamepad_processEvents();
 
 		if (row.removed) {
-			EXPECT_EQ((Lines{"remove d0"}), takeEvents());
+			EXPECT_EQ((Events{removeEvent(id(0))}), recordedEvents);
 			EXPECT_EQ(0u, Gamepad_numDevices());
 			EXPECT_EQ(descriptorsBefore - 1, fakeKernel_openDescriptors()) << "descriptor closed";
 		} else {
-			EXPECT_EQ((Lines{"down d0 b0"}), takeEvents());
+			EXPECT_EQ((Events{downEvent(id(0), 0)}), recordedEvents);
 			EXPECT_EQ(1u, Gamepad_numDevices());
 		}
 	}
@@ -190,7 +192,7 @@ TEST_F(LinuxPolling, UnpluggedDeviceIsRemovedOnceInsideProcessEvents) {
 	addStandardPad(1, "Second");
 	addStandardPad(2, "Third");
 	Gamepad_detectDevices();
-	takeEvents();
+	clearEvents();
 
 	send(0, EV_KEY, BTN_SOUTH, 1);
 	sync(0);
@@ -198,30 +200,31 @@ TEST_F(LinuxPolling, UnpluggedDeviceIsRemovedOnceInsideProcessEvents) {
 	sync(2);
 	fakeKernel_removeNode(1);
 	bool listedDuringRemoval = false;
-	afterEvent = [&](const std::string & line) {
-		if (line == "remove d1") {
+	onRecordedEvent = [&](const RecordedEvent & event, struct Gamepad_device *) {
+		if (event == removeEvent(id(1))) {
 			listedDuringRemoval = Gamepad_numDevices() == 3 &&
 				Gamepad_deviceAtIndex(1) != nullptr &&
-				relative(Gamepad_deviceAtIndex(1)->deviceID) == 1;
+				Gamepad_deviceAtIndex(1)->deviceID == id(1);
 		}
 	};
 	Gamepad_processEvents();
 
-	EXPECT_EQ((Lines{"down d0 b0", "remove d1", "down d2 b1"}), takeEvents());
+	EXPECT_EQ((Events{downEvent(id(0), 0), removeEvent(id(1)), downEvent(id(2), 1)}),
+		takeRecordedEvents());
 	EXPECT_TRUE(listedDuringRemoval)
 		<< "the record is complete and listed during its removal callback";
 	EXPECT_EQ((Lines{"Pad", "Third"}), listedNames());
 
 	Gamepad_detectDevices();
 	Gamepad_processEvents();
-	EXPECT_EQ(Lines{}, takeEvents()) << "no second removal";
+	EXPECT_EQ(Events{}, recordedEvents) << "no second removal";
 }
 
 TEST_F(LinuxPolling, NoAllocationWhilePolling) {
 	addStandardPad(1, "Second");
 	addStandardPad(2, "Third");
 	Gamepad_detectDevices();
-	takeEvents();
+	clearEvents();
 	// Changes, a resynchronisation and a removal: none of them may allocate.
 	fakeKernel_setBufferSize(0, 256);
 	for (int round = 0; round < 40; round++) {
@@ -239,9 +242,9 @@ TEST_F(LinuxPolling, NoAllocationWhilePolling) {
 	long allocations = allocHooks_allocations();
 
 	EXPECT_EQ(0, allocations);
-	ASSERT_EQ(80u, events.size());
-	EXPECT_EQ("down d1 b3", events[78]);
-	EXPECT_EQ("remove d2", events[79]);
+	ASSERT_EQ(80u, recordedEvents.size());
+	EXPECT_EQ(downEvent(id(1), 3), recordedEvents[78]);
+	EXPECT_EQ(removeEvent(id(2)), recordedEvents[79]);
 }
 
 TEST_F(LinuxPolling, AnIdleCallAsksTheKernelOnceAndReadsNoNode) {
@@ -249,7 +252,7 @@ TEST_F(LinuxPolling, AnIdleCallAsksTheKernelOnceAndReadsNoNode) {
 	addStandardPad(2, "Third");
 	Gamepad_detectDevices();
 	Gamepad_processEvents();
-	takeEvents();
+	clearEvents();
 	int pollsBefore = fakeKernel_polls();
 	int readsBefore = fakeKernel_eventNodeReads();
 
@@ -257,7 +260,7 @@ TEST_F(LinuxPolling, AnIdleCallAsksTheKernelOnceAndReadsNoNode) {
 
 	EXPECT_EQ(pollsBefore + 1, fakeKernel_polls());
 	EXPECT_EQ(readsBefore, fakeKernel_eventNodeReads());
-	EXPECT_EQ(Lines{}, takeEvents());
+	EXPECT_EQ(Events{}, recordedEvents);
 }
 
 TEST_F(LinuxPolling, OnlyNodesWithInputAreRead) {
@@ -265,14 +268,14 @@ TEST_F(LinuxPolling, OnlyNodesWithInputAreRead) {
 	addStandardPad(2, "Third");
 	Gamepad_detectDevices();
 	Gamepad_processEvents();
-	takeEvents();
+	clearEvents();
 	send(1, EV_KEY, BTN_EAST, 1);
 	sync(1);
 	int readsBefore = fakeKernel_eventNodeReads();
 
 	Gamepad_processEvents();
 
-	EXPECT_EQ((Lines{"down d1 b1"}), takeEvents());
+	EXPECT_EQ((Events{downEvent(id(1), 1)}), recordedEvents);
 	EXPECT_EQ(readsBefore + 1, fakeKernel_eventNodeReads())
 		<< "a read that leaves room in the buffer emptied the queue: no read for EAGAIN";
 }
@@ -281,7 +284,7 @@ TEST_F(LinuxPolling, AFailedReadinessCheckReadsEveryNode) {
 	addStandardPad(1, "Second");
 	Gamepad_detectDevices();
 	Gamepad_processEvents();
-	takeEvents();
+	clearEvents();
 	send(0, EV_KEY, BTN_SOUTH, 1);
 	sync(0);
 	send(1, EV_KEY, BTN_WEST, 1);
@@ -290,7 +293,7 @@ TEST_F(LinuxPolling, AFailedReadinessCheckReadsEveryNode) {
 
 	Gamepad_processEvents();
 
-	EXPECT_EQ((Lines{"down d0 b0", "down d1 b3"}), takeEvents());
+	EXPECT_EQ((Events{downEvent(id(0), 0), downEvent(id(1), 3)}), recordedEvents);
 	EXPECT_EQ(0, fakeKernel_badDescriptorCalls());
 }
 
@@ -298,8 +301,9 @@ TEST_F(LinuxPolling, APadAddedByACallbackIsReadInTheSameCall) {
 	send(0, EV_KEY, BTN_SOUTH, 1);
 	sync(0);
 	// The pad moves after its attach, so only reading its node finds that.
-	afterEvent = [](const std::string & line) {
-		if (line == "down d0 b0") {
+	RecordedEvent trigger = downEvent(id(0), 0);
+	onRecordedEvent = [trigger](const RecordedEvent & event, struct Gamepad_device *) {
+		if (event == trigger) {
 			addStandardPad(1, "Second");
 			Gamepad_detectDevices();
 			send(1, EV_ABS, ABS_X, 127);
@@ -309,18 +313,20 @@ TEST_F(LinuxPolling, APadAddedByACallbackIsReadInTheSameCall) {
 
 	Gamepad_processEvents();
 
-	EXPECT_EQ((Lines{"down d0 b0", "attach d1 \"Second\" b4 a4", axisLine(1, 0, 1, 0)}), takeEvents());
+	EXPECT_EQ((Events{downEvent(id(0), 0), attachEvent(id(1), 4, 4), axisEvent(id(1), 0, 1, 0)}),
+		recordedEvents);
+	EXPECT_EQ((Lines{"Second"}), attachedNames);
 }
 
 TEST_F(LinuxPolling, NestedProcessEventsReturnsAtOnce) {
 	send(0, EV_KEY, BTN_SOUTH, 1);
 	send(0, EV_KEY, BTN_EAST, 1);
 	sync(0);
-	afterEvent = [](const std::string &) { Gamepad_processEvents(); };
+	onRecordedEvent = [](const RecordedEvent &, struct Gamepad_device *) { Gamepad_processEvents(); };
 
 	Gamepad_processEvents();
 
-	EXPECT_EQ((Lines{"down d0 b0", "down d0 b1"}), takeEvents());
+	EXPECT_EQ((Events{downEvent(id(0), 0), downEvent(id(0), 1)}), recordedEvents);
 }
 
 }  // namespace
