@@ -499,11 +499,14 @@ static uint32_t findDeviceByEntry(uint64_t entryID) {
 /* ---- Value decoding ---- */
 
 /* The value's time stamp in seconds on the mach clock (unsigned 64-bit: low
-   bits of the product kept); 0 while the time base has no denominator, never
-   a division by zero. */
+   bits of the product kept). The time base is asked for until it has a
+   denominator; 0 while it has none, never a division by zero. */
 static double valueTimestamp(IOHIDValueRef value) {
 	uint64_t ticks = IOHIDValueGetTimeStamp(value);
 
+	if (timebaseInfo.denom == 0) {
+		mach_timebase_info(&timebaseInfo);
+	}
 	if (timebaseInfo.denom == 0) {
 		return 0.0;
 	}
@@ -683,9 +686,6 @@ static void onDeviceValueChanged(void * context, IOReturn result, void * sender,
 	}
 	record = deviceList.devices[index];
 	hidData = (struct HidDeviceData *) record->privateData;
-	if (timebaseInfo.denom == 0) {
-		mach_timebase_info(&timebaseInfo);
-	}
 	element = IOHIDValueGetElement(value);
 	if (element == NULL) {
 		return;
@@ -722,14 +722,6 @@ static bool readCurrentValue(IOHIDDeviceRef device, IOHIDElementRef element, IOH
 	return IOHIDValueGetTimeStamp(*value) != 0;
 }
 
-/* The time of a value read here, asking for the time base first if need be. */
-static double readValueTimestamp(IOHIDValueRef value) {
-	if (timebaseInfo.denom == 0) {
-		mach_timebase_info(&timebaseInfo);
-	}
-	return valueTimestamp(value);
-}
-
 /* Brings a record back to its device's real state. The queue behind the
    value callback holds 20 values and drops the newest when full, so a pad
    that reports faster than the run loop is run leaves elements whose newest
@@ -752,12 +744,12 @@ static void syncDeviceState(struct Gamepad_device * record) {
 		integer = IOHIDValueGetIntegerValue(value);
 		if (axis->isHatSwitch) {
 			/* Takes only the halves that differ. */
-			handleHatValue(record, index, axis, integer, readValueTimestamp(value));
+			handleHatValue(record, index, axis, integer, valueTimestamp(value));
 		} else {
 			float normalised = normaliseAxisValue(axis, integer);
 
 			if (normalised != record->axisStates[index]) {
-				takeAxisValue(record, index, normalised, readValueTimestamp(value));
+				takeAxisValue(record, index, normalised, valueTimestamp(value));
 			}
 		}
 	}
@@ -769,7 +761,7 @@ static void syncDeviceState(struct Gamepad_device * record) {
 		}
 		pressed = IOHIDValueGetIntegerValue(value) != 0;
 		if (pressed != record->buttonStates[index]) {
-			takeButtonValue(record, index, pressed, readValueTimestamp(value));
+			takeButtonValue(record, index, pressed, valueTimestamp(value));
 		}
 	}
 }
