@@ -108,9 +108,10 @@ static void invokeJavaCallback(jmethodID methodID, ...) {
 	va_end(args);
 }
 
-/* For a notification that can come straight from the run loop, outside any
-   native call of this library, where Java code run by the windowing toolkit
-   may have left an exception pending: always looks before calling. */
+/* For the removal, which the HID backend tells even while delivery is
+   halted (from inside the library's own run of the run loop): always looks
+   before calling, whatever the halt flag says, so that no call is made with
+   an exception pending. */
 static void invokeJavaCallbackChecked(jmethodID methodID, ...) {
 	va_list args;
 
@@ -125,7 +126,7 @@ static void deviceAttachCallback(struct Gamepad_device * device, void * context)
 		(jint) device->numButtons, (jint) device->numAxes);
 }
 
-/* On HID a removal is reported straight from the run loop. */
+/* On HID a removal is told at once, from the run loop. */
 static void deviceRemoveCallback(struct Gamepad_device * device, void * context) {
 	(void) context;
 	invokeJavaCallbackChecked(jdeviceRemoved, (jint) device->deviceID);

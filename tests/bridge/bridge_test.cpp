@@ -507,8 +507,8 @@ TEST_F(BridgeThrowingCallback, ThrowInANestedNativeCall) {
 	}
 }
 
-/* A removal can be due while an exception is pending (on HID it comes from
-   the run loop, after any Java code): no call may be made then. */
+/* A removal can be due while an exception is pending (on HID it is told at
+   once, even while delivery is halted): no call may be made then. */
 TEST_F(BridgeThrowingCallback, RemovalWithAnExceptionPendingMakesNoCall) {
 	startWith({ 0 });
 	XInputStandin_disconnect(0);
