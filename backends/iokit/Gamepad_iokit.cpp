@@ -891,7 +891,7 @@ static void addMatchedDevice(IOHIDDeviceRef device, uint64_t entryID) {
 		return;
 	}
 	if (!queueDeviceEvent(record->deviceID, EVENT_DEVICE_ATTACHED, record)) {
-		deviceList.count--;
+		Gamepad_unlistDevice(&deviceList, deviceList.count - 1);
 		freeDeviceRecord(record);
 		return;
 	}
