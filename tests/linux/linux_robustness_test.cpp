@@ -8,11 +8,10 @@ class LinuxRobustness : public LinuxTest {};
 
 namespace {
 
-// Sets the halt flag after the notification whose line is given, as the bridge does when Java
-// throws.
-std::function<void(const std::string &)> haltAfter(const std::string & which) {
-	return [which](const std::string & line) {
-		if (line == which) {
+// Sets the halt flag after the given notification, as the bridge does when Java throws.
+std::function<void(const RecordedEvent &, struct Gamepad_device *)> haltAfter(const RecordedEvent & which) {
+	return [which](const RecordedEvent & event, struct Gamepad_device *) {
+		if (event == which) {
 			Gamepad_deliveryHalted = true;
 		}
 	};
@@ -27,7 +26,7 @@ TEST_F(LinuxRobustness, HaltedPollingKeepsTheRestForTheNextCall) {
 	addStandardPad(0, "A");
 	addStandardPad(1, "B");
 	Gamepad_init();
-	takeEvents();
+	clearEvents();
 	send(0, EV_KEY, BTN_SOUTH, 1, 3, 0);
 	send(0, EV_KEY, BTN_EAST, 1, 3, 10);
 	send(0, EV_ABS, ABS_X, 255, 3, 20);
@@ -35,77 +34,81 @@ TEST_F(LinuxRobustness, HaltedPollingKeepsTheRestForTheNextCall) {
 	send(1, EV_KEY, BTN_WEST, 1, 3, 30);
 	sync(1, 3, 30);
 
-	afterEvent = haltAfter("down d0 b0");
+	onRecordedEvent = haltAfter(downEvent(id(0), 0));
 	Gamepad_processEvents();
-	EXPECT_EQ((Lines{"down d0 b0"}), takeEvents()) << "nothing after the halt";
+	EXPECT_EQ((Events{downEvent(id(0), 0)}), takeRecordedEvents()) << "nothing after the halt";
 
 	Gamepad_processEvents();
-	EXPECT_EQ(Lines{}, takeEvents()) << "still halted: nothing";
+	EXPECT_EQ(Events{}, takeRecordedEvents()) << "still halted: nothing";
 
 	resume();
-	afterEvent = nullptr;
+	onRecordedEvent = nullptr;
 	Gamepad_processEvents();
-	EXPECT_EQ((Lines{"down d0 b1", axisLine(0, 0, 1, 0), "down d1 b3"}), events);
-	ASSERT_EQ(3u, timestamps.size());
-	EXPECT_DOUBLE_EQ(3.00001, timestamps[0]) << "kept events keep their own timestamps";
+	EXPECT_EQ((Events{downEvent(id(0), 1), axisEvent(id(0), 0, 1, 0), downEvent(id(1), 3)}), recordedEvents);
+	ASSERT_EQ(3u, recordedEvents.size());
+	EXPECT_DOUBLE_EQ(3.00001, recordedEvents[0].timestamp) << "kept events keep their own timestamps";
 }
 
 TEST_F(LinuxRobustness, HaltedResynchronisationReportsTheRestLater) {
 	addStandardPad(0, "A");
 	Gamepad_init();
-	takeEvents();
+	clearEvents();
 	send(0, EV_SYN, SYN_DROPPED, 0);
 	fakeKernel_setState(0, EV_KEY, BTN_SOUTH, 1);
 	fakeKernel_setState(0, EV_KEY, BTN_WEST, 1);
 	fakeKernel_setState(0, EV_ABS, ABS_Y, 255);
 	sync(0, 9, 0);
 
-	afterEvent = haltAfter("down d0 b0");
+	onRecordedEvent = haltAfter(downEvent(id(0), 0));
 	Gamepad_processEvents();
-	EXPECT_EQ((Lines{"down d0 b0"}), takeEvents());
+	EXPECT_EQ((Events{downEvent(id(0), 0)}), takeRecordedEvents());
 
 	resume();
-	afterEvent = nullptr;
+	onRecordedEvent = nullptr;
 	Gamepad_processEvents();
-	EXPECT_EQ((Lines{"down d0 b3", axisLine(0, 1, 1, 0)}), events);
-	ASSERT_EQ(2u, timestamps.size());
-	EXPECT_EQ(9.0, timestamps[1]);
+	EXPECT_EQ((Events{downEvent(id(0), 3), axisEvent(id(0), 1, 1, 0)}), recordedEvents);
+	ASSERT_EQ(2u, recordedEvents.size());
+	EXPECT_EQ(9.0, recordedEvents[1].timestamp);
 }
 
 TEST_F(LinuxRobustness, HaltedDetectionLeavesTheRestToTheNextDetection) {
 	addStandardPad(0, "A");
 	addStandardPad(1, "B");
 	addStandardPad(2, "C");
-	afterEvent = haltAfter("attach d0 \"A\" b4 a4");
+	onRecordedEvent = haltAfter(attachEvent(id(0), 4, 4));
 	Gamepad_init();
-	EXPECT_EQ((Lines{"attach d0 \"A\" b4 a4"}), takeEvents()) << "the halt stops the first scan";
+	EXPECT_EQ((Events{attachEvent(id(0), 4, 4)}), recordedEvents) << "the halt stops the first scan";
+	EXPECT_EQ((Lines{"A"}), attachedNames);
+	clearEvents();
 
 	resume();
 	Gamepad_detectDevices();
-	EXPECT_EQ((Lines{"attach d1 \"B\" b4 a4", "attach d2 \"C\" b4 a4"}), takeEvents());
+	EXPECT_EQ((Events{attachEvent(id(1), 4, 4), attachEvent(id(2), 4, 4)}), recordedEvents);
+	EXPECT_EQ((Lines{"B", "C"}), attachedNames);
+	clearEvents();
 
-	afterEvent = haltAfter("remove d0");
+	onRecordedEvent = haltAfter(removeEvent(id(0)));
 	fakeKernel_removeNode(0);
 	fakeKernel_removeNode(1);
 	Gamepad_detectDevices();
-	EXPECT_EQ((Lines{"remove d0"}), takeEvents())
+	EXPECT_EQ((Events{removeEvent(id(0))}), takeRecordedEvents())
 		<< "the halt stops the scan after the first removal";
 
 	resume();
 	Gamepad_detectDevices();
-	EXPECT_EQ((Lines{"remove d1"}), takeEvents());
+	EXPECT_EQ((Events{removeEvent(id(1))}), recordedEvents);
 	EXPECT_EQ((Lines{"C"}), listedNames());
 }
 
 TEST_F(LinuxRobustness, ShutdownFromAnyCallbackIsSafe) {
 	struct Case {
 		const char * what;
-		const char * trigger;  // the line after which the callback shuts down
+		RecordedEvent trigger;  // the notification after which the callback shuts down; A is 0
 		std::function<void()> provoke;
 	};
 	const Case table[] = {
-		{"attach during init", "attach d0 \"A\" b4 a4", [] { Gamepad_init(); }},
-		{"button down", "down d0 b0", [] {
+		{"attach during init", attachEvent(0, 4, 4), [] { Gamepad_init(); }},
+		{"button down", downEvent(0, 0), [] {
 			Gamepad_init();
 			send(0, EV_KEY, BTN_SOUTH, 1);
 			send(0, EV_KEY, BTN_EAST, 1);
@@ -114,7 +117,7 @@ TEST_F(LinuxRobustness, ShutdownFromAnyCallbackIsSafe) {
 			sync(1);
 			Gamepad_processEvents();
 		}},
-		{"axis move during resynchronisation", "axis d0 a0 1 <- 0", [] {
+		{"axis move during resynchronisation", axisEvent(0, 0, 1, 0), [] {
 			Gamepad_init();
 			send(0, EV_SYN, SYN_DROPPED, 0);
 			fakeKernel_setState(0, EV_ABS, ABS_X, 255);
@@ -122,12 +125,12 @@ TEST_F(LinuxRobustness, ShutdownFromAnyCallbackIsSafe) {
 			sync(0);
 			Gamepad_processEvents();
 		}},
-		{"removal inside processEvents", "remove d0", [] {
+		{"removal inside processEvents", removeEvent(0), [] {
 			Gamepad_init();
 			fakeKernel_removeNode(0);
 			Gamepad_processEvents();
 		}},
-		{"removal inside detectDevices", "remove d0", [] {
+		{"removal inside detectDevices", removeEvent(0), [] {
 			Gamepad_init();
 			fakeKernel_removeNode(0);
 			fakeKernel_removeNode(1);
@@ -139,21 +142,25 @@ TEST_F(LinuxRobustness, ShutdownFromAnyCallbackIsSafe) {
 		restart();
 		addStandardPad(0, "A");
 		addStandardPad(1, "B");
-		std::string trigger = row.trigger;
-		afterEvent = [trigger](const std::string & line) {
-			if (line == trigger) {
+		RecordedEvent trigger = withIDs(row.trigger);
+		onRecordedEvent = [trigger](const RecordedEvent & event, struct Gamepad_device *) {
+			if (event == trigger) {
 				Gamepad_shutdown();
 			}
 		};
 
 		row.provoke();
 
-		Lines recorded = takeEvents();
+		Events recorded = takeRecordedEvents();
 		ASSERT_FALSE(recorded.empty());
 		EXPECT_EQ(trigger, recorded.back()) << "nothing after the shutdown";
+		if (trigger.kind == EventKind::attach) {
+			ASSERT_FALSE(attachedNames.empty());
+			EXPECT_EQ("A", attachedNames.back());
+		}
 		EXPECT_EQ(0u, Gamepad_numDevices());
 		EXPECT_EQ(0, fakeKernel_openDescriptors());
-		afterEvent = nullptr;
+		onRecordedEvent = nullptr;
 	}
 }
 
@@ -175,12 +182,13 @@ TEST_F(LinuxRobustness, AScanFromARemovalCallbackEndsTheScanThatCalledIt) {
 		addStandardPad(0, "A");
 		addStandardPad(1, "B");
 		Gamepad_init();
-		takeEvents();
+		clearEvents();
 		std::function<void()> inner = row.inner;
-		afterEvent = [inner](const std::string & line) {
-			if (line == "remove d0") {
+		RecordedEvent first = removeEvent(id(0)), second = removeEvent(id(1));
+		onRecordedEvent = [inner, first, second](const RecordedEvent & event, struct Gamepad_device *) {
+			if (event == first) {
 				addStandardPad(4, "C");
-			} else if (line == "remove d1") {
+			} else if (event == second) {
 				inner();
 			}
 		};
@@ -188,25 +196,28 @@ TEST_F(LinuxRobustness, AScanFromARemovalCallbackEndsTheScanThatCalledIt) {
 		fakeKernel_removeNode(1);
 
 		Gamepad_detectDevices();
-		afterEvent = nullptr;
+		onRecordedEvent = nullptr;
 		Gamepad_detectDevices();
 
-		EXPECT_EQ((Lines{"remove d0", "remove d1", "attach d2 \"C\" b4 a4"}), takeEvents());
+		EXPECT_EQ((Events{removeEvent(id(0)), removeEvent(id(1)), attachEvent(id(2), 4, 4)}), recordedEvents);
+		EXPECT_EQ((Lines{"C"}), attachedNames);
 		EXPECT_EQ((Lines{"C"}), listedNames());
 	}
 }
 
 TEST_F(LinuxRobustness, DetectionFromAButtonCallbackThatChangesTheList) {
+	// Devices numbered in the order they are announced: A 0, B 1, C 2.
 	struct Case {
 		const char * what;
 		std::function<void()> plug;
-		Lines expected;
+		Events expected;
+		Lines names;
 	};
 	const Case table[] = {
 		{"the device being polled is unplugged", [] { fakeKernel_removeNode(0); },
-			{"down d0 b0", "remove d0", "down d1 b2"}},
+			{downEvent(0, 0), removeEvent(0), downEvent(1, 2)}, {}},
 		{"another device is plugged in", [] { LinuxTest::addStandardPad(5, "C"); },
-			{"down d0 b0", "attach d2 \"C\" b4 a4", "down d0 b1", "down d1 b2"}},
+			{downEvent(0, 0), attachEvent(2, 4, 4), downEvent(0, 1), downEvent(1, 2)}, {"C"}},
 	};
 	for (const Case & row : table) {
 		SCOPED_TRACE(row.what);
@@ -214,15 +225,16 @@ TEST_F(LinuxRobustness, DetectionFromAButtonCallbackThatChangesTheList) {
 		addStandardPad(0, "A");
 		addStandardPad(1, "B");
 		Gamepad_init();
-		takeEvents();
+		clearEvents();
 		send(0, EV_KEY, BTN_SOUTH, 1);
 		send(0, EV_KEY, BTN_EAST, 1);
 		send(1, EV_KEY, BTN_NORTH, 1);
 		sync(0);
 		sync(1);
 		std::function<void()> plug = row.plug;
-		afterEvent = [plug](const std::string & line) {
-			if (line == "down d0 b0") {
+		RecordedEvent trigger = downEvent(id(0), 0);
+		onRecordedEvent = [plug, trigger](const RecordedEvent & event, struct Gamepad_device *) {
+			if (event == trigger) {
 				plug();
 				Gamepad_detectDevices();
 			}
@@ -230,8 +242,9 @@ TEST_F(LinuxRobustness, DetectionFromAButtonCallbackThatChangesTheList) {
 
 		Gamepad_processEvents();
 
-		EXPECT_EQ(row.expected, takeEvents()) << "the rest of the call goes on where it was";
-		afterEvent = nullptr;
+		EXPECT_EQ(withIDs(row.expected), recordedEvents) << "the rest of the call goes on where it was";
+		EXPECT_EQ(row.names, attachedNames);
+		onRecordedEvent = nullptr;
 	}
 }
 
@@ -240,29 +253,30 @@ TEST_F(LinuxRobustness, DetectionFromDetectionCallbacksAnnouncesEachChangeOnce) 
 	struct Case {
 		const char * what;
 		bool removeFirst;
-		const char * nestIn;  // the kind of notification whose callback detects and polls again
-		Lines expected;
+		EventKind nestIn;  // the kind of notification whose callback detects and polls again
+		Events expected;  // devices numbered in the order they are announced
+		Lines names;
 		Lines listed;
 	};
 	const Case table[] = {
-		{"from attach callbacks", false, "attach",
-			{"attach d0 \"A\" b4 a4", "attach d1 \"B\" b4 a4"}, {"A", "B"}},
-		{"from a removal callback", true, "remove", {"remove d0"}, {"B"}},
+		{"from attach callbacks", false, EventKind::attach,
+			{attachEvent(0, 4, 4), attachEvent(1, 4, 4)}, {"A", "B"}, {"A", "B"}},
+		{"from a removal callback", true, EventKind::remove, {removeEvent(0)}, {}, {"B"}},
 	};
 	for (const Case & row : table) {
 		SCOPED_TRACE(row.what);
 		restart();
 		fakeKernel_setInotify(false, false);
-		afterEvent = nullptr;
+		onRecordedEvent = nullptr;
 		addStandardPad(0, "A");
 		addStandardPad(1, "B");
 		if (row.removeFirst) {
 			Gamepad_init();
 		}
-		takeEvents();
-		std::string nestIn = row.nestIn;
-		afterEvent = [nestIn](const std::string & line) {
-			if (line.compare(0, nestIn.size(), nestIn) == 0) {
+		clearEvents();
+		EventKind nestIn = row.nestIn;
+		onRecordedEvent = [nestIn](const RecordedEvent & event, struct Gamepad_device *) {
+			if (event.kind == nestIn) {
 				Gamepad_detectDevices();
 				Gamepad_processEvents();
 			}
@@ -275,9 +289,10 @@ TEST_F(LinuxRobustness, DetectionFromDetectionCallbacksAnnouncesEachChangeOnce) 
 			Gamepad_init();
 		}
 
-		EXPECT_EQ(row.expected, takeEvents());
+		EXPECT_EQ(withIDs(row.expected), recordedEvents);
+		EXPECT_EQ(row.names, attachedNames);
 		EXPECT_EQ(row.listed, listedNames());
-		afterEvent = nullptr;
+		onRecordedEvent = nullptr;
 	}
 }
 
@@ -288,8 +303,9 @@ TEST_F(LinuxRobustness, ProcessEventsFromTheHeldStateReportLeavesTheDevicesState
 	addStandardPad(0, "Held");
 	fakeKernel_setState(0, EV_KEY, BTN_SOUTH, 1);
 	fakeKernel_setState(0, EV_KEY, BTN_EAST, 1);
-	afterEvent = [](const std::string & line) {
-		if (line == "down d0 b0") {
+	RecordedEvent trigger = downEvent(id(0), 0);
+	onRecordedEvent = [trigger](const RecordedEvent & event, struct Gamepad_device *) {
+		if (event == trigger) {
 			send(0, EV_KEY, BTN_EAST, 0, 2, 0);
 			sync(0, 2, 0);
 			Gamepad_processEvents();
@@ -297,10 +313,11 @@ TEST_F(LinuxRobustness, ProcessEventsFromTheHeldStateReportLeavesTheDevicesState
 	};
 
 	Gamepad_init();
-	afterEvent = nullptr;
+	onRecordedEvent = nullptr;
 	Gamepad_processEvents();
 
-	EXPECT_EQ((Lines{"attach d0 \"Held\" b4 a4", "down d0 b0"}), takeEvents());
+	EXPECT_EQ((Events{attachEvent(id(0), 4, 4), downEvent(id(0), 0)}), recordedEvents);
+	EXPECT_EQ((Lines{"Held"}), attachedNames);
 	EXPECT_TRUE(device(0)->buttonStates[0]);
 	EXPECT_FALSE(device(0)->buttonStates[1]) << "the record shows button 1 as the device has it";
 }
@@ -326,7 +343,7 @@ TEST_F(LinuxRobustness, AllocationFailureSkipsTheDeviceWithoutLeaksAndItIsFoundL
 		send(0, EV_KEY, BTN_SOUTH, 1);
 		sync(0);
 		Gamepad_processEvents();
-		EXPECT_EQ(3u, events.size());
+		EXPECT_EQ(3u, recordedEvents.size());
 
 		Gamepad_shutdown();
 		EXPECT_EQ(0, allocHooks_liveBlocks()) << "leak";
