@@ -169,8 +169,8 @@ TEST_F(LinuxDetection, ListsOnlyControllerNodesInNodeOrder) {
 
 	EXPECT_EQ(expected, listedNames());
 	size_t attaches = 0;
-	for (const std::string & line : events) {
-		attaches += line.compare(0, 7, "attach ") == 0;
+	for (const RecordedEvent & event : recordedEvents) {
+		attaches += event.kind == EventKind::attach;
 	}
 	EXPECT_EQ(expected.size(), attaches) << "one attach per controller";
 	// Only the controllers stay open (plus the inotify descriptor).
@@ -185,9 +185,10 @@ TEST_F(LinuxDetection, AttachAnnouncesIdentityInNodeOrderWithConsecutiveIdentifi
 	Gamepad_init();
 
 	// Axes resting at their minimum are reported right after their attach.
-	EXPECT_EQ((Lines{"attach d0 \"Two\" b2 a0", "attach d1 \"[Unknown]\" b1 a2",
-		axisLine(1, 0, -1, 0), axisLine(1, 1, -1, 0), "attach d2 \"Seven\" b1 a1",
-		axisLine(2, 0, -1, 0)}), takeEvents());
+	EXPECT_EQ((Events{attachEvent(id(0), 2, 0), attachEvent(id(1), 1, 2),
+		axisEvent(id(1), 0, -1, 0), axisEvent(id(1), 1, -1, 0), attachEvent(id(2), 1, 1),
+		axisEvent(id(2), 0, -1, 0)}), recordedEvents);
+	EXPECT_EQ((Lines{"Two", "[Unknown]", "Seven"}), attachedNames);
 	ASSERT_EQ(3u, Gamepad_numDevices());
 	EXPECT_EQ(0x045e, device(0)->vendorID);
 	EXPECT_EQ(0x02ea, device(0)->productID);
@@ -195,7 +196,7 @@ TEST_F(LinuxDetection, AttachAnnouncesIdentityInNodeOrderWithConsecutiveIdentifi
 	EXPECT_EQ(0x054c, device(2)->vendorID);
 	EXPECT_EQ(0x09cc, device(2)->productID);
 	for (uint32_t index = 0; index < 3; index++) {
-		EXPECT_EQ((int) index, relative(device(index)->deviceID)) << "position " << index;
+		EXPECT_EQ(id(index), device(index)->deviceID) << "position " << index;
 	}
 	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(3));
 }
@@ -218,11 +219,12 @@ TEST_F(LinuxDetection, NodeThatCannotBeOpenedIsSkippedUntilItsPermissionsChange)
 	Gamepad_init();
 	EXPECT_EQ((Lines{"Open"}), listedNames());
 
-	takeEvents();
+	clearEvents();
 	fakeKernel_setDenied(3, false);
 	Gamepad_detectDevices();
 
-	EXPECT_EQ((Lines{"attach d1 \"Locked\" b4 a4"}), takeEvents());
+	EXPECT_EQ((Events{attachEvent(id(1), 4, 4)}), recordedEvents);
+	EXPECT_EQ((Lines{"Locked"}), attachedNames);
 	EXPECT_EQ((Lines{"Open", "Locked"}), listedNames());
 }
 
@@ -230,7 +232,7 @@ TEST_F(LinuxDetection, HotPlugIsSeenThroughInotifyAndQuietDetectionsDoNotScan) {
 	addStandardPad(0, "First");
 	addGamepad(1, "Keyboard", {KEY_A, KEY_ENTER}, {});
 	Gamepad_init();
-	takeEvents();
+	clearEvents();
 	int scansAfterInit = fakeKernel_listings();
 
 	Gamepad_detectDevices();
@@ -240,42 +242,47 @@ TEST_F(LinuxDetection, HotPlugIsSeenThroughInotifyAndQuietDetectionsDoNotScan) {
 
 	addStandardPad(5, "Second");
 	Gamepad_detectDevices();
-	EXPECT_EQ((Lines{"attach d1 \"Second\" b4 a4"}), takeEvents());
+	EXPECT_EQ((Events{attachEvent(id(1), 4, 4)}), recordedEvents);
+	EXPECT_EQ((Lines{"Second"}), attachedNames);
+	clearEvents();
 	int descriptorsWithTwo = fakeKernel_openDescriptors();
 
 	fakeKernel_removeNode(0);
 	Gamepad_detectDevices();
-	EXPECT_EQ((Lines{"remove d0"}), takeEvents());
+	EXPECT_EQ((Events{removeEvent(id(0))}), takeRecordedEvents());
 	EXPECT_EQ((Lines{"Second"}), listedNames());
 	EXPECT_EQ(descriptorsWithTwo - 1, fakeKernel_openDescriptors())
 		<< "the removed device's descriptor is closed";
 
 	Gamepad_detectDevices();
-	EXPECT_EQ(Lines{}, takeEvents());
+	EXPECT_EQ(Events{}, recordedEvents);
 }
 
 TEST_F(LinuxDetection, HotPlugSurvivesTheInputFolderGoingAwayAndComingBack) {
 	addStandardPad(0, "Before");
 	Gamepad_init();
-	takeEvents();
+	clearEvents();
 
 	fakeKernel_removeInputDirectory();
 	Gamepad_detectDevices();
-	EXPECT_EQ((Lines{"remove d0"}), takeEvents());
+	EXPECT_EQ((Events{removeEvent(id(0))}), takeRecordedEvents());
 	Gamepad_detectDevices();
 
 	fakeKernel_restoreInputDirectory();
 	addGamepad(5, "Keyboard", {KEY_A, KEY_ENTER}, {});
 	addStandardPad(0, "Back");
 	Gamepad_detectDevices();
-	EXPECT_EQ((Lines{"attach d1 \"Back\" b4 a4"}), takeEvents()) << "the folder is watched again";
+	EXPECT_EQ((Events{attachEvent(id(1), 4, 4)}), recordedEvents) << "the folder is watched again";
+	EXPECT_EQ((Lines{"Back"}), attachedNames);
+	clearEvents();
 
 	int scans = fakeKernel_listings();
 	Gamepad_detectDevices();
 	EXPECT_EQ(scans, fakeKernel_listings()) << "quiet again: the watch is back, no scan";
 	addStandardPad(3, "Later");
 	Gamepad_detectDevices();
-	EXPECT_EQ((Lines{"attach d2 \"Later\" b4 a4"}), takeEvents());
+	EXPECT_EQ((Events{attachEvent(id(2), 4, 4)}), recordedEvents);
+	EXPECT_EQ((Lines{"Later"}), attachedNames);
 }
 
 TEST_F(LinuxDetection, InotifyQueueOverflowMeansAScan) {
@@ -305,7 +312,7 @@ TEST_F(LinuxDetection, AnOverflowThatHidesTheInputFolderGoingAwayDoesNotEndHotPl
 	fakeKernel_setInotifyLimit(1);
 	fakeKernel_removeInputDirectory();
 	Gamepad_detectDevices();
-	EXPECT_EQ(Lines{}, takeEvents()) << "made and gone between two detections";
+	EXPECT_EQ(Events{}, recordedEvents) << "made and gone between two detections";
 
 	fakeKernel_restoreInputDirectory();
 	fakeKernel_setInotifyLimit(16);
@@ -313,14 +320,17 @@ TEST_F(LinuxDetection, AnOverflowThatHidesTheInputFolderGoingAwayDoesNotEndHotPl
 	Gamepad_detectDevices();
 	Gamepad_detectDevices();
 
-	EXPECT_EQ((Lines{"attach d0 \"After\" b4 a4"}), takeEvents());
+	EXPECT_EQ((Events{attachEvent(id(0), 4, 4)}), recordedEvents);
+	EXPECT_EQ((Lines{"After"}), attachedNames);
+	clearEvents();
 	EXPECT_EQ((Lines{"After"}), listedNames());
 	int scans = fakeKernel_listings();
 	Gamepad_detectDevices();
 	EXPECT_EQ(scans, fakeKernel_listings()) << "watched again: a quiet detection does not scan";
 	addStandardPad(2, "Later");
 	Gamepad_detectDevices();
-	EXPECT_EQ((Lines{"attach d1 \"Later\" b4 a4"}), takeEvents());
+	EXPECT_EQ((Events{attachEvent(id(1), 4, 4)}), recordedEvents);
+	EXPECT_EQ((Lines{"Later"}), attachedNames);
 }
 
 TEST_F(LinuxDetection, ADetectionOpensOnlyNodesThatAreNewOrChanged) {
@@ -334,30 +344,33 @@ TEST_F(LinuxDetection, ADetectionOpensOnlyNodesThatAreNewOrChanged) {
 	addStandardPad(3, "Locked");
 	fakeKernel_setDenied(3, true);
 	Gamepad_init();
-	EXPECT_EQ((Lines{"attach d0 \"Pad\" b4 a4"}), takeEvents());
+	EXPECT_EQ((Events{attachEvent(id(0), 4, 4)}), recordedEvents);
+	EXPECT_EQ((Lines{"Pad"}), attachedNames);
+	clearEvents();
 
 	struct Step {
 		const char * what;
 		std::function<void()> change;
 		int opens;
-		Lines events;
+		Events events;
+		Lines names;
 	};
 	const Step steps[] = {
 		{"a new pad: only its node is opened", [] { addStandardPad(4, "New"); }, 1,
-			{"attach d1 \"New\" b4 a4"}},
-		{"a new keyboard: only its node", [] { addGamepad(5, "Keyboard 2", {KEY_B}, {}); }, 1, {}},
+			{attachEvent(id(1), 4, 4)}, {"New"}},
+		{"a new keyboard: only its node", [] { addGamepad(5, "Keyboard 2", {KEY_B}, {}); }, 1, {}, {}},
 		{"the locked pad's permission changes", [] { fakeKernel_setDenied(3, false); }, 1,
-			{"attach d2 \"Locked\" b4 a4"}},
-		{"the keyboard's attributes change", [] { fakeKernel_setDenied(0, false); }, 1, {}},
+			{attachEvent(id(2), 4, 4)}, {"Locked"}},
+		{"the keyboard's attributes change", [] { fakeKernel_setDenied(0, false); }, 1, {}, {}},
 		{"the mouse's node is made again as a pad", [] {
 			fakeKernel_removeNode(1);
 			addStandardPad(1, "Pad on the mouse's node");
-		}, 1, {"attach d3 \"Pad on the mouse's node\" b4 a4"}},
+		}, 1, {attachEvent(id(3), 4, 4)}, {"Pad on the mouse's node"}},
 		{"an overflow: nothing is known, every unlisted node is opened", [] {
 			fakeKernel_setInotifyLimit(0);
 			addGamepad(6, "Keyboard 3", {KEY_C}, {});
 			fakeKernel_setInotifyLimit(16);
-		}, 3, {}},
+		}, 3, {}, {}},
 	};
 	for (const Step & step : steps) {
 		SCOPED_TRACE(step.what);
@@ -365,7 +378,9 @@ TEST_F(LinuxDetection, ADetectionOpensOnlyNodesThatAreNewOrChanged) {
 		int opens = fakeKernel_opens();
 		Gamepad_detectDevices();
 		EXPECT_EQ(step.opens, fakeKernel_opens() - opens);
-		EXPECT_EQ(step.events, takeEvents());
+		EXPECT_EQ(step.events, recordedEvents);
+		EXPECT_EQ(step.names, attachedNames);
+		clearEvents();
 	}
 }
 
@@ -385,13 +400,13 @@ TEST_F(LinuxDetection, WithoutInotifyEveryDetectionScans) {
 
 		addStandardPad(2, "Late");
 		Gamepad_detectDevices();
-		ASSERT_EQ(1u, events.size());
-		EXPECT_EQ(0u, events[0].find("attach")) << events[0];
+		ASSERT_EQ(1u, recordedEvents.size());
+		EXPECT_EQ(EventKind::attach, recordedEvents[0].kind) << recordedEvents[0];
 
 		fakeKernel_removeNode(2);
 		Gamepad_detectDevices();
-		ASSERT_EQ(2u, events.size());
-		EXPECT_EQ(0u, events[1].find("remove")) << events[1];
+		ASSERT_EQ(2u, recordedEvents.size());
+		EXPECT_EQ(EventKind::remove, recordedEvents[1].kind) << recordedEvents[1];
 		EXPECT_EQ(0u, Gamepad_numDevices());
 	}
 }
@@ -404,8 +419,9 @@ TEST_F(LinuxDetection, NodeNumberReusedByAnotherDeviceGivesRemovalAndNewIdentifi
 	addStandardPad(3, "New");
 	Gamepad_detectDevices();
 
-	EXPECT_EQ((Lines{"attach d0 \"Old\" b4 a4", "remove d0", "attach d1 \"New\" b4 a4"}),
-		takeEvents());
+	EXPECT_EQ((Events{attachEvent(id(0), 4, 4), removeEvent(id(0)), attachEvent(id(1), 4, 4)}),
+		recordedEvents);
+	EXPECT_EQ((Lines{"Old", "New"}), attachedNames);
 	EXPECT_EQ((Lines{"New"}), listedNames());
 }
 
@@ -416,22 +432,25 @@ TEST_F(LinuxDetection, LifecycleInitTwiceShutdownAndRestart) {
 	EXPECT_EQ(0u, Gamepad_numDevices()) << "before init";
 	Gamepad_detectDevices();
 	Gamepad_processEvents();
-	EXPECT_EQ(Lines{}, events) << "operations before init do nothing";
+	EXPECT_EQ(Events{}, recordedEvents) << "operations before init do nothing";
 
 	Gamepad_init();
 	Gamepad_init();
-	EXPECT_EQ((Lines{"attach d0 \"A\" b4 a4", "attach d1 \"B\" b4 a4"}), takeEvents())
+	EXPECT_EQ((Events{attachEvent(id(0), 4, 4), attachEvent(id(1), 4, 4)}), recordedEvents)
 		<< "a second init changes nothing";
+	EXPECT_EQ((Lines{"A", "B"}), attachedNames);
+	clearEvents();
 
 	Gamepad_shutdown();
 	EXPECT_EQ(0u, Gamepad_numDevices());
 	EXPECT_EQ(nullptr, Gamepad_deviceAtIndex(0));
 	EXPECT_EQ(0, fakeKernel_openDescriptors()) << "shutdown closes every descriptor";
-	EXPECT_EQ(Lines{}, takeEvents()) << "shutdown makes no removal callbacks";
+	EXPECT_EQ(Events{}, recordedEvents) << "shutdown makes no removal callbacks";
 
 	Gamepad_init();
-	EXPECT_EQ((Lines{"attach d2 \"A\" b4 a4", "attach d3 \"B\" b4 a4"}), takeEvents())
+	EXPECT_EQ((Events{attachEvent(id(2), 4, 4), attachEvent(id(3), 4, 4)}), recordedEvents)
 		<< "identifiers are never reused";
+	EXPECT_EQ((Lines{"A", "B"}), attachedNames);
 }
 
 }  // namespace
