@@ -153,7 +153,7 @@ const std::vector<NodeKind> & nodeKinds() {
 }
 
 TEST_F(LinuxDetection, ListsOnlyControllerNodesInNodeOrder) {
-	Lines expected;
+	Names expected;
 	// Node numbers given out in reverse, so the listing order is the opposite of node order.
 	for (size_t index = nodeKinds().size(); index > 0; index--) {
 		const NodeKind & kind = nodeKinds()[index - 1];
@@ -188,7 +188,7 @@ TEST_F(LinuxDetection, AttachAnnouncesIdentityInNodeOrderWithConsecutiveIdentifi
 	EXPECT_EQ((Events{attachEvent(id(0), 2, 0), attachEvent(id(1), 1, 2),
 		axisEvent(id(1), 0, -1, 0), axisEvent(id(1), 1, -1, 0), attachEvent(id(2), 1, 1),
 		axisEvent(id(2), 0, -1, 0)}), recordedEvents);
-	EXPECT_EQ((Lines{"Two", "[Unknown]", "Seven"}), attachedNames);
+	EXPECT_EQ((Names{"Two", "[Unknown]", "Seven"}), attachedNames);
 	ASSERT_EQ(3u, Gamepad_numDevices());
 	EXPECT_EQ(0x045e, device(0)->vendorID);
 	EXPECT_EQ(0x02ea, device(0)->productID);
@@ -217,15 +217,15 @@ TEST_F(LinuxDetection, NodeThatCannotBeOpenedIsSkippedUntilItsPermissionsChange)
 	fakeKernel_setDenied(3, true);
 
 	Gamepad_init();
-	EXPECT_EQ((Lines{"Open"}), listedNames());
+	EXPECT_EQ((Names{"Open"}), listedNames());
 
 	clearEvents();
 	fakeKernel_setDenied(3, false);
 	Gamepad_detectDevices();
 
 	EXPECT_EQ((Events{attachEvent(id(1), 4, 4)}), recordedEvents);
-	EXPECT_EQ((Lines{"Locked"}), attachedNames);
-	EXPECT_EQ((Lines{"Open", "Locked"}), listedNames());
+	EXPECT_EQ((Names{"Locked"}), attachedNames);
+	EXPECT_EQ((Names{"Open", "Locked"}), listedNames());
 }
 
 TEST_F(LinuxDetection, HotPlugIsSeenThroughInotifyAndQuietDetectionsDoNotScan) {
@@ -243,14 +243,14 @@ TEST_F(LinuxDetection, HotPlugIsSeenThroughInotifyAndQuietDetectionsDoNotScan) {
 	addStandardPad(5, "Second");
 	Gamepad_detectDevices();
 	EXPECT_EQ((Events{attachEvent(id(1), 4, 4)}), recordedEvents);
-	EXPECT_EQ((Lines{"Second"}), attachedNames);
+	EXPECT_EQ((Names{"Second"}), attachedNames);
 	clearEvents();
 	int descriptorsWithTwo = fakeKernel_openDescriptors();
 
 	fakeKernel_removeNode(0);
 	Gamepad_detectDevices();
 	EXPECT_EQ((Events{removeEvent(id(0))}), takeRecordedEvents());
-	EXPECT_EQ((Lines{"Second"}), listedNames());
+	EXPECT_EQ((Names{"Second"}), listedNames());
 	EXPECT_EQ(descriptorsWithTwo - 1, fakeKernel_openDescriptors())
 		<< "the removed device's descriptor is closed";
 
@@ -273,7 +273,7 @@ TEST_F(LinuxDetection, HotPlugSurvivesTheInputFolderGoingAwayAndComingBack) {
 	addStandardPad(0, "Back");
 	Gamepad_detectDevices();
 	EXPECT_EQ((Events{attachEvent(id(1), 4, 4)}), recordedEvents) << "the folder is watched again";
-	EXPECT_EQ((Lines{"Back"}), attachedNames);
+	EXPECT_EQ((Names{"Back"}), attachedNames);
 	clearEvents();
 
 	int scans = fakeKernel_listings();
@@ -282,7 +282,7 @@ TEST_F(LinuxDetection, HotPlugSurvivesTheInputFolderGoingAwayAndComingBack) {
 	addStandardPad(3, "Later");
 	Gamepad_detectDevices();
 	EXPECT_EQ((Events{attachEvent(id(2), 4, 4)}), recordedEvents);
-	EXPECT_EQ((Lines{"Later"}), attachedNames);
+	EXPECT_EQ((Names{"Later"}), attachedNames);
 }
 
 TEST_F(LinuxDetection, InotifyQueueOverflowMeansAScan) {
@@ -295,7 +295,7 @@ TEST_F(LinuxDetection, InotifyQueueOverflowMeansAScan) {
 
 	Gamepad_detectDevices();
 
-	EXPECT_EQ((Lines{"B", "A", "C"}), listedNames());
+	EXPECT_EQ((Names{"B", "A", "C"}), listedNames());
 	addStandardPad(7, "D");
 	Gamepad_detectDevices();
 	EXPECT_EQ(4u, Gamepad_numDevices()) << "still watching";
@@ -321,16 +321,16 @@ TEST_F(LinuxDetection, AnOverflowThatHidesTheInputFolderGoingAwayDoesNotEndHotPl
 	Gamepad_detectDevices();
 
 	EXPECT_EQ((Events{attachEvent(id(0), 4, 4)}), recordedEvents);
-	EXPECT_EQ((Lines{"After"}), attachedNames);
+	EXPECT_EQ((Names{"After"}), attachedNames);
 	clearEvents();
-	EXPECT_EQ((Lines{"After"}), listedNames());
+	EXPECT_EQ((Names{"After"}), listedNames());
 	int scans = fakeKernel_listings();
 	Gamepad_detectDevices();
 	EXPECT_EQ(scans, fakeKernel_listings()) << "watched again: a quiet detection does not scan";
 	addStandardPad(2, "Later");
 	Gamepad_detectDevices();
 	EXPECT_EQ((Events{attachEvent(id(1), 4, 4)}), recordedEvents);
-	EXPECT_EQ((Lines{"Later"}), attachedNames);
+	EXPECT_EQ((Names{"Later"}), attachedNames);
 }
 
 TEST_F(LinuxDetection, ADetectionOpensOnlyNodesThatAreNewOrChanged) {
@@ -345,7 +345,7 @@ TEST_F(LinuxDetection, ADetectionOpensOnlyNodesThatAreNewOrChanged) {
 	fakeKernel_setDenied(3, true);
 	Gamepad_init();
 	EXPECT_EQ((Events{attachEvent(id(0), 4, 4)}), recordedEvents);
-	EXPECT_EQ((Lines{"Pad"}), attachedNames);
+	EXPECT_EQ((Names{"Pad"}), attachedNames);
 	clearEvents();
 
 	struct Step {
@@ -353,7 +353,7 @@ TEST_F(LinuxDetection, ADetectionOpensOnlyNodesThatAreNewOrChanged) {
 		std::function<void()> change;
 		int opens;
 		Events events;
-		Lines names;
+		Names names;
 	};
 	const Step steps[] = {
 		{"a new pad: only its node is opened", [] { addStandardPad(4, "New"); }, 1,
@@ -421,8 +421,8 @@ TEST_F(LinuxDetection, NodeNumberReusedByAnotherDeviceGivesRemovalAndNewIdentifi
 
 	EXPECT_EQ((Events{attachEvent(id(0), 4, 4), removeEvent(id(0)), attachEvent(id(1), 4, 4)}),
 		recordedEvents);
-	EXPECT_EQ((Lines{"Old", "New"}), attachedNames);
-	EXPECT_EQ((Lines{"New"}), listedNames());
+	EXPECT_EQ((Names{"Old", "New"}), attachedNames);
+	EXPECT_EQ((Names{"New"}), listedNames());
 }
 
 TEST_F(LinuxDetection, LifecycleInitTwiceShutdownAndRestart) {
@@ -438,7 +438,7 @@ TEST_F(LinuxDetection, LifecycleInitTwiceShutdownAndRestart) {
 	Gamepad_init();
 	EXPECT_EQ((Events{attachEvent(id(0), 4, 4), attachEvent(id(1), 4, 4)}), recordedEvents)
 		<< "a second init changes nothing";
-	EXPECT_EQ((Lines{"A", "B"}), attachedNames);
+	EXPECT_EQ((Names{"A", "B"}), attachedNames);
 	clearEvents();
 
 	Gamepad_shutdown();
@@ -450,7 +450,7 @@ TEST_F(LinuxDetection, LifecycleInitTwiceShutdownAndRestart) {
 	Gamepad_init();
 	EXPECT_EQ((Events{attachEvent(id(2), 4, 4), attachEvent(id(3), 4, 4)}), recordedEvents)
 		<< "identifiers are never reused";
-	EXPECT_EQ((Lines{"A", "B"}), attachedNames);
+	EXPECT_EQ((Names{"A", "B"}), attachedNames);
 }
 
 }  // namespace

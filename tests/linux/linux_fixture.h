@@ -1,10 +1,13 @@
 /*
- * Shared fixture of the Linux backend tests: a clean fake kernel, the shared
- * recorder of the five callbacks with each notification also kept as a
- * readable line, and a few node builders.
+ * Shared fixture of the Linux backend tests, over the shared event recorder
+ * as in the XInput and HID tests: every notification is recorded in order
+ * (recordedEvents), a test may react inside a callback (onRecordedEvent),
+ * and each case starts from a clean fake kernel. An attach also keeps the
+ * description the callback saw (attachedNames), and a few builders make
+ * nodes.
  *
- * Identifiers never reset in a process, so lines name devices relative to
- * the first identifier handed out in the test ("d0", "d1", ...).
+ * Identifiers never reset in a process, so a test names its devices by the
+ * order they are announced in it: id(0), id(1), ...
  */
 #ifndef LINUX_FIXTURE_H
 #define LINUX_FIXTURE_H
@@ -31,45 +34,32 @@ struct AbsAxis {
 	int32_t value;
 };
 
-typedef std::vector<std::string> Lines;
+typedef std::vector<std::string> Names;
 typedef std::vector<RecordedEvent> Events;
 
 /* The description each attach callback saw, in order: what the Linux tests
    check of an attach beyond the shared recorder's counts. */
-extern Lines attachedNames;
-
-/* The line of a recorded axis event, for building expected lines. */
-std::string axisLine(int device, int axis, float value, float lastValue);
+extern Names attachedNames;
 
 class LinuxTest : public ::testing::Test {
 protected:
-	Lines events;
-	std::vector<double> timestamps;
-	/* Runs after each recorded notification, with its line. */
-	std::function<void(const std::string &)> afterEvent;
-	uint32_t firstID = 0;
-	bool haveFirstID = false;
-
 	void SetUp() override;
 	void TearDown() override;
 
-	/* Device number relative to the first identifier seen in this test. */
-	int relative(uint32_t deviceID);
-	Lines takeEvents();
 	/* The identifier of the n-th device announced in this test (or since
 	   the last restart): identifiers come from one counter. */
 	uint32_t id(uint32_t n) const { return baseID + n; }
-	/* Forgets the events and the attached names recorded so far. */
-	void clearEvents();
 	/* Events written with device numbers 0, 1, ... (for a table made before
 	   its rows run) with this test's identifiers in their place. */
 	Events withIDs(Events numbered) const;
 	RecordedEvent withIDs(RecordedEvent numbered) const;
+	/* Forgets the events and the attached names recorded so far. */
+	static void clearEvents();
 	/* Between the rows of a table: the backend stopped, the fake kernel
-	   clean, the events and the first identifier forgotten. */
+	   clean, the events forgotten and the devices numbered from 0 again. */
 	void restart();
 	/* The descriptions of the listed devices, in list order. */
-	static Lines listedNames();
+	static Names listedNames();
 	static struct Gamepad_device * device(uint32_t index) { return Gamepad_deviceAtIndex(index); }
 
 public:
@@ -86,7 +76,6 @@ public:
 private:
 	uint32_t baseID = 0;
 	void startCounting();
-	void record(const RecordedEvent & event, struct Gamepad_device * device);
 };
 
 #endif

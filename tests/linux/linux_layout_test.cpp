@@ -211,7 +211,7 @@ TEST_F(LinuxLayout, StateHeldAtAttachIsReportedRightAfterTheAttach) {
 	EXPECT_EQ((Events{attachEvent(id(0), 4, 4), downEvent(id(0), 1), downEvent(id(0), 3),
 		axisEvent(id(0), 0, 1, 0), axisEvent(id(0), 3, -1, 0), attachEvent(id(1), 4, 4),
 		attachEvent(id(2), 1, 1), axisEvent(id(2), 0, -1, 0)}), recordedEvents);
-	EXPECT_EQ((Lines{"Held", "Resting", "Trigger"}), attachedNames);
+	EXPECT_EQ((Names{"Held", "Resting", "Trigger"}), attachedNames);
 	EXPECT_TRUE(stateSeenAtAttach) << "the attach callback sees the record at rest";
 	EXPECT_TRUE(device(0)->buttonStates[1]);
 	EXPECT_EQ(-1.0f, device(2)->axisStates[0]);
@@ -232,7 +232,7 @@ TEST_F(LinuxLayout, StateAtAttachSurvivesCallbacksThatCallBackIn) {
 		RecordedEvent trigger;
 		std::function<void()> react;
 		Events expected;
-		Lines names;
+		Names names;
 		bool pressLater = true;  // EAST is pressed on A after init
 	};
 	const Case table[] = {

@@ -213,7 +213,7 @@ TEST_F(LinuxPolling, UnpluggedDeviceIsRemovedOnceInsideProcessEvents) {
 		takeRecordedEvents());
 	EXPECT_TRUE(listedDuringRemoval)
 		<< "the record is complete and listed during its removal callback";
-	EXPECT_EQ((Lines{"Pad", "Third"}), listedNames());
+	EXPECT_EQ((Names{"Pad", "Third"}), listedNames());
 
 	Gamepad_detectDevices();
 	Gamepad_processEvents();
@@ -315,7 +315,7 @@ TEST_F(LinuxPolling, APadAddedByACallbackIsReadInTheSameCall) {
 
 	EXPECT_EQ((Events{downEvent(id(0), 0), attachEvent(id(1), 4, 4), axisEvent(id(1), 0, 1, 0)}),
 		recordedEvents);
-	EXPECT_EQ((Lines{"Second"}), attachedNames);
+	EXPECT_EQ((Names{"Second"}), attachedNames);
 }
 
 TEST_F(LinuxPolling, NestedProcessEventsReturnsAtOnce) {

@@ -78,13 +78,13 @@ TEST_F(LinuxRobustness, HaltedDetectionLeavesTheRestToTheNextDetection) {
 	onRecordedEvent = haltAfter(attachEvent(id(0), 4, 4));
 	Gamepad_init();
 	EXPECT_EQ((Events{attachEvent(id(0), 4, 4)}), recordedEvents) << "the halt stops the first scan";
-	EXPECT_EQ((Lines{"A"}), attachedNames);
+	EXPECT_EQ((Names{"A"}), attachedNames);
 	clearEvents();
 
 	resume();
 	Gamepad_detectDevices();
 	EXPECT_EQ((Events{attachEvent(id(1), 4, 4), attachEvent(id(2), 4, 4)}), recordedEvents);
-	EXPECT_EQ((Lines{"B", "C"}), attachedNames);
+	EXPECT_EQ((Names{"B", "C"}), attachedNames);
 	clearEvents();
 
 	onRecordedEvent = haltAfter(removeEvent(id(0)));
@@ -97,7 +97,7 @@ TEST_F(LinuxRobustness, HaltedDetectionLeavesTheRestToTheNextDetection) {
 	resume();
 	Gamepad_detectDevices();
 	EXPECT_EQ((Events{removeEvent(id(1))}), recordedEvents);
-	EXPECT_EQ((Lines{"C"}), listedNames());
+	EXPECT_EQ((Names{"C"}), listedNames());
 }
 
 TEST_F(LinuxRobustness, ShutdownFromAnyCallbackIsSafe) {
@@ -200,8 +200,8 @@ TEST_F(LinuxRobustness, AScanFromARemovalCallbackEndsTheScanThatCalledIt) {
 		Gamepad_detectDevices();
 
 		EXPECT_EQ((Events{removeEvent(id(0)), removeEvent(id(1)), attachEvent(id(2), 4, 4)}), recordedEvents);
-		EXPECT_EQ((Lines{"C"}), attachedNames);
-		EXPECT_EQ((Lines{"C"}), listedNames());
+		EXPECT_EQ((Names{"C"}), attachedNames);
+		EXPECT_EQ((Names{"C"}), listedNames());
 	}
 }
 
@@ -211,7 +211,7 @@ TEST_F(LinuxRobustness, DetectionFromAButtonCallbackThatChangesTheList) {
 		const char * what;
 		std::function<void()> plug;
 		Events expected;
-		Lines names;
+		Names names;
 	};
 	const Case table[] = {
 		{"the device being polled is unplugged", [] { fakeKernel_removeNode(0); },
@@ -255,8 +255,8 @@ TEST_F(LinuxRobustness, DetectionFromDetectionCallbacksAnnouncesEachChangeOnce) 
 		bool removeFirst;
 		EventKind nestIn;  // the kind of notification whose callback detects and polls again
 		Events expected;  // devices numbered in the order they are announced
-		Lines names;
-		Lines listed;
+		Names names;
+		Names listed;
 	};
 	const Case table[] = {
 		{"from attach callbacks", false, EventKind::attach,
@@ -317,7 +317,7 @@ TEST_F(LinuxRobustness, ProcessEventsFromTheHeldStateReportLeavesTheDevicesState
 	Gamepad_processEvents();
 
 	EXPECT_EQ((Events{attachEvent(id(0), 4, 4), downEvent(id(0), 0)}), recordedEvents);
-	EXPECT_EQ((Lines{"Held"}), attachedNames);
+	EXPECT_EQ((Names{"Held"}), attachedNames);
 	EXPECT_TRUE(device(0)->buttonStates[0]);
 	EXPECT_FALSE(device(0)->buttonStates[1]) << "the record shows button 1 as the device has it";
 }
