@@ -35,29 +35,8 @@
 #include <string>
 
 #include "fake_jvm.h"
+#include "program_checks.h"
 #include "stickwire_callbacks.h"
-
-/* ---- checks ---- */
-
-static int failures = 0;
-
-/* Prints one check's outcome; a failure is counted for the exit status. */
-static void check(bool passed, const char * what) {
-	printf("%s: %s\n", passed ? "ok" : "FAIL", what);
-	if (!passed) {
-		failures++;
-	}
-}
-
-/* Compares two numbers and prints both when they differ. */
-static void checkNumber(const char * what, long long expected, long long actual) {
-	if (expected == actual) {
-		printf("ok: %s = %lld\n", what, actual);
-	} else {
-		printf("FAIL: %s: expected %lld, got %lld\n", what, expected, actual);
-		failures++;
-	}
-}
 
 /* ---- Java calls ---- */
 

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "fake_jvm.h"
+#include "program_checks.h"
 
 #define DEVICE_PORT 7031
 /* The first pad waits for wine's services to start. */
@@ -49,24 +50,6 @@
 #define SILENT_MILLIS 1000
 
 /* ---- checks ---- */
-
-static int failures = 0;
-
-static void check(bool passed, const char * what) {
-	printf("%s: %s\n", passed ? "ok" : "FAIL", what);
-	if (!passed) {
-		failures++;
-	}
-}
-
-static void checkNumber(const char * what, long long expected, long long actual) {
-	if (expected == actual) {
-		printf("ok: %s = %lld\n", what, actual);
-	} else {
-		printf("FAIL: %s: expected %lld, got %lld\n", what, expected, actual);
-		failures++;
-	}
-}
 
 /* Stops the run: later steps would only repeat the failure. */
 static void giveUp(const char * why) {
