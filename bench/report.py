@@ -6,30 +6,12 @@ The JSON files come from Google Benchmark (with repetitions: the medians are
 used); the JVM file holds the RESULT lines of UpcallBench. A missing input
 leaves its rows out. A missed target is marked, never an error.
 """
-import json
 import os
 import sys
 
 # bench/table.py, found beside this script; no bytecode cache in the source tree.
 sys.dont_write_bytecode = True
-from table import print_table, status
-
-
-def medians(path):
-    """Benchmark name -> its median entry (or its only entry without repetitions)."""
-    if not path or not os.path.exists(path):
-        return {}
-    with open(path) as handle:
-        runs = json.load(handle)["benchmarks"]
-    found = {}
-    for run in runs:
-        name = run.get("run_name", run["name"])
-        if run.get("run_type") == "aggregate":
-            if run.get("aggregate_name") == "median":
-                found[name] = run
-        elif name not in found:
-            found[name] = run
-    return found
+from table import medians, print_table, status
 
 
 def ns(run):

@@ -1,5 +1,26 @@
 """The table both benchmark reports print: Markdown rows, each column as wide
-as its widest cell, and the mark of a goal."""
+as its widest cell, and the mark of a goal; and the medians of a Google
+Benchmark output they read."""
+import json
+import os
+
+
+def medians(path):
+    """Benchmark name -> its median entry (or its only entry without repetitions);
+    empty when there is no such file."""
+    if not path or not os.path.exists(path):
+        return {}
+    with open(path) as handle:
+        runs = json.load(handle)["benchmarks"]
+    found = {}
+    for run in runs:
+        name = run.get("run_name", run["name"])
+        if run.get("run_type") == "aggregate":
+            if run.get("aggregate_name") == "median":
+                found[name] = run
+        elif name not in found:
+            found[name] = run
+    return found
 
 
 def status(met):

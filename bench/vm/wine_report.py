@@ -5,35 +5,23 @@ usage: wine_report.py WINE_VM_OUTPUT [XINPUT_JSON]
 Reads the "wine-bench:" lines of the guest; the stand-in's ratio comes from
 the XInput benchmark's JSON (BM_processEvents_idle/N over BM_floor_stateReads/N).
 """
-import json
 import os
 import re
 import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from table import print_table
+from table import medians, print_table
 
 IDLE = re.compile(r"wine-bench: idle pads=(\d+) stickwire_ns=(\S+) xinput_ns=(\S+) ratio=(\S+) bridge_ns=(\S+)")
 
 
 def standin_ratios(path):
     """Pads -> the stand-in's idle processEvents over its floor, from the medians."""
-    if not path or not os.path.exists(path):
-        return {}
-    with open(path) as handle:
-        runs = json.load(handle)["benchmarks"]
-    medians = {}
-    for run in runs:
-        name = run.get("run_name", run["name"])
-        if run.get("run_type") == "aggregate":
-            if run.get("aggregate_name") == "median":
-                medians[name] = run["real_time"]
-        elif name not in medians:
-            medians[name] = run["real_time"]
+    times = {name: run["real_time"] for name, run in medians(path).items()}
     ratios = {}
     for pads in (1, 4):
-        ours, floor = medians.get(f"BM_processEvents_idle/{pads}"), medians.get(f"BM_floor_stateReads/{pads}")
+        ours, floor = times.get(f"BM_processEvents_idle/{pads}"), times.get(f"BM_floor_stateReads/{pads}")
         if ours and floor:
             ratios[pads] = ours / floor
     return ratios
