@@ -73,7 +73,7 @@ final class Mapper {
     private Mapping fromLine(MappingLine line, PlatformLayout.Numbering n, int numButtons, int numAxes,
             String device) {
         Mapping.Builder b = new Mapping.Builder(numButtons, numAxes);
-        for (MappingLine.Element e : line.elements) {
+        for (MappingLine.Element e : line.elements()) {
             // A hat element with several directions binds each of them.
             for (int rest = e.source == 'h' ? e.hatMask : 1; rest != 0; rest &= rest - 1) {
                 int hatBit = Integer.numberOfTrailingZeros(rest);

@@ -3,15 +3,12 @@ package com.corvanite.input.gamepad;
 import java.io.BufferedReader;
 import java.io.IOException;
 import java.io.InputStream;
-import java.io.InputStreamReader;
 import java.io.Reader;
-import java.io.StringReader;
-import java.nio.charset.CharsetDecoder;
-import java.nio.charset.CodingErrorAction;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Collections;
 import java.util.HashMap;
 import java.util.List;
@@ -65,15 +62,48 @@ public final class MappingDatabase {
      */
     public int load(Path file) throws IOException {
         try (InputStream in = Files.newInputStream(file)) {
-            return load(lenientUtf8(in), String.valueOf(file.getFileName()));
+            return load(in, String.valueOf(file.getFileName()));
         }
     }
 
-    static Reader lenientUtf8(InputStream in) {
-        CharsetDecoder decoder = StandardCharsets.UTF_8.newDecoder()
-                .onMalformedInput(CodingErrorAction.REPLACE)
-                .onUnmappableCharacter(CodingErrorAction.REPLACE);
-        return new BufferedReader(new InputStreamReader(in, decoder), 1 << 16);
+    /** Reads mapping lines in UTF-8 until the end of {@code in}, which stays open; as {@link #load(Path)}. */
+    int load(InputStream in, String sourceName) throws IOException {
+        return load(in, sourceName, false);
+    }
+
+    /**
+     * As {@link #load(InputStream, String)}; {@code checked}: the lines were
+     * checked when the jar was built, so each is read only as far as finding
+     * it takes, the rest when a device needs it, and nothing is reported.
+     */
+    int load(InputStream in, String sourceName, boolean checked) throws IOException {
+        Lines lines = new Lines(sourceName + ":", 0);
+        lines.checked = checked;
+        byte[] buffer = new byte[1 << 16];
+        int kept = 0; // the start of a line that the next read continues
+        for (int n; (n = in.read(buffer, kept, buffer.length - kept)) >= 0; ) {
+            int length = kept + n;
+            int whole = length;
+            while (whole > 0 && buffer[whole - 1] != '\n' && buffer[whole - 1] != '\r') {
+                whole--;
+            }
+            // A line break is one byte in UTF-8 and ends any sequence before
+            // it, so whole lines decode alone as they would in the whole text.
+            lines.feed(decodeUtf8(buffer, whole), false);
+            kept = length - whole;
+            System.arraycopy(buffer, whole, buffer, 0, kept);
+            if (kept == buffer.length) {
+                buffer = Arrays.copyOf(buffer, 2 * buffer.length);
+            }
+        }
+        lines.feed(decodeUtf8(buffer, kept), true);
+        return lines.taken;
+    }
+
+    // As a decoder that replaces what is not UTF-8 does it; far quicker for a
+    // fresh JVM than a reader, as it copies plain ASCII without decoding it.
+    private static char[] decodeUtf8(byte[] bytes, int length) {
+        return new String(bytes, 0, length, StandardCharsets.UTF_8).toCharArray();
     }
 
     /**
@@ -85,17 +115,17 @@ public final class MappingDatabase {
      * @throws IOException if {@code reader} fails
      */
     public int load(Reader reader, String sourceName) throws IOException {
-        BufferedReader lines = reader instanceof BufferedReader ? (BufferedReader) reader : new BufferedReader(reader);
-        int taken = 0;
-        int number = 0;
-        String source = sourceName + ":";
-        for (String line; (line = lines.readLine()) != null; ) {
-            number++;
-            if (take(line, source, number)) {
-                taken++;
+        Lines lines = new Lines(sourceName + ":", 0);
+        char[] buffer = new char[1 << 16];
+        int kept = 0; // the start of a line that the next read continues
+        for (int n; (n = reader.read(buffer, kept, buffer.length - kept)) >= 0; ) {
+            kept = lines.feed(buffer, kept + n, false);
+            if (kept == buffer.length) {
+                buffer = Arrays.copyOf(buffer, 2 * buffer.length);
             }
         }
-        return taken;
+        lines.feed(buffer, kept, true);
+        return lines.taken;
     }
 
     /**
@@ -106,17 +136,73 @@ public final class MappingDatabase {
      * @return the number of lines taken (for this or another platform)
      */
     public int add(String lines) {
-        int taken = 0;
-        try (BufferedReader reader = new BufferedReader(new StringReader(lines))) {
-            for (String line; (line = reader.readLine()) != null; ) {
-                if (take(line, "added line ", ++addedLines)) {
-                    taken++;
-                }
-            }
-        } catch (IOException impossible) {
-            throw new AssertionError(impossible);
+        Lines added = new Lines("added line ", addedLines);
+        char[] text = lines.toCharArray();
+        added.feed(text, text.length, true);
+        addedLines = added.number;
+        return added.taken;
+    }
+
+    /**
+     * Splits text, given in pieces as it is read, into lines where
+     * {@link BufferedReader#readLine()} would (at \n, \r or \r\n), and takes
+     * each as soon as it is whole: a reader that fails midway leaves the
+     * lines before it taken.
+     */
+    private final class Lines {
+        private final String source;
+        int number;
+        int taken;
+        private boolean afterCr; // the last piece ended in \r, so a \n first in the next one is its end
+        boolean checked;
+
+        Lines(String source, int number) {
+            this.source = source;
+            this.number = number;
         }
-        return taken;
+
+        /**
+         * Takes the whole lines in {@code text}'s first {@code length}
+         * characters, and at the end of the text the rest as a line; returns
+         * the length of the rest otherwise, moved to the start of {@code text}.
+         */
+        int feed(char[] text, int length, boolean atEnd) {
+            int start = afterCr && length > 0 && text[0] == '\n' ? 1 : 0;
+            if (length > 0) {
+                afterCr = false;
+            }
+            for (int i = start; i < length; i++) {
+                char c = text[i];
+                if (c != '\n' && c != '\r') {
+                    continue;
+                }
+                line(text, start, i);
+                if (c == '\r' && i + 1 == length) {
+                    afterCr = true;
+                } else if (c == '\r' && text[i + 1] == '\n') {
+                    i++;
+                }
+                start = i + 1;
+            }
+            if (atEnd) {
+                if (start < length) {
+                    line(text, start, length);
+                }
+                return 0;
+            }
+            System.arraycopy(text, start, text, 0, length - start);
+            return length - start;
+        }
+
+        void feed(char[] text, boolean atEnd) {
+            feed(text, text.length, atEnd);
+        }
+
+        private void line(char[] text, int from, int to) {
+            if (take(text, from, to, source, ++number, checked)) {
+                taken++;
+            }
+        }
     }
 
     /**
@@ -213,10 +299,11 @@ public final class MappingDatabase {
         return null;
     }
 
-    private boolean take(String text, String source, int number) {
+    private boolean take(char[] text, int from, int to, String source, int number, boolean checked) {
         MappingLine line;
         try {
-            line = MappingLine.parse(text, source, number);
+            line = checked ? MappingLine.unchecked(text, from, to, source, number)
+                    : MappingLine.parse(text, from, to, source, number);
         } catch (MappingLine.Malformed e) {
             problems.add(new MappingProblem(MappingProblem.Kind.MALFORMED_LINE,
                     source + number + ": " + e.getMessage() + "; line skipped"));
@@ -243,7 +330,14 @@ public final class MappingDatabase {
         exact.put(key, line);
         String loose = GamepadGuid.withoutVersion(line.guid);
         if (loose != null && earlier == null) {
-            versionless.computeIfAbsent(line.platform + " " + loose, k -> new ArrayList<>(1)).add(key);
+            // No lambda: the first one a JVM meets costs it milliseconds to link.
+            String looseKey = line.platform + " " + loose;
+            List<String> keys = versionless.get(looseKey);
+            if (keys == null) {
+                keys = new ArrayList<>(1);
+                versionless.put(looseKey, keys);
+            }
+            keys.add(key);
         }
         return true;
     }

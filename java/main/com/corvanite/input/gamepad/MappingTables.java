@@ -2,7 +2,6 @@ package com.corvanite.input.gamepad;
 
 import java.io.IOException;
 import java.io.InputStream;
-import java.io.Reader;
 import java.io.StringReader;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -25,9 +24,10 @@ final class MappingTables {
 
     private MappingTables() {}
 
-    // Read once, on first use, and never changed afterwards.
+    // Read once, on first use, and never changed afterwards. The build checks
+    // the table (MappingTablesTest), so a game's start only indexes it.
     private static final class Shipped {
-        static final MappingDatabase TABLE = readShipped();
+        static final MappingDatabase TABLE = readShipped(false);
     }
 
     /** The table shipped in the jar; it must not be changed. */
@@ -35,15 +35,21 @@ final class MappingTables {
         return Shipped.TABLE;
     }
 
+    /** The shipped table read as any other lines: every problem reported, as the build checks it. */
     static MappingDatabase readShipped() {
+        return readShipped(true);
+    }
+
+    /** {@code check}: as other lines; otherwise each line is checked only when a device needs it. */
+    static MappingDatabase readShipped(boolean check) {
         MappingDatabase table = new MappingDatabase();
         for (String resource : SHIPPED) {
             InputStream in = MappingTables.class.getResourceAsStream(resource);
             if (in == null) {
                 continue; // a jar built without that platform's table
             }
-            try (Reader reader = MappingDatabase.lenientUtf8(in)) {
-                table.load(reader, resource);
+            try (InputStream lines = in) {
+                table.load(lines, resource, !check);
             } catch (IOException unreadable) {
                 table.clearProblems(); // a broken jar: whatever was read is still good
             }
