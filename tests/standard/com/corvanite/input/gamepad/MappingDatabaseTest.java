@@ -6,8 +6,10 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.corvanite.input.gamepad.ScriptedPads.Control;
 import com.corvanite.input.gamepad.ScriptedPads.Pad;
+import java.io.BufferedReader;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
+import java.io.Reader;
 import java.io.StringReader;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -201,6 +203,79 @@ class MappingDatabaseTest {
         StandardGamepads pads = new StandardGamepads(database, devices);
         devices.attach(pads, 1, generic());
         assertEquals("Pad \u00e9 \ufffd", pads.get(1).mappingName());
+    }
+
+    /**
+     * Lines end where a line reader ends them (\n, \r, \r\n, or the end of
+     * the text), by every way in: a reader that gives one character at a
+     * time (so a \r\n can come in two reads), a file (read in pieces, the
+     * last line longer than a piece), and added lines. A bad line's number in
+     * its message tells where the breaks fell.
+     */
+    @Test
+    void linesEndWhereALineReaderEndsThem(@TempDir Path folder) throws IOException {
+        String good = GUID + ",Good,a:b0,platform:Linux,";
+        String longLine = GUID.replace('1', '2') + "," + new String(new char[70000]).replace('\0', 'n')
+                + ",a:b0,platform:Linux,";
+        String[] texts = {
+            good + "\nbad\n" + good,
+            good + "\r\nbad\r\n",
+            good + "\rbad\r\r\nbad",
+            "\n\r\n\rbad\n\n",
+            "bad",
+            good + "\r\n" + longLine + "\r\nbad",
+        };
+        for (String text : texts) {
+            List<Integer> expected = new ArrayList<>();
+            int number = 0;
+            try (BufferedReader lines = new BufferedReader(new StringReader(text))) {
+                for (String line; (line = lines.readLine()) != null; ) {
+                    number++;
+                    if (line.equals("bad")) {
+                        expected.add(number);
+                    }
+                }
+            }
+            Path file = folder.resolve("lines.txt");
+            Files.write(file, text.getBytes(StandardCharsets.UTF_8));
+            MappingDatabase fromReader = new MappingDatabase();
+            MappingDatabase fromFile = new MappingDatabase();
+            MappingDatabase added = new MappingDatabase();
+            int taken = fromReader.load(new OneCharAtATime(text), "r");
+            assertEquals(taken, fromFile.load(file));
+            assertEquals(taken, added.add(text));
+            for (MappingDatabase database : Arrays.asList(fromReader, fromFile, added)) {
+                List<Integer> found = new ArrayList<>();
+                for (MappingProblem problem : database.problems()) {
+                    // "r:2: ...", "lines.txt:2: ...", "added line 2: ..."
+                    String where = problem.message().substring(0, problem.message().indexOf(": "));
+                    found.add(Integer.parseInt(where.substring(Math.max(where.lastIndexOf(':'), where.lastIndexOf(' ')) + 1)));
+                }
+                assertEquals(expected, found, text.length() < 200 ? text : "the long line");
+            }
+        }
+    }
+
+    /** A reader as slow as a reader may be: one character per read. */
+    private static final class OneCharAtATime extends Reader {
+        private final String text;
+        private int at;
+
+        OneCharAtATime(String text) {
+            this.text = text;
+        }
+
+        @Override
+        public int read(char[] buffer, int offset, int length) {
+            if (at == text.length()) {
+                return -1;
+            }
+            buffer[offset] = text.charAt(at++);
+            return 1;
+        }
+
+        @Override
+        public void close() {}
     }
 
     @Test

@@ -3,7 +3,10 @@ package com.corvanite.input.gamepad;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.BufferedReader;
 import java.io.IOException;
+import java.io.InputStream;
+import java.io.InputStreamReader;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -42,6 +45,43 @@ class MappingTablesTest {
         FakeDevices.press(pads, 1, xpad.button(0x133), true);
         assertTrue(pad.isPressed(StandardButton.X));
         assertEquals("[]", pads.problems().toString());
+    }
+
+    /**
+     * The table as a game's start reads it (each line only indexed, checked
+     * when a device needs it) finds, for the GUID of every shipped line, the
+     * same line with the same elements as the table read in full.
+     */
+    @Test
+    void theShippedTableIndexedAtStartFindsWhatTheFullReadFinds() throws IOException {
+        MappingDatabase full = MappingTables.readShipped();
+        MappingDatabase indexed = MappingTables.shipped();
+        assertEquals(full.size(), indexed.size());
+        assertEquals("[]", indexed.problems().toString());
+        int compared = 0;
+        for (String resource : MappingTables.SHIPPED) {
+            try (InputStream in = MappingTables.class.getResourceAsStream(resource)) {
+                if (in == null) {
+                    continue;
+                }
+                BufferedReader lines = new BufferedReader(new InputStreamReader(in, StandardCharsets.UTF_8));
+                for (String line; (line = lines.readLine()) != null; ) {
+                    String guid = line.indexOf(',') < 0 ? null : GamepadGuid.normalise(line.substring(0, line.indexOf(',')));
+                    for (String platform : new String[] {"Linux", "Mac OS X", "Windows"}) {
+                        MappingLine expected = guid == null ? null : full.find(platform, guid);
+                        MappingLine found = guid == null ? null : indexed.find(platform, guid);
+                        assertEquals(expected == null, found == null, line);
+                        if (expected != null) {
+                            assertEquals(expected.where() + " " + expected.name + " " + expected.canonical(),
+                                    found.where() + " " + found.name + " " + found.canonical());
+                            assertEquals(expected.elements().size(), found.elements().size());
+                            compared++;
+                        }
+                    }
+                }
+            }
+        }
+        assertTrue(compared > 100, compared + " lines compared");
     }
 
     private static final String GUID = "03000000aa0b0000cc0d000001000000";
