@@ -411,6 +411,36 @@ TEST_F(LinuxDetection, WithoutInotifyEveryDetectionScans) {
 	}
 }
 
+TEST_F(LinuxDetection, WithoutAWatchNodesPassedOverAreLookedAtAgainAtEveryScan) {
+	// Nothing would tell of a change to them: a keyboard is opened again, and a node refused
+	// once is tried again, so that it is found when its permissions change.
+	struct Case {
+		const char * what;
+		bool available;
+		bool watchable;
+	};
+	for (const Case & row :
+	     {Case{"no inotify", false, true}, Case{"no watch on /dev/input", true, false}}) {
+		SCOPED_TRACE(row.what);
+		restart();
+		fakeKernel_setInotify(row.available, row.watchable);
+		addGamepad(0, "Keyboard", {KEY_A, KEY_ENTER}, {});
+		addStandardPad(3, "Locked");
+		fakeKernel_setDenied(3, true);
+		Gamepad_init();
+		EXPECT_EQ(Events{}, recordedEvents);
+
+		int opens = fakeKernel_opens();
+		Gamepad_detectDevices();
+		EXPECT_EQ(1, fakeKernel_opens() - opens) << "the keyboard again";
+
+		fakeKernel_setDenied(3, false);
+		Gamepad_detectDevices();
+		EXPECT_EQ((Events{attachEvent(id(0), 4, 4)}), recordedEvents);
+		EXPECT_EQ((Names{"Locked"}), attachedNames);
+	}
+}
+
 TEST_F(LinuxDetection, NodeNumberReusedByAnotherDeviceGivesRemovalAndNewIdentifier) {
 	addStandardPad(3, "Old");
 	Gamepad_init();
