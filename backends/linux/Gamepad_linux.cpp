@@ -129,6 +129,7 @@ struct NodeCapabilities {
 	unsigned long keyBits[BIT_LONGS(KEY_CNT)];
 	unsigned long absBits[BIT_LONGS(ABS_CNT)];
 	unsigned long propBits[BIT_LONGS(INPUT_PROP_CNT)];
+	unsigned long ffBits[BIT_LONGS(FF_CNT)];
 	struct input_id id;                         /* all 0 when not reported */
 };
 
@@ -252,8 +253,8 @@ static char * copyDeviceName(int fd) {
 
 /* ---- Classification ---------------------------------------------------- */
 
-/* Reads the key, axis and property bitmaps and the identity; a type the
-   node lacks stays empty. */
+/* Reads the key, axis, force-feedback and property bitmaps and the
+   identity; a type the node lacks stays empty. */
 static void readCapabilities(int fd, struct NodeCapabilities * caps) {
 	unsigned long typeBits[BIT_LONGS(EV_CNT)];
 
@@ -269,6 +270,10 @@ static void readCapabilities(int fd, struct NodeCapabilities * caps) {
 	if (testBit(typeBits, EV_ABS)) {
 		queryBits(fd, EVIOCGBIT(EV_ABS, sizeof(caps->absBits)), caps->absBits,
 			sizeof(caps->absBits));
+	}
+	if (testBit(typeBits, EV_FF)) {
+		queryBits(fd, EVIOCGBIT(EV_FF, sizeof(caps->ffBits)), caps->ffBits,
+			sizeof(caps->ffBits));
 	}
 	queryBits(fd, EVIOCGPROP(sizeof(caps->propBits)), caps->propBits, sizeof(caps->propBits));
 }
@@ -353,19 +358,6 @@ static void eraseRumble(struct EvdevDeviceData * data) {
 	writeEffectEvent(data->fd, data->effectID, 0);
 	evdev_ioctl(data->fd, EVIOCRMFF, (void *) (intptr_t) data->effectID);
 	data->effectID = -1;
-}
-
-/* Whether a node offers FF_RUMBLE; only asked for a node open for writing. */
-static bool offersRumble(int fd) {
-	unsigned long typeBits[BIT_LONGS(EV_CNT)];
-	unsigned long ffBits[BIT_LONGS(FF_CNT)];
-
-	queryBits(fd, EVIOCGBIT(0, sizeof(typeBits)), typeBits, sizeof(typeBits));
-	if (!testBit(typeBits, EV_FF)) {
-		return false;
-	}
-	queryBits(fd, EVIOCGBIT(EV_FF, sizeof(ffBits)), ffBits, sizeof(ffBits));
-	return testBit(ffBits, FF_RUMBLE);
 }
 
 /* Uploads the rumble (a new effect, or over the one uploaded) and plays it.
@@ -526,7 +518,8 @@ static struct Gamepad_device * makeDevice(int fd, unsigned int nodeNumber,
 	}
 	device->numButtons = numButtons;
 	device->numAxes = numAxes;
-	data->canRumble = writable && offersRumble(fd);
+	/* FF_RUMBLE, on a node open for writing. */
+	data->canRumble = writable && testBit(caps->ffBits, FF_RUMBLE);
 	takeIdentity(device, &caps->id);
 	return device;
 }
