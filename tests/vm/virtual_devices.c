@@ -32,7 +32,9 @@
  *                                     version 0, unless set); NAME is the rest
  *                                     of the line, spaces and all
  *   create SLOT [locked|readonly]    -> ok NODE (readonly: GROUP may read only)
- *   uhid NAME                        -> ok SLOT NODE (the HID pad below)
+ *   uhid NAME                        -> ok SLOT NODE (the HID pad below), once
+ *                                     its driver is bound: its reports are
+ *                                     taken from then on
  *   send SLOT TYPE CODE VALUE...      events, then SYN_REPORT
  *   report SLOT HEXBYTES              one HID input report
  *   burst SLOT KEY PRESS RELEASE ABS COUNT
@@ -53,6 +55,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <linux/input.h>
+#include <linux/netlink.h>
 #include <linux/uhid.h>
 #include <linux/uinput.h>
 #include <stdio.h>
@@ -71,6 +74,8 @@
 #define LINE_SIZE 4096
 #define NODE_SIZE 64
 #define NODE_WAIT_STEPS 2000 /* of 5 ms: the kernel builds a HID node in a worker */
+#define BIND_WAIT_MS 10000
+#define UEVENT_SIZE 8192
 #define FF_LOG_SIZE 2048
 
 enum SlotKind { SLOT_FREE, SLOT_UINPUT, SLOT_UHID };
@@ -255,6 +260,88 @@ static int waitForNode(const char * name, char * node) {
 	return -1;
 }
 
+/* A socket that receives the kernel's device events (uevents); -1 on failure. */
+static int openDeviceEvents(void) {
+	struct sockaddr_nl address;
+	int events, size = 1 << 20;
+
+	events = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT);
+	if (events < 0) {
+		return -1;
+	}
+	/* Room for every event of a creation, whatever else happens meanwhile. */
+	setsockopt(events, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof(size));
+	memset(&address, 0, sizeof(address));
+	address.nl_family = AF_NETLINK;
+	address.nl_groups = 1; /* the kernel's own events, not udev's */
+	if (bind(events, (struct sockaddr *) &address, sizeof(address)) != 0) {
+		close(events);
+		return -1;
+	}
+	return events;
+}
+
+/* Whether one device event, NUL-separated fields, tells that the HID device NAME was bound to its driver. */
+static int isHidBind(const char * message, size_t length, const char * name) {
+	const char * field;
+	int bound = 0, hid = 0, named = 0;
+
+	for (field = message; field < message + length; field += strlen(field) + 1) {
+		if (strcmp(field, "ACTION=bind") == 0) {
+			bound = 1;
+		} else if (strcmp(field, "SUBSYSTEM=hid") == 0) {
+			hid = 1;
+		} else if (strncmp(field, "HID_NAME=", 9) == 0 && strcmp(field + 9, name) == 0) {
+			named = 1;
+		}
+	}
+	return bound && hid && named;
+}
+
+static long millisecondsNow(void) {
+	struct timespec now;
+
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (long) now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+/*
+ * Waits, boundedly, until the HID device NAME is bound to its driver; 0 when
+ * it is. Its input node appears while the driver's probe still runs, and
+ * until the probe returns the HID core drops every report while uhid still
+ * answers the write with success: a report sent once the node exists can be
+ * lost when the kernel's worker is slow. The bind event comes after the probe.
+ */
+static int waitForHidBind(int events, const char * name) {
+	char message[UEVENT_SIZE];
+	struct pollfd ready;
+	long deadline = millisecondsNow() + BIND_WAIT_MS, left;
+	ssize_t count;
+
+	for (;;) {
+		while ((count = recv(events, message, sizeof(message) - 1, 0)) > 0) {
+			message[count] = '\0';
+			if (isHidBind(message, (size_t) count, name)) {
+				return 0;
+			}
+		}
+		/* ENOBUFS: events were lost, perhaps the one awaited. */
+		if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+			return -1;
+		}
+		left = deadline - millisecondsNow();
+		if (left <= 0) {
+			errno = ETIMEDOUT;
+			return -1;
+		}
+		ready.fd = events;
+		ready.events = POLLIN;
+		if (poll(&ready, 1, (int) left) < 0 && errno != EINTR) {
+			return -1;
+		}
+	}
+}
+
 /* Gives a node the access udev gives input nodes: group GROUP, mode 0660. */
 static int grantNode(const char * node) {
 	if (chown(node, 0, grantGroup) != 0) {
@@ -433,7 +520,7 @@ static void commandUhid(int client, char ** tokens, int count) {
 	struct uhid_event event;
 	char line[NODE_SIZE + 16];
 	struct Slot * slot;
-	int index;
+	int index, events;
 
 	index = freeSlot();
 	if (count != 2 || index < 0) {
@@ -441,9 +528,16 @@ static void commandUhid(int client, char ** tokens, int count) {
 		return;
 	}
 	slot = &slots[index];
+	/* Listening before the creation, so that its bind event cannot pass unseen. */
+	events = openDeviceEvents();
+	if (events < 0) {
+		replyError(client, "uevent socket");
+		return;
+	}
 	slot->fd = open("/dev/uhid", O_RDWR | O_NONBLOCK | O_CLOEXEC);
 	if (slot->fd < 0) {
 		replyError(client, "open /dev/uhid");
+		close(events);
 		return;
 	}
 	slot->kind = SLOT_UHID;
@@ -459,8 +553,15 @@ static void commandUhid(int client, char ** tokens, int count) {
 	if (writeAll(slot->fd, &event, sizeof(event)) != 0) {
 		replyError(client, "UHID_CREATE2");
 		destroySlot(slot);
+		close(events);
 		return;
 	}
+	if (waitForHidBind(events, slot->name) != 0) {
+		replyError(client, "HID driver bind");
+		close(events);
+		return;
+	}
+	close(events);
 	if (waitForNode(slot->name, slot->node) != 0 || grantNode(slot->node) != 0) {
 		replyError(client, "node");
 		return;
