@@ -36,6 +36,7 @@
 
 #include "fake_jvm.h"
 #include "program_checks.h"
+#include "stickwire_dll.h"
 #include "stickwire_callbacks.h"
 
 /* ---- Java calls ---- */
@@ -82,37 +83,17 @@ static void expectJavaCalls(const char * step, const Upcalls & expected) {
 
 /* ---- the DLL ---- */
 
-typedef jint (JNICALL * OnLoadFunc)(JavaVM * vm, void * reserved);
-typedef void (JNICALL * VoidNativeFunc)(JNIEnv * env, jclass clazz);
-typedef jint (JNICALL * IntNativeFunc)(JNIEnv * env, jclass clazz);
-
-struct Stickwire {
-	OnLoadFunc onLoad;
-	VoidNativeFunc init;
-	VoidNativeFunc shutdown;
-	IntNativeFunc numDevices;
-	VoidNativeFunc detectDevices;
-	VoidNativeFunc processEvents;
-};
-
-/* GetProcAddress's generic result, converted to the function type the caller knows. */
-template <typename Func>
-static bool lookUpExport(HMODULE library, const char * name, Func * func) {
-	FARPROC address = GetProcAddress(library, name);
+/* Prints whether the DLL has one export, as one check. */
+static void checkExport(const char * name, bool found) {
 	char what[160];
 
 	snprintf(what, sizeof(what), "stickwire64.dll exports %s", name);
-	check(address != NULL, what);
-	*func = reinterpret_cast<Func>(reinterpret_cast<void *>(address));
-	return address != NULL;
+	check(found, what);
 }
-
-#define NATIVE_PREFIX "Java_com_corvanite_input_gamepad_NativeGamepad_"
 
 /* Loads the DLL from beside the program and finds all six exports. */
 static bool loadStickwire(Stickwire * stickwire) {
 	HMODULE library = LoadLibraryA("stickwire64.dll");
-	bool found = true;
 
 	if (library == NULL) {
 		printf("FAIL: LoadLibrary(stickwire64.dll) failed, error %lu\n", (unsigned long) GetLastError());
@@ -120,13 +101,7 @@ static bool loadStickwire(Stickwire * stickwire) {
 		return false;
 	}
 	check(true, "LoadLibrary(stickwire64.dll)");
-	found = lookUpExport(library, "JNI_OnLoad", &stickwire->onLoad) && found;
-	found = lookUpExport(library, NATIVE_PREFIX "init", &stickwire->init) && found;
-	found = lookUpExport(library, NATIVE_PREFIX "shutdown", &stickwire->shutdown) && found;
-	found = lookUpExport(library, NATIVE_PREFIX "numDevices", &stickwire->numDevices) && found;
-	found = lookUpExport(library, NATIVE_PREFIX "detectDevices", &stickwire->detectDevices) && found;
-	found = lookUpExport(library, NATIVE_PREFIX "processEvents", &stickwire->processEvents) && found;
-	return found;
+	return lookUpStickwire(library, stickwire, checkExport);
 }
 
 /* The scripted XInput's control entry, present only in our own xinput9_1_0.dll. */

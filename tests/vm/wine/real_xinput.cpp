@@ -38,6 +38,7 @@
 
 #include "fake_jvm.h"
 #include "program_checks.h"
+#include "stickwire_dll.h"
 
 #define DEVICE_PORT 7031
 /* The first pad waits for wine's services to start. */
@@ -269,31 +270,13 @@ static DWORD firstReport(const Pad & pad) {
 
 static FakeJvm * jvm = NULL;
 
-typedef jint (JNICALL * OnLoadFunc)(JavaVM * vm, void * reserved);
-typedef void (JNICALL * VoidNativeFunc)(JNIEnv * env, jclass clazz);
-typedef jint (JNICALL * IntNativeFunc)(JNIEnv * env, jclass clazz);
-
-struct Stickwire {
-	OnLoadFunc onLoad;
-	VoidNativeFunc init;
-	VoidNativeFunc shutdown;
-	IntNativeFunc numDevices;
-	VoidNativeFunc detectDevices;
-	VoidNativeFunc processEvents;
-};
-
 static Stickwire dll;
 
-#define NATIVE_PREFIX "Java_com_corvanite_input_gamepad_NativeGamepad_"
-
-template <typename Func>
-static void lookUp(HMODULE library, const char * name, Func * func) {
-	FARPROC address = GetProcAddress(library, name);
-
-	if (address == NULL) {
+/* A missing export ends the run: nothing else can be tried without it. */
+static void requireExport(const char * name, bool found) {
+	if (!found) {
 		giveUp((std::string("stickwire64.dll has no export ") + name).c_str());
 	}
-	*func = reinterpret_cast<Func>(reinterpret_cast<void *>(address));
 }
 
 /* LoadLibrary and JNI_OnLoad, as System.loadLibrary does. */
@@ -303,12 +286,7 @@ static void loadStickwire(void) {
 	if (library == NULL) {
 		giveUp("LoadLibrary(stickwire64.dll)");
 	}
-	lookUp(library, "JNI_OnLoad", &dll.onLoad);
-	lookUp(library, NATIVE_PREFIX "init", &dll.init);
-	lookUp(library, NATIVE_PREFIX "shutdown", &dll.shutdown);
-	lookUp(library, NATIVE_PREFIX "numDevices", &dll.numDevices);
-	lookUp(library, NATIVE_PREFIX "detectDevices", &dll.detectDevices);
-	lookUp(library, NATIVE_PREFIX "processEvents", &dll.processEvents);
+	lookUpStickwire(library, &dll, requireExport);
 	checkNumber("JNI_OnLoad result", JNI_VERSION_1_6, dll.onLoad(jvm->vm(), NULL));
 	check(!jvm->pending(), "JNI_OnLoad leaves no exception pending");
 }
