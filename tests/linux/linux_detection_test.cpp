@@ -4,7 +4,20 @@
 #include <errno.h>
 
 /* Which nodes are controllers, hot plug, the watch on /dev/input, restarts. */
-class LinuxDetection : public LinuxTest {};
+class LinuxDetection : public LinuxTest {
+protected:
+	// The folder is watched: a quiet detection does not scan, and a pad plugged in next at
+	// node attaches as the nth device.
+	void expectWatched(const char * why, unsigned int node, unsigned int nth) {
+		int scans = fakeKernel_listings();
+		Gamepad_detectDevices();
+		EXPECT_EQ(scans, fakeKernel_listings()) << why;
+		addStandardPad(node, "Later");
+		Gamepad_detectDevices();
+		EXPECT_EQ((Events{attachEvent(id(nth), 4, 4)}), recordedEvents) << why;
+		EXPECT_EQ((Names{"Later"}), attachedNames) << why;
+	}
+};
 
 namespace {
 
@@ -276,13 +289,7 @@ TEST_F(LinuxDetection, HotPlugSurvivesTheInputFolderGoingAwayAndComingBack) {
 	EXPECT_EQ((Names{"Back"}), attachedNames);
 	clearEvents();
 
-	int scans = fakeKernel_listings();
-	Gamepad_detectDevices();
-	EXPECT_EQ(scans, fakeKernel_listings()) << "quiet again: the watch is back, no scan";
-	addStandardPad(3, "Later");
-	Gamepad_detectDevices();
-	EXPECT_EQ((Events{attachEvent(id(2), 4, 4)}), recordedEvents);
-	EXPECT_EQ((Names{"Later"}), attachedNames);
+	expectWatched("quiet again: the watch is back", 3, 2);
 }
 
 TEST_F(LinuxDetection, InotifyQueueOverflowMeansAScan) {
@@ -324,13 +331,7 @@ TEST_F(LinuxDetection, AnOverflowThatHidesTheInputFolderGoingAwayDoesNotEndHotPl
 	EXPECT_EQ((Names{"After"}), attachedNames);
 	clearEvents();
 	EXPECT_EQ((Names{"After"}), listedNames());
-	int scans = fakeKernel_listings();
-	Gamepad_detectDevices();
-	EXPECT_EQ(scans, fakeKernel_listings()) << "watched again: a quiet detection does not scan";
-	addStandardPad(2, "Later");
-	Gamepad_detectDevices();
-	EXPECT_EQ((Events{attachEvent(id(1), 4, 4)}), recordedEvents);
-	EXPECT_EQ((Names{"Later"}), attachedNames);
+	expectWatched("watched again after the overflow", 2, 1);
 }
 
 TEST_F(LinuxDetection, ADetectionOpensOnlyNodesThatAreNewOrChanged) {
