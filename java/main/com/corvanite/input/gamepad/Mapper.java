@@ -140,7 +140,7 @@ final class Mapper {
             }
         }
         // A line named "*" takes the device's own name, as the format's readers show it.
-        return b.build("mapping line " + line.where() + " (\"" + line.name + "\")",
-                line.name.equals("*") ? null : line.name);
+        return b.build("mapping line " + line.where() + " (\"" + line.name() + "\")",
+                line.name().equals("*") ? null : line.name());
     }
 }

@@ -11,6 +11,7 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
 import java.util.HashMap;
+import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 
@@ -38,18 +39,43 @@ import java.util.Map;
  * thread starts; devices are mapped when they attach.
  */
 public final class MappingDatabase {
-    // Keyed by platform + " " + normalised GUID.
-    private final Map<String, MappingLine> exact = new HashMap<>();
-    // By GUID with the version zeroed, for the fallback match: the keys of
-    // the exact lines, in the order they were first added. A replaced line
-    // keeps its place, as it does in the community's readers.
-    private final Map<String, List<String>> versionless = new HashMap<>();
+    // The lines of each platform kept, by normalised GUID.
+    private final Platform[] platforms = {
+        new Platform(MappingLine.WINDOWS), new Platform(MappingLine.MAC), new Platform(MappingLine.LINUX)};
     private final ArrayList<MappingProblem> problems = new ArrayList<>();
     private final List<MappingProblem> problemView = Collections.unmodifiableList(problems);
     private int addedLines;
 
+    // Lines to read when first needed (the shipped table): until a device
+    // is looked up, a game pays nothing for them at its start.
+    private volatile Runnable reader;
+    private boolean reading; // guarded by this, while the reader runs
+
     /** An empty database. */
     public MappingDatabase() {}
+
+    /** Has {@code reader} fill this database (on whatever thread first uses it) before anything else is done with it. */
+    void readWhenNeeded(Runnable reader) {
+        this.reader = reader;
+    }
+
+    private void ready() {
+        if (reader == null) {
+            return;
+        }
+        synchronized (this) {
+            Runnable pending = reader;
+            if (pending != null && !reading) { // the reader's own lines come here too
+                reading = true;
+                try {
+                    pending.run();
+                } finally {
+                    reading = false;
+                    reader = null;
+                }
+            }
+        }
+    }
 
     /**
      * Reads a file of mapping lines in UTF-8. Bytes that are not valid UTF-8
@@ -79,37 +105,25 @@ public final class MappingDatabase {
     int load(InputStream in, String sourceName, boolean checked) throws IOException {
         Lines lines = new Lines(sourceName + ":", 0);
         lines.checked = checked;
+        // The lines are read as bytes: every character they are made of is
+        // ASCII, and the rest (names, mostly) is decoded where it is kept.
         byte[] buffer = new byte[1 << 16];
         int kept = 0; // the start of a line that the next read continues
         for (int n; (n = in.read(buffer, kept, buffer.length - kept)) >= 0; ) {
-            int length = kept + n;
-            int whole = length;
-            while (whole > 0 && buffer[whole - 1] != '\n' && buffer[whole - 1] != '\r') {
-                whole--;
-            }
-            // A line break is one byte in UTF-8 and ends any sequence before
-            // it, so whole lines decode alone as they would in the whole text.
-            lines.feed(decodeUtf8(buffer, whole), false);
-            kept = length - whole;
-            System.arraycopy(buffer, whole, buffer, 0, kept);
+            kept = lines.feed(buffer, kept + n, false);
             if (kept == buffer.length) {
                 buffer = Arrays.copyOf(buffer, 2 * buffer.length);
             }
         }
-        lines.feed(decodeUtf8(buffer, kept), true);
+        lines.feed(buffer, kept, true);
         return lines.taken;
-    }
-
-    // As a decoder that replaces what is not UTF-8 does it; far quicker for a
-    // fresh JVM than a reader, as it copies plain ASCII without decoding it.
-    private static char[] decodeUtf8(byte[] bytes, int length) {
-        return new String(bytes, 0, length, StandardCharsets.UTF_8).toCharArray();
     }
 
     /**
      * Reads mapping lines until the end of {@code reader}, which stays open.
      *
-     * @param reader where the lines come from
+     * @param reader where the lines come from (a lone surrogate, which no
+     *     text in UTF-8 can hold, becomes "?" in a name)
      * @param sourceName how messages name this source, e.g. a file name
      * @return the number of lines taken (for this or another platform)
      * @throws IOException if {@code reader} fails
@@ -119,12 +133,19 @@ public final class MappingDatabase {
         char[] buffer = new char[1 << 16];
         int kept = 0; // the start of a line that the next read continues
         for (int n; (n = reader.read(buffer, kept, buffer.length - kept)) >= 0; ) {
-            kept = lines.feed(buffer, kept + n, false);
+            int length = kept + n;
+            int whole = length;
+            while (whole > 0 && buffer[whole - 1] != '\n' && buffer[whole - 1] != '\r') {
+                whole--;
+            }
+            lines.feed(utf8(buffer, whole), false);
+            kept = length - whole;
+            System.arraycopy(buffer, whole, buffer, 0, kept);
             if (kept == buffer.length) {
                 buffer = Arrays.copyOf(buffer, 2 * buffer.length);
             }
         }
-        lines.feed(buffer, kept, true);
+        lines.feed(utf8(buffer, kept), true);
         return lines.taken;
     }
 
@@ -137,10 +158,14 @@ public final class MappingDatabase {
      */
     public int add(String lines) {
         Lines added = new Lines("added line ", addedLines);
-        char[] text = lines.toCharArray();
-        added.feed(text, text.length, true);
+        added.feed(lines.getBytes(StandardCharsets.UTF_8), true);
         addedLines = added.number;
         return added.taken;
+    }
+
+    // Whole lines only, so that no pair of surrogates is cut.
+    private static byte[] utf8(char[] text, int length) {
+        return new String(text, 0, length).getBytes(StandardCharsets.UTF_8);
     }
 
     /**
@@ -163,16 +188,16 @@ public final class MappingDatabase {
 
         /**
          * Takes the whole lines in {@code text}'s first {@code length}
-         * characters, and at the end of the text the rest as a line; returns
+         * bytes, and at the end of the text the rest as a line; returns
          * the length of the rest otherwise, moved to the start of {@code text}.
          */
-        int feed(char[] text, int length, boolean atEnd) {
+        int feed(byte[] text, int length, boolean atEnd) {
             int start = afterCr && length > 0 && text[0] == '\n' ? 1 : 0;
             if (length > 0) {
                 afterCr = false;
             }
             for (int i = start; i < length; i++) {
-                char c = text[i];
+                byte c = text[i];
                 if (c != '\n' && c != '\r') {
                     continue;
                 }
@@ -194,15 +219,64 @@ public final class MappingDatabase {
             return length - start;
         }
 
-        void feed(char[] text, boolean atEnd) {
+        void feed(byte[] text, boolean atEnd) {
             feed(text, text.length, atEnd);
         }
 
-        private void line(char[] text, int from, int to) {
+        private void line(byte[] text, int from, int to) {
             if (take(text, from, to, source, ++number, checked)) {
                 taken++;
             }
         }
+    }
+
+    /** One platform's lines. */
+    private static final class Platform {
+        final String name;
+        // In the order each GUID was first added: a replaced line keeps its
+        // place, as it does in the community's readers.
+        final Map<String, MappingLine> lines = new LinkedHashMap<>();
+        // By GUID with the version zeroed, for the fallback match: the GUIDs
+        // of the lines in that order. Made when first needed, as only a
+        // device without a line of its own needs it; volatile for the shipped
+        // table, which every registry shares.
+        volatile Map<String, List<String>> versionless;
+
+        Platform(String name) {
+            this.name = name;
+        }
+
+        Map<String, List<String>> versionless() {
+            Map<String, List<String>> made = versionless;
+            if (made == null) {
+                made = new HashMap<>();
+                for (String guid : lines.keySet()) {
+                    String loose = GamepadGuid.withoutVersion(guid);
+                    if (loose == null) {
+                        continue;
+                    }
+                    // No lambda: the first one a JVM meets costs it milliseconds to link.
+                    List<String> guids = made.get(loose);
+                    if (guids == null) {
+                        guids = new ArrayList<>(1);
+                        made.put(loose, guids);
+                    }
+                    guids.add(guid);
+                }
+                versionless = made;
+            }
+            return made;
+        }
+    }
+
+    private Platform platform(String name) {
+        ready();
+        for (Platform platform : platforms) {
+            if (platform.name.equals(name)) {
+                return platform;
+            }
+        }
+        return null;
     }
 
     /**
@@ -211,11 +285,13 @@ public final class MappingDatabase {
      * @return them oldest first: a read-only view that follows later ones
      */
     public List<MappingProblem> problems() {
+        ready();
         return problemView;
     }
 
     /** Forgets the problems found so far. */
     public void clearProblems() {
+        ready();
         problems.clear();
     }
 
@@ -225,7 +301,12 @@ public final class MappingDatabase {
      * @return their number, over all platforms
      */
     public int size() {
-        return exact.size();
+        ready();
+        int size = 0;
+        for (Platform platform : platforms) {
+            size += platform.lines.size();
+        }
+        return size;
     }
 
     /** The line for a device, or null; see {@link #find(List, List, String, String, List)}. */
@@ -247,8 +328,7 @@ public final class MappingDatabase {
      */
     static MappingLine find(List<MappingDatabase> byPriority, List<MappingDatabase> byAge,
             String platform, String guid, List<MappingLine> others) {
-        String key = platform + " " + guid;
-        MappingLine line = exactly(byPriority, key);
+        MappingLine line = exactly(byPriority, platform, guid);
         if (line != null) {
             return line;
         }
@@ -256,18 +336,18 @@ public final class MappingDatabase {
         if (loose == null) {
             return null;
         }
-        String looseKey = platform + " " + loose;
         String chosen = null;
         for (MappingDatabase database : byAge) {
-            List<String> keys = database.versionless.get(looseKey);
-            if (keys == null) {
+            Platform lines = database.platform(platform);
+            List<String> guids = lines == null ? null : lines.versionless().get(loose);
+            if (guids == null) {
                 continue;
             }
-            for (String candidate : keys) {
+            for (String candidate : guids) {
                 if (chosen == null) {
                     chosen = candidate;
                 } else if (others != null && !candidate.equals(chosen)) {
-                    others.add(exactly(byPriority, candidate));
+                    others.add(exactly(byPriority, platform, candidate));
                 }
             }
             if (chosen != null && others == null) {
@@ -277,7 +357,7 @@ public final class MappingDatabase {
         if (chosen == null) {
             return null;
         }
-        MappingLine fallback = exactly(byPriority, chosen);
+        MappingLine fallback = exactly(byPriority, platform, chosen);
         if (others != null) {
             // Only lines that would map differently make the choice matter.
             for (int i = others.size() - 1; i >= 0; i--) {
@@ -289,9 +369,10 @@ public final class MappingDatabase {
         return fallback;
     }
 
-    private static MappingLine exactly(List<MappingDatabase> byPriority, String key) {
+    private static MappingLine exactly(List<MappingDatabase> byPriority, String platform, String guid) {
         for (MappingDatabase database : byPriority) {
-            MappingLine line = database.exact.get(key);
+            Platform lines = database.platform(platform);
+            MappingLine line = lines == null ? null : lines.lines.get(guid);
             if (line != null) {
                 return line;
             }
@@ -299,46 +380,47 @@ public final class MappingDatabase {
         return null;
     }
 
-    private boolean take(char[] text, int from, int to, String source, int number, boolean checked) {
+    private boolean take(byte[] text, int from, int to, String source, int number, boolean checked) {
+        ready(); // lines read later come after those
         MappingLine line;
         try {
             line = checked ? MappingLine.unchecked(text, from, to, source, number)
                     : MappingLine.parse(text, from, to, source, number);
         } catch (MappingLine.Malformed e) {
-            problems.add(new MappingProblem(MappingProblem.Kind.MALFORMED_LINE,
-                    source + number + ": " + e.getMessage() + "; line skipped"));
+            problems.add(malformed(source, number, e));
             return false;
         }
         if (line == null) {
             return false;
         }
-        for (String quirk : line.quirks) {
-            problems.add(new MappingProblem(MappingProblem.Kind.QUIRK,
-                    line.where() + ": " + quirk + "; the line is used"));
-        }
-        String key = line.platform + " " + line.guid;
-        MappingLine earlier = exact.get(key);
-        if (earlier != null && earlier.canonical().equals(line.canonical())) {
-            return true; // a repeat: the first keeps its place for messages
-        }
-        if (earlier != null) {
-            problems.add(new MappingProblem(MappingProblem.Kind.CONFLICT,
-                    line.where() + ": \"" + line.name + "\" (" + line.guid + ", " + line.platform
-                            + ") maps differently from " + earlier.where() + " (\"" + earlier.name
-                            + "\"); the later line is used"));
-        }
-        exact.put(key, line);
-        String loose = GamepadGuid.withoutVersion(line.guid);
-        if (loose != null && earlier == null) {
-            // No lambda: the first one a JVM meets costs it milliseconds to link.
-            String looseKey = line.platform + " " + loose;
-            List<String> keys = versionless.get(looseKey);
-            if (keys == null) {
-                keys = new ArrayList<>(1);
-                versionless.put(looseKey, keys);
+        if (line.quirks != null) {
+            for (String quirk : line.quirks) {
+                problems.add(new MappingProblem(MappingProblem.Kind.QUIRK,
+                        line.where() + ": " + quirk + "; the line is used"));
             }
-            keys.add(key);
+        }
+        Platform platform = platform(line.platform);
+        MappingLine earlier = platform.lines.put(line.guid, line);
+        if (earlier == null) {
+            platform.versionless = null; // a new GUID: made again when next needed
+        } else if (earlier.canonical().equals(line.canonical())) {
+            platform.lines.put(line.guid, earlier); // a repeat: the first keeps its place for messages
+        } else {
+            problems.add(conflict(line, earlier));
         }
         return true;
+    }
+
+    // The messages, apart: a fresh JVM compiles the method that takes every line sooner when it is small.
+    private static MappingProblem malformed(String source, int number, MappingLine.Malformed e) {
+        return new MappingProblem(MappingProblem.Kind.MALFORMED_LINE,
+                source + number + ": " + e.getMessage() + "; line skipped");
+    }
+
+    private static MappingProblem conflict(MappingLine line, MappingLine earlier) {
+        return new MappingProblem(MappingProblem.Kind.CONFLICT,
+                line.where() + ": \"" + line.name() + "\" (" + line.guid + ", " + line.platform
+                        + ") maps differently from " + earlier.where() + " (\"" + earlier.name()
+                        + "\"); the later line is used");
     }
 }

@@ -1,8 +1,8 @@
 package com.corvanite.input.gamepad;
 
+import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.Collections;
 import java.util.List;
 
 /**
@@ -45,32 +45,48 @@ final class MappingLine {
     static final String MAC = "Mac OS X";
     static final String LINUX = "Linux";
     private static final String[] PLATFORMS = {WINDOWS, MAC, LINUX};
+    // The same as bytes, and the key that names the platform: compared byte
+    // by byte, as a String's characters cost a call each until compiled.
+    private static final byte[][] PLATFORM_NAMES = {ascii(WINDOWS), ascii(MAC), ascii(LINUX)};
+    private static final byte[] PLATFORM_KEY = ascii("platform");
 
     /** Normalised: lowercase with the checksum zeroed, or {@link GamepadGuid#XINPUT}. */
     final String guid;
-    final String name;
+    /** Where the name is in {@link #text}; decoded when first asked for, as few lines' names are. */
+    private final int nameFrom;
+    private final int nameTo;
+    private String name;
     final String platform;
     /** Where the line came from, for messages: the source (with its separator) and the line's number. */
     private final String source;
     private final int number;
-    /** The line as read, for building its elements. */
-    private final String text;
-    /** Oddities the line is used despite, for messages; empty for most lines. */
+    /** The line's bytes as read (UTF-8), for building its elements and the name. */
+    private final byte[] text;
+    /** Oddities the line is used despite, for messages; null for most lines, which have none. */
     final List<String> quirks;
     // Made when first asked for: only a device that the line maps needs the
     // elements, only a GUID given twice the canonical form.
     private List<Element> elements;
     private String canonical;
 
-    private MappingLine(String guid, String name, String platform, String source, int number, String text,
-            List<String> quirks) {
+    private MappingLine(String guid, int nameFrom, int nameTo, String platform, String source, int number,
+            byte[] text, List<String> quirks) {
         this.guid = guid;
-        this.name = name;
+        this.nameFrom = nameFrom;
+        this.nameTo = nameTo;
         this.platform = platform;
         this.source = source;
         this.number = number;
         this.text = text;
         this.quirks = quirks;
+    }
+
+    /** The controller's name as the line gives it. */
+    String name() {
+        if (name == null) {
+            name = string(text, nameFrom, nameTo);
+        }
+        return name;
     }
 
     /** Where the line came from, for messages: "source:line". */
@@ -82,9 +98,8 @@ final class MappingLine {
     List<Element> elements() {
         if (elements == null) {
             List<Element> built = new ArrayList<>();
-            char[] chars = text.toCharArray();
             try {
-                read(chars, 0, chars.length, source, number, built);
+                read(text, 0, text.length, source, number, built);
             } catch (Malformed never) {
                 // Checked lines were read before; a shipped line is checked by the build.
                 // Should one fail all the same, it binds nothing: the device keeps its built-in layout.
@@ -111,19 +126,25 @@ final class MappingLine {
 
     // The targets by their names in lines (the buttons, then the axes), and
     // their places in that order by the length of the name, so that a key is
-    // compared with a few names, char by char.
-    private static final char[][] TARGETS = new char[StandardButton.ALL.length + StandardAxis.ALL.length][];
+    // compared with a few names, byte by byte.
+    private static final byte[][] TARGETS = new byte[StandardButton.ALL.length + StandardAxis.ALL.length][];
     private static final int[][] BY_LENGTH;
+    /** By place in TARGETS: whether it is a trigger, which has no halves. */
+    private static final boolean[] TRIGGER = new boolean[TARGETS.length];
 
     static {
+        if (StandardButton.ALL.length + 3 * StandardAxis.ALL.length > Long.SIZE) {
+            throw new AssertionError("more targets than a line's bit set holds");
+        }
         for (StandardButton button : StandardButton.ALL) {
-            TARGETS[button.ordinal()] = button.key.toCharArray();
+            TARGETS[button.ordinal()] = ascii(button.key);
         }
         for (StandardAxis axis : StandardAxis.ALL) {
-            TARGETS[StandardButton.ALL.length + axis.ordinal()] = axis.key.toCharArray();
+            TARGETS[StandardButton.ALL.length + axis.ordinal()] = ascii(axis.key);
+            TRIGGER[StandardButton.ALL.length + axis.ordinal()] = axis.isTrigger();
         }
         int longest = 0;
-        for (char[] name : TARGETS) {
+        for (byte[] name : TARGETS) {
             longest = Math.max(longest, name.length);
         }
         BY_LENGTH = new int[longest + 1][];
@@ -139,25 +160,6 @@ final class MappingLine {
         }
     }
 
-    /** The target named by {@code text} from {@code from} to {@code to}: its place in TARGETS, or -1. */
-    private static int target(char[] text, int from, int to) {
-        int length = to - from;
-        if (length >= BY_LENGTH.length) {
-            return -1;
-        }
-        for (int candidate : BY_LENGTH[length]) {
-            char[] name = TARGETS[candidate];
-            int i = 0;
-            while (i < length && name[i] == text[from + i]) {
-                i++;
-            }
-            if (i == length) {
-                return candidate;
-            }
-        }
-        return -1;
-    }
-
     /** Thrown inside parsing only, to give up on a line with one message. */
     static final class Malformed extends Exception {
         private static final long serialVersionUID = 1L;
@@ -168,11 +170,11 @@ final class MappingLine {
     }
 
     /**
-     * Checks one line, the characters of {@code text} from {@code from} to
-     * {@code to}. Returns null for a line with nothing to use: blank, a
+     * Checks one line, the bytes of {@code text} from {@code from} to
+     * {@code to}, in UTF-8. Returns null for a line with nothing to use: blank, a
      * comment, or a line for a platform this library does not run on.
      */
-    static MappingLine parse(char[] text, int from, int to, String source, int number) throws Malformed {
+    static MappingLine parse(byte[] text, int from, int to, String source, int number) throws Malformed {
         return read(text, from, to, source, number, null);
     }
 
@@ -182,7 +184,7 @@ final class MappingLine {
      * the name and the platform, which is the last one given. Null for a line
      * with nothing to use, as from {@link #parse}.
      */
-    static MappingLine unchecked(char[] text, int from, int to, String source, int number) {
+    static MappingLine unchecked(byte[] text, int from, int to, String source, int number) {
         int end = trimEnd(text, from, to);
         int start = trimStart(text, from, end);
         if (start == end || text[start] == '#') {
@@ -200,7 +202,7 @@ final class MappingLine {
             return null;
         }
         int nameStart = trimStart(text, guidEnd + 1, nameEnd);
-        String name = string(text, nameStart, trimEnd(text, nameStart, nameEnd));
+        int nameStop = trimEnd(text, nameStart, nameEnd);
         String platform = null;
         for (int fieldEnd = end; platform == null && fieldEnd > nameEnd; ) {
             int fieldStart = fieldEnd;
@@ -210,7 +212,7 @@ final class MappingLine {
             int b = trimEnd(text, fieldStart, fieldEnd);
             int a = trimStart(text, fieldStart, b);
             int colon = indexOf(text, ':', a, b);
-            if (colon > a && trimEnd(text, a, colon) - a == 8 && startsWith(text, a, colon, "platform")) {
+            if (colon > a && equal(text, a, trimEnd(text, a, colon), PLATFORM_KEY)) {
                 platform = platform(text, trimStart(text, colon + 1, b), b);
             }
             fieldEnd = fieldStart - 1;
@@ -218,26 +220,27 @@ final class MappingLine {
         if (platform == null || (!platform.equals(WINDOWS) && !platform.equals(MAC) && !platform.equals(LINUX))) {
             return null;
         }
-        return new MappingLine(guid, name, platform, source, number, string(text, start, end),
-                Collections.<String>emptyList());
+        return new MappingLine(guid, nameStart - start, nameStop - start, platform, source, number,
+                Arrays.copyOfRange(text, start, end), null);
     }
 
-    // What trim() keeps: the first and last characters above a space.
-    private static int trimStart(char[] text, int from, int to) {
-        while (from < to && text[from] <= ' ') {
+    // What trim() keeps: the first and last characters above a space. A byte
+    // of a character beyond ASCII is above any of those.
+    private static int trimStart(byte[] text, int from, int to) {
+        while (from < to && (text[from] & 0xff) <= ' ') {
             from++;
         }
         return from;
     }
 
-    private static int trimEnd(char[] text, int from, int to) {
-        while (to > from && text[to - 1] <= ' ') {
+    private static int trimEnd(byte[] text, int from, int to) {
+        while (to > from && (text[to - 1] & 0xff) <= ' ') {
             to--;
         }
         return to;
     }
 
-    private static int indexOf(char[] text, char c, int from, int to) {
+    private static int indexOf(byte[] text, char c, int from, int to) {
         for (int i = from; i < to; i++) {
             if (text[i] == c) {
                 return i;
@@ -246,20 +249,27 @@ final class MappingLine {
         return -1;
     }
 
-    private static boolean startsWith(char[] text, int from, int to, String prefix) {
-        if (to - from < prefix.length()) {
+    /** Whether the text from {@code from} to {@code to} is {@code name}. */
+    private static boolean equal(byte[] text, int from, int to, byte[] name) {
+        if (to - from != name.length) {
             return false;
         }
-        for (int i = 0; i < prefix.length(); i++) {
-            if (text[from + i] != prefix.charAt(i)) {
+        for (int i = 0; i < name.length; i++) {
+            if (text[from + i] != name[i]) {
                 return false;
             }
         }
         return true;
     }
 
-    private static String string(char[] text, int from, int to) {
-        return new String(text, from, to - from);
+    private static byte[] ascii(String text) {
+        return text.getBytes(StandardCharsets.US_ASCII);
+    }
+
+    // UTF-8, leniently: the ends are always at an ASCII byte or a line's
+    // end, so a piece decodes as it would within the whole text.
+    private static String string(byte[] text, int from, int to) {
+        return new String(text, from, to - from, StandardCharsets.UTF_8);
     }
 
     /**
@@ -267,7 +277,7 @@ final class MappingLine {
      * would give them, by index; {@code elements}, when not null, receives
      * the elements.
      */
-    private static MappingLine read(char[] text, int from, int to, String source, int number,
+    private static MappingLine read(byte[] text, int from, int to, String source, int number,
             List<Element> elements) throws Malformed {
         int end = trimEnd(text, from, to);
         int start = trimStart(text, from, end);
@@ -284,127 +294,208 @@ final class MappingLine {
         if (nameStart == nameEnd) {
             throw new Malformed("the name is empty");
         }
-        String name = string(text, nameStart, trimEnd(text, nameStart, nameEnd));
-        String platform = null;
-        boolean[] seen = new boolean[StandardButton.ALL.length + 3 * StandardAxis.ALL.length];
-        List<String> quirks = Collections.emptyList();
-        // The fields, each walked once for its end and its first colon, with
-        // no call per field but the lookup of its key: in a fresh JVM these
-        // loops start out interpreted, where every call counts.
+        int nameStop = trimEnd(text, nameStart, nameEnd);
+        Fields fields = new Fields(elements);
         for (int at = nameEnd + 1; at <= end; ) {
-            int fieldEnd = at;
-            int colon = -1;
-            for (char c; fieldEnd < end && (c = text[fieldEnd]) != ','; fieldEnd++) {
-                if (c == ':' && colon < 0) {
-                    colon = fieldEnd;
-                }
-            }
-            int a = at; // the field, trimmed, is [a, b)
-            int b = fieldEnd;
-            while (a < b && text[a] <= ' ') {
-                a++;
-            }
-            while (b > a && text[b - 1] <= ' ') {
-                b--;
-            }
-            at = fieldEnd + 1;
-            if (a == b) {
-                continue; // the trailing comma
-            }
-            if (colon <= a) { // no colon, or nothing before it (trimming never passes one)
-                throw new Malformed("\"" + string(text, a, b) + "\" is not key:value");
-            }
-            int keyEnd = colon; // the key is [a, keyEnd), the value [value, b)
-            while (text[keyEnd - 1] <= ' ') {
-                keyEnd--;
-            }
-            int value = colon + 1;
-            while (value < b && text[value] <= ' ') {
-                value++;
-            }
-            if (keyEnd - a == 8 && startsWith(text, a, keyEnd, "platform")) {
-                if (platform != null) {
-                    quirks = quirk(quirks, "\"platform\" appears twice; the later \"" + string(text, a, b)
-                            + "\" counts");
-                }
-                platform = platform(text, value, b);
-                continue;
-            }
-            int targetHalf = text[a] == '+' ? 1 : text[a] == '-' ? -1 : 0;
-            int target = target(text, targetHalf == 0 ? a : a + 1, keyEnd);
-            if (value == b) {
-                // The community's readers take an element without a source as no binding at all.
-                if (target >= 0) {
-                    quirks = quirk(quirks, "\"" + string(text, a, b) + "\" has no source; it binds nothing");
-                }
-                continue;
-            }
-            if (target < 0) {
-                // A key the format allows but the standard layout has no use for (misc1,
-                // the paddles, touchpad, hints, checksums, SDK bounds, new ones).
-                if (targetHalf != 0) {
-                    throw new Malformed("\"" + string(text, a, keyEnd) + "\": only a stick axis has halves");
-                }
-                continue;
-            }
-            int buttons = StandardButton.ALL.length;
-            StandardButton button = target < buttons ? StandardButton.ALL[target] : null;
-            StandardAxis axis = target < buttons ? null : StandardAxis.ALL[target - buttons];
-            if (targetHalf != 0 && (axis == null || axis.isTrigger())) {
-                throw new Malformed("\"" + string(text, a, keyEnd) + "\": only a stick axis has halves");
-            }
-            // The source: bN, aN, +aN, -aN (optionally ending in ~) or hN.M.
-            int sourceHalf = text[value] == '+' ? 1 : text[value] == '-' ? -1 : 0;
-            int first = sourceHalf == 0 ? value : value + 1;
-            boolean inverted = text[b - 1] == '~';
-            int last = inverted ? b - 1 : b;
-            if (first >= last) {
-                throw bad(text, a, keyEnd, value, b);
-            }
-            char kind = text[first];
-            int index;
-            int hatMask = 0;
-            if (kind == 'h' && sourceHalf == 0 && !inverted) {
-                int dot = indexOf(text, '.', first + 1, last);
-                if (dot < 0) {
-                    throw bad(text, a, keyEnd, value, b);
-                }
-                index = number(text, first + 1, dot, a, keyEnd, value, b);
-                hatMask = number(text, dot + 1, last, a, keyEnd, value, b);
-                if (hatMask < 1 || hatMask > 15) {
-                    throw new Malformed("\"" + string(text, a, keyEnd) + ":" + string(text, value, b)
-                            + "\": a hat mask is 1 to 15 (1 up, 2 right, 4 down, 8 left)");
-                }
-            } else if (kind == 'a' || (kind == 'b' && sourceHalf == 0 && !inverted)) {
-                index = number(text, first + 1, last, a, keyEnd, value, b);
-            } else {
-                throw bad(text, a, keyEnd, value, b);
-            }
-            int slot = button != null ? target : buttons + 3 * (target - buttons) + targetHalf + 1;
-            if (seen[slot]) {
-                // The community's readers accept a key given twice and act on both elements.
-                quirks = quirk(quirks, "\"" + string(text, a, keyEnd) + "\" appears twice; \""
-                        + string(text, a, b) + "\" is used as well as the earlier one");
-            }
-            if (hatMask != 0 && Integer.bitCount(hatMask) > 1) {
-                quirks = quirk(quirks, "\"" + string(text, a, b) + "\" names several hat directions; any of them counts");
-            }
-            seen[slot] = true;
-            if (elements != null) {
-                // The field as it is, unless it had spaces around its colon.
-                String element = keyEnd == colon && value == colon + 1 ? string(text, a, b)
-                        : string(text, a, keyEnd) + ":" + string(text, value, b);
-                elements.add(new Element(button, axis, targetHalf, kind, index, sourceHalf, inverted, hatMask,
-                        element));
-            }
+            at = field(text, at, end, fields);
         }
+        String platform = fields.platform;
         if (platform == null) {
             throw new Malformed("no platform: element");
         }
         if (!platform.equals(WINDOWS) && !platform.equals(MAC) && !platform.equals(LINUX)) {
             return null;
         }
-        return new MappingLine(guid, name, platform, source, number, string(text, start, end), quirks);
+        return new MappingLine(guid, nameStart - start, nameStop - start, platform, source, number,
+                Arrays.copyOfRange(text, start, end), fields.quirks);
+    }
+
+    /** What the fields of a line have given so far. */
+    private static final class Fields {
+        final List<Element> elements; // null while only checking
+        String platform;
+        long seen; // the targets bound so far, by slot: the buttons, then each axis whole and by half
+        List<String> quirks; // null for none, as for most lines
+
+        Fields(List<Element> elements) {
+            this.elements = elements;
+        }
+
+        void quirk(String quirk) {
+            quirks = MappingLine.quirk(quirks, quirk);
+        }
+    }
+
+    /**
+     * Reads the field that starts at {@code at} into {@code fields}; returns
+     * where the next one starts. A method of its own, called for every
+     * field, and small (the messages are made elsewhere), so that a fresh JVM
+     * compiles it after a few lines.
+     */
+    private static int field(byte[] text, int at, int end, Fields fields) throws Malformed {
+        int fieldEnd = at;
+        int colon = -1;
+        for (byte c; fieldEnd < end && (c = text[fieldEnd]) != ','; fieldEnd++) {
+            if (c == ':' && colon < 0) {
+                colon = fieldEnd;
+            }
+        }
+        int next = fieldEnd + 1;
+        int a = at; // the field, trimmed, is [a, b)
+        int b = fieldEnd;
+        while (a < b && (text[a] & 0xff) <= ' ') {
+            a++;
+        }
+        while (b > a && (text[b - 1] & 0xff) <= ' ') {
+            b--;
+        }
+        if (a == b) {
+            return next; // the trailing comma
+        }
+        if (colon <= a) { // no colon, or nothing before it (trimming never passes one)
+            throw new Malformed(message(NOT_KEY_VALUE, text, a, colon, colon, b));
+        }
+        int keyEnd = colon; // the key is [a, keyEnd), the value [value, b)
+        while ((text[keyEnd - 1] & 0xff) <= ' ') {
+            keyEnd--;
+        }
+        int value = colon + 1;
+        while (value < b && (text[value] & 0xff) <= ' ') {
+            value++;
+        }
+        if (keyEnd - a == PLATFORM_KEY.length && text[a] == 'p' && equal(text, a, keyEnd, PLATFORM_KEY)) {
+            if (fields.platform != null) {
+                fields.quirk(message(PLATFORM_TWICE, text, a, keyEnd, value, b));
+            }
+            fields.platform = platform(text, value, b);
+            return next;
+        }
+        int targetHalf = text[a] == '+' ? 1 : text[a] == '-' ? -1 : 0;
+        // The target, looked up here rather than in a method of its own, as
+        // are the numbers below: a fresh JVM's first compilation of a method
+        // inlines only the smallest of those it calls.
+        int keyStart = targetHalf == 0 ? a : a + 1;
+        int length = keyEnd - keyStart;
+        int target = -1;
+        if (length < BY_LENGTH.length) {
+            for (int candidate : BY_LENGTH[length]) {
+                byte[] name = TARGETS[candidate];
+                int i = 0;
+                while (i < length && name[i] == text[keyStart + i]) {
+                    i++;
+                }
+                if (i == length) {
+                    target = candidate;
+                    break;
+                }
+            }
+        }
+        if (value == b) {
+            // The community's readers take an element without a source as no binding at all.
+            if (target >= 0) {
+                fields.quirk(message(NO_SOURCE, text, a, keyEnd, value, b));
+            }
+            return next;
+        }
+        int buttons = StandardButton.ALL.length;
+        if (targetHalf != 0 && (target < buttons || TRIGGER[target])) {
+            // Unknown keys (misc1, the paddles, touchpad, hints, checksums,
+            // SDK bounds, new ones) are allowed, but not with a half either.
+            throw new Malformed(message(HALF_OF_NO_STICK, text, a, keyEnd, value, b));
+        }
+        if (target < 0) {
+            return next; // a key the standard layout has no use for
+        }
+        // The source: bN, aN, +aN, -aN (optionally ending in ~) or hN.M.
+        int sourceHalf = text[value] == '+' ? 1 : text[value] == '-' ? -1 : 0;
+        int first = sourceHalf == 0 ? value : value + 1;
+        boolean inverted = text[b - 1] == '~';
+        int last = inverted ? b - 1 : b;
+        byte kind = first < last ? text[first] : 0;
+        int index;
+        int hatMask = 0;
+        if (kind == 'h' && sourceHalf == 0 && !inverted) {
+            int dot = indexOf(text, '.', first + 1, last);
+            index = dot < 0 ? -1 : number(text, first + 1, dot);
+            hatMask = dot < 0 ? -1 : number(text, dot + 1, last);
+            if (index >= 0 && hatMask >= 0 && (hatMask < 1 || hatMask > 15)) {
+                throw new Malformed(message(BAD_HAT_MASK, text, a, keyEnd, value, b));
+            }
+        } else if (kind == 'a' || (kind == 'b' && sourceHalf == 0 && !inverted)) {
+            index = last - first > 1 && last - first <= 5 ? 0 : -1; // one to four digits
+            for (int i = first + 1; index >= 0 && i < last; i++) {
+                int digit = text[i] - '0';
+                index = digit >= 0 && digit <= 9 ? 10 * index + digit : -1;
+            }
+        } else {
+            index = -1;
+        }
+        if (index < 0 || hatMask < 0) {
+            throw new Malformed(message(BAD_SOURCE, text, a, keyEnd, value, b));
+        }
+        int slot = target < buttons ? target : buttons + 3 * (target - buttons) + targetHalf + 1;
+        if ((fields.seen & 1L << slot) != 0) {
+            // The community's readers accept a key given twice and act on both elements.
+            fields.quirk(message(TWICE, text, a, keyEnd, value, b));
+        }
+        if ((hatMask & hatMask - 1) != 0) {
+            fields.quirk(message(SEVERAL_DIRECTIONS, text, a, keyEnd, value, b));
+        }
+        fields.seen |= 1L << slot;
+        if (fields.elements != null) {
+            fields.elements.add(element(text, target, targetHalf, (char) kind, index, sourceHalf, inverted, hatMask,
+                    a, keyEnd, colon, value, b));
+        }
+        return next;
+    }
+
+    private static Element element(byte[] text, int target, int targetHalf, char kind, int index, int sourceHalf,
+            boolean inverted, int hatMask, int a, int keyEnd, int colon, int value, int b) {
+        int buttons = StandardButton.ALL.length;
+        StandardButton button = target < buttons ? StandardButton.ALL[target] : null;
+        StandardAxis axis = target < buttons ? null : StandardAxis.ALL[target - buttons];
+        // The field as it is, unless it had spaces around its colon.
+        String element = keyEnd == colon && value == colon + 1 ? string(text, a, b)
+                : string(text, a, keyEnd) + ":" + string(text, value, b);
+        return new Element(button, axis, targetHalf, kind, index, sourceHalf, inverted, hatMask, element);
+    }
+
+    // What a field's message says; the field is the key [a, keyEnd) and the value [value, b).
+    private static final int NOT_KEY_VALUE = 0;
+    private static final int PLATFORM_TWICE = 1;
+    private static final int NO_SOURCE = 2;
+    private static final int HALF_OF_NO_STICK = 3;
+    private static final int BAD_SOURCE = 4;
+    private static final int BAD_HAT_MASK = 5;
+    private static final int TWICE = 6;
+    private static final int SEVERAL_DIRECTIONS = 7;
+
+    private static String message(int what, byte[] text, int a, int keyEnd, int value, int b) {
+        switch (what) {
+            case NOT_KEY_VALUE:
+                return quoted(text, a, b) + " is not key:value";
+            case PLATFORM_TWICE:
+                return "\"platform\" appears twice; the later " + quoted(text, a, b) + " counts";
+            case NO_SOURCE:
+                return quoted(text, a, b) + " has no source; it binds nothing";
+            case HALF_OF_NO_STICK:
+                return quoted(text, a, keyEnd) + ": only a stick axis has halves";
+            case BAD_SOURCE:
+                return "\"" + string(text, a, keyEnd) + ":" + string(text, value, b)
+                        + "\": expected bN, aN, +aN, -aN (optionally ending in ~) or hN.M";
+            case BAD_HAT_MASK:
+                return "\"" + string(text, a, keyEnd) + ":" + string(text, value, b)
+                        + "\": a hat mask is 1 to 15 (1 up, 2 right, 4 down, 8 left)";
+            case TWICE:
+                return quoted(text, a, keyEnd) + " appears twice; " + quoted(text, a, b)
+                        + " is used as well as the earlier one";
+            default:
+                return quoted(text, a, b) + " names several hat directions; any of them counts";
+        }
+    }
+
+    private static String quoted(byte[] text, int from, int to) {
+        return "\"" + string(text, from, to) + "\"";
     }
 
     /**
@@ -412,11 +503,11 @@ final class MappingLine {
      * {@link GamepadGuid#XINPUT} in any case). Plain hex digits, as nearly
      * every line has, are handled here without a string per digit.
      */
-    private static String guid(char[] text, int from, int to) throws Malformed {
+    private static String guid(byte[] text, int from, int to) throws Malformed {
         if (to - from == 32) {
             char[] digits = new char[32];
             for (int i = 0; i < 32; i++) {
-                char c = text[from + i];
+                char c = (char) text[from + i];
                 if (c >= 'A' && c <= 'F') {
                     c += 'a' - 'A';
                 }
@@ -439,39 +530,33 @@ final class MappingLine {
     }
 
     private static List<String> quirk(List<String> quirks, String quirk) {
-        List<String> more = quirks.isEmpty() ? new ArrayList<String>(1) : quirks;
+        List<String> more = quirks == null ? new ArrayList<String>(1) : quirks;
         more.add(quirk);
         return more;
     }
 
     /** The platform a value names: one of the constants, else the value as it is. */
-    private static String platform(char[] text, int from, int to) {
-        for (String known : PLATFORMS) {
-            if (known.length() == to - from && startsWith(text, from, to, known)) {
-                return known;
+    private static String platform(byte[] text, int from, int to) {
+        for (int i = 0; i < PLATFORMS.length; i++) {
+            if (equal(text, from, to, PLATFORM_NAMES[i])) {
+                return PLATFORMS[i];
             }
         }
         return string(text, from, to);
     }
 
-    private static Malformed bad(char[] text, int key, int keyEnd, int value, int end) {
-        return new Malformed("\"" + string(text, key, keyEnd) + ":" + string(text, value, end)
-                + "\": expected bN, aN, +aN, -aN (optionally ending in ~) or hN.M");
-    }
-
-    /** The decimal number from {@code from} to {@code to}: one to four ASCII digits. */
-    private static int number(char[] text, int from, int to, int key, int keyEnd, int value, int end)
-            throws Malformed {
+    /** The decimal number from {@code from} to {@code to} (one to four ASCII digits), or -1. */
+    private static int number(byte[] text, int from, int to) {
         if (from >= to || to - from > 4) {
-            throw bad(text, key, keyEnd, value, end);
+            return -1;
         }
         int number = 0;
         for (int i = from; i < to; i++) {
-            char digit = text[i];
-            if (digit < '0' || digit > '9') {
-                throw bad(text, key, keyEnd, value, end);
+            int digit = text[i] - '0';
+            if (digit < 0 || digit > 9) {
+                return -1;
             }
-            number = 10 * number + digit - '0';
+            number = 10 * number + digit;
         }
         return number;
     }

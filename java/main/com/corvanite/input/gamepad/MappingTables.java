@@ -24,10 +24,20 @@ final class MappingTables {
 
     private MappingTables() {}
 
-    // Read once, on first use, and never changed afterwards. The build checks
-    // the table (MappingTablesTest), so a game's start only indexes it.
+    // Read once, when a device is first looked up, and never changed
+    // afterwards. The build checks the table (MappingTablesTest), so that
+    // read only indexes it.
     private static final class Shipped {
-        static final MappingDatabase TABLE = readShipped(false);
+        static final MappingDatabase TABLE = new MappingDatabase();
+
+        static {
+            TABLE.readWhenNeeded(new Runnable() { // no lambda: the first one costs a JVM milliseconds to link
+                @Override
+                public void run() {
+                    readShipped(TABLE, false);
+                }
+            });
+        }
     }
 
     /** The table shipped in the jar; it must not be changed. */
@@ -37,12 +47,13 @@ final class MappingTables {
 
     /** The shipped table read as any other lines: every problem reported, as the build checks it. */
     static MappingDatabase readShipped() {
-        return readShipped(true);
+        MappingDatabase table = new MappingDatabase();
+        readShipped(table, true);
+        return table;
     }
 
     /** {@code check}: as other lines; otherwise each line is checked only when a device needs it. */
-    static MappingDatabase readShipped(boolean check) {
-        MappingDatabase table = new MappingDatabase();
+    private static void readShipped(MappingDatabase table, boolean check) {
         for (String resource : SHIPPED) {
             InputStream in = MappingTables.class.getResourceAsStream(resource);
             if (in == null) {
@@ -54,7 +65,6 @@ final class MappingTables {
                 table.clearProblems(); // a broken jar: whatever was read is still good
             }
         }
-        return table;
     }
 
     /**

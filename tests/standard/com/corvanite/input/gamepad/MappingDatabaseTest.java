@@ -17,6 +17,11 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
+import java.util.concurrent.atomic.AtomicInteger;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -313,6 +318,54 @@ class MappingDatabaseTest {
         FakeDevices.press(pads, 1, 2, true); // 0x121, the lines' b1
         assertEquals("SOUTH", reading(pads.get(1)));
         assertEquals("mapping line added line 2 (\"My Pad\")", pads.get(1).mappingSource());
+    }
+
+    /**
+     * The shipped table is read when a device is first looked up, on that
+     * thread: each of several threads that look up at once finds its lines,
+     * they are read once, and a line added afterwards still wins over them.
+     */
+    @Test
+    void aDatabaseReadWhenNeededIsReadOnceAndBeforeAnythingElse() throws Exception {
+        MappingDatabase table = new MappingDatabase();
+        AtomicInteger reads = new AtomicInteger();
+        table.readWhenNeeded(new Runnable() {
+            @Override
+            public void run() {
+                reads.incrementAndGet();
+                try {
+                    Thread.sleep(50); // long enough for the other threads to ask meanwhile
+                } catch (InterruptedException e) {
+                    Thread.currentThread().interrupt();
+                }
+                table.add(GUID + ",Shipped Pad,a:b0,platform:Linux,");
+            }
+        });
+        int threads = 8;
+        CountDownLatch start = new CountDownLatch(1);
+        List<Future<String>> names = new ArrayList<>();
+        ExecutorService pool = Executors.newFixedThreadPool(threads);
+        try {
+            for (int i = 0; i < threads; i++) {
+                names.add(pool.submit(() -> {
+                    start.await();
+                    MappingLine line = table.find("Linux", GUID);
+                    return line == null ? "nothing" : line.name();
+                }));
+            }
+            start.countDown();
+            for (Future<String> name : names) {
+                assertEquals("Shipped Pad", name.get());
+            }
+        } finally {
+            pool.shutdown();
+        }
+        assertEquals(1, reads.get());
+
+        table.add(GUID + ",Added Pad,a:b1,platform:Linux,");
+        assertEquals("Added Pad", table.find("Linux", GUID).name());
+        assertEquals(1, table.problems().size(), table.problems().toString());
+        assertEquals(MappingProblem.Kind.CONFLICT, table.problems().get(0).kind());
     }
 
     @Test

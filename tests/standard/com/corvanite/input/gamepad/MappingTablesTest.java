@@ -72,8 +72,8 @@ class MappingTablesTest {
                         MappingLine found = guid == null ? null : indexed.find(platform, guid);
                         assertEquals(expected == null, found == null, line);
                         if (expected != null) {
-                            assertEquals(expected.where() + " " + expected.name + " " + expected.canonical(),
-                                    found.where() + " " + found.name + " " + found.canonical());
+                            assertEquals(expected.where() + " " + expected.name() + " " + expected.canonical(),
+                                    found.where() + " " + found.name() + " " + found.canonical());
                             assertEquals(expected.elements().size(), found.elements().size());
                             compared++;
                         }

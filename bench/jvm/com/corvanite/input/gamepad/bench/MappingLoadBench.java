@@ -1,6 +1,7 @@
 package com.corvanite.input.gamepad.bench;
 
 import com.corvanite.input.gamepad.MappingDatabase;
+import com.corvanite.input.gamepad.ShippedLookup;
 import com.corvanite.input.gamepad.StandardGamepads;
 import java.io.BufferedReader;
 import java.io.IOException;
@@ -17,7 +18,7 @@ import java.util.stream.Collectors;
 
 /**
  * What the mappings cost an application at start: the table shipped in the
- * jar (read when the first StandardGamepads is made) and a community file of
+ * jar (read when the first device is looked up) and a community file of
  * 2,000 lines loaded on top. Measured once cold, as a fresh JVM meets it, and
  * as the median of warm repetitions. Prints one markdown table; the target
  * (under 20 ms) is marked, never enforced.
@@ -37,18 +38,24 @@ public final class MappingLoadBench {
         Path file = Files.createTempFile("community-", ".txt");
         try {
             Files.write(file, communityFile(shipped), StandardCharsets.UTF_8);
+            String lookedUp = firstLinuxGuid(shipped);
 
-            // Cold: the first registry of this JVM reads the shipped table; then the file.
+            // Cold: the first registry of this JVM, then the file, then the first lookup of a pad,
+            // which reads the shipped table (a registry reads it when a device is first looked up).
             long start = System.nanoTime();
             StandardGamepads pads = new StandardGamepads(null);
             long shippedDone = System.nanoTime();
             MappingDatabase community = new MappingDatabase();
             int taken = community.load(file);
+            long loaded = System.nanoTime();
+            // The first pad that attaches is looked up in the shipped table, which is read then.
+            boolean found = ShippedLookup.has("Linux", lookedUp);
             long end = System.nanoTime();
-            if (pads.devices().size() != 0 || taken != FILE_LINES) {
-                throw new AssertionError(taken + " lines taken of " + FILE_LINES);
+            if (pads.devices().size() != 0 || taken != FILE_LINES || !found) {
+                throw new AssertionError(taken + " lines taken of " + FILE_LINES + ", found " + found);
             }
             double coldShipped = (shippedDone - start) / 1e6;
+            double coldLoaded = (loaded - start) / 1e6;
             double coldBoth = (end - start) / 1e6;
 
             // Warm: the same work again, the shipped table read from its text as the jar holds it,
@@ -71,8 +78,10 @@ public final class MappingLoadBench {
 
             System.out.println("| case | ms | target | status |");
             System.out.println("|---|---|---|---|");
-            row("shipped table, cold (first StandardGamepads of the JVM)", coldShipped, false);
-            row("shipped table and a " + FILE_LINES + "-line file, cold", coldBoth, true);
+            row("first StandardGamepads of the JVM, cold", coldShipped, false);
+            row("then a " + FILE_LINES + "-line file loaded, cold", coldLoaded, false);
+            row("then the first pad looked up in the shipped table, cold: the shipped table and the file in all",
+                    coldBoth, true);
             row("shipped table and a " + FILE_LINES + "-line file, warm (median of " + rounds + ", " + size
                     + " GUIDs)", warmMedian, true);
         } finally {
@@ -94,6 +103,15 @@ public final class MappingLoadBench {
                 return reader.lines().collect(Collectors.joining("\n", "", "\n"));
             }
         }
+    }
+
+    private static String firstLinuxGuid(String shipped) {
+        for (String line : shipped.split("\n")) {
+            if (!line.startsWith("#") && line.contains("platform:Linux")) {
+                return line.substring(0, line.indexOf(','));
+            }
+        }
+        throw new AssertionError("no Linux line in the shipped table");
     }
 
     /** 2,000 lines like a community file's: the shipped lines over and over, each with a GUID of its own. */
