@@ -99,7 +99,7 @@ final class MappingLine {
         if (elements == null) {
             List<Element> built = new ArrayList<>();
             try {
-                read(text, 0, text.length, source, number, built);
+                read(text, 0, text.length, source, number, built, true);
             } catch (Malformed never) {
                 // Checked lines were read before; a shipped line is checked by the build.
                 // Should one fail all the same, it binds nothing: the device keeps its built-in layout.
@@ -175,7 +175,7 @@ final class MappingLine {
      * comment, or a line for a platform this library does not run on.
      */
     static MappingLine parse(byte[] text, int from, int to, String source, int number) throws Malformed {
-        return read(text, from, to, source, number, null);
+        return read(text, from, to, source, number, null, true);
     }
 
     /**
@@ -185,26 +185,16 @@ final class MappingLine {
      * with nothing to use, as from {@link #parse}.
      */
     static MappingLine unchecked(byte[] text, int from, int to, String source, int number) {
-        int end = trimEnd(text, from, to);
-        int start = trimStart(text, from, end);
-        if (start == end || text[start] == '#') {
-            return null;
-        }
-        int guidEnd = indexOf(text, ',', start, end);
-        int nameEnd = guidEnd < 0 ? -1 : indexOf(text, ',', guidEnd + 1, end);
-        if (nameEnd < 0) {
-            return null;
-        }
-        String guid;
         try {
-            guid = guid(text, start, trimEnd(text, start, guidEnd));
-        } catch (Malformed notAGuid) {
-            return null;
+            return read(text, from, to, source, number, null, false);
+        } catch (Malformed notForUs) {
+            return null; // none in the shipped table, which the build checks
         }
-        int nameStart = trimStart(text, guidEnd + 1, nameEnd);
-        int nameStop = trimEnd(text, nameStart, nameEnd);
-        String platform = null;
-        for (int fieldEnd = end; platform == null && fieldEnd > nameEnd; ) {
+    }
+
+    /** The value of the last {@code platform:} field among the fields from {@code from} to {@code end}, or null. */
+    private static String lastPlatform(byte[] text, int from, int end) {
+        for (int fieldEnd = end; fieldEnd > from; ) {
             int fieldStart = fieldEnd;
             while (text[fieldStart - 1] != ',') {
                 fieldStart--;
@@ -213,15 +203,11 @@ final class MappingLine {
             int a = trimStart(text, fieldStart, b);
             int colon = indexOf(text, ':', a, b);
             if (colon > a && equal(text, a, trimEnd(text, a, colon), PLATFORM_KEY)) {
-                platform = platform(text, trimStart(text, colon + 1, b), b);
+                return platform(text, trimStart(text, colon + 1, b), b);
             }
             fieldEnd = fieldStart - 1;
         }
-        if (platform == null || (!platform.equals(WINDOWS) && !platform.equals(MAC) && !platform.equals(LINUX))) {
-            return null;
-        }
-        return new MappingLine(guid, nameStart - start, nameStop - start, platform, source, number,
-                Arrays.copyOfRange(text, start, end), null);
+        return null;
     }
 
     // What trim() keeps: the first and last characters above a space. A byte
@@ -275,10 +261,11 @@ final class MappingLine {
     /**
      * Reads the fields of a line as {@code split(",")} and {@code trim()}
      * would give them, by index; {@code elements}, when not null, receives
-     * the elements.
+     * the elements. Unless {@code check}, only the platform is read of the
+     * fields.
      */
     private static MappingLine read(byte[] text, int from, int to, String source, int number,
-            List<Element> elements) throws Malformed {
+            List<Element> elements, boolean check) throws Malformed {
         int end = trimEnd(text, from, to);
         int start = trimStart(text, from, end);
         if (start == end || text[start] == '#') {
@@ -296,7 +283,10 @@ final class MappingLine {
         }
         int nameStop = trimEnd(text, nameStart, nameEnd);
         Fields fields = new Fields(elements);
-        for (int at = nameEnd + 1; at <= end; ) {
+        if (!check) {
+            fields.platform = lastPlatform(text, nameEnd, end);
+        }
+        for (int at = nameEnd + 1; check && at <= end; ) {
             at = field(text, at, end, fields);
         }
         String platform = fields.platform;
