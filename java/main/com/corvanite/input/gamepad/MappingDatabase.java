@@ -196,11 +196,8 @@ public final class MappingDatabase {
             if (length > 0) {
                 afterCr = false;
             }
-            for (int i = start; i < length; i++) {
+            for (int i = start; (i = MappingLine.scan(text, i, length, MappingLine.BREAKS)) < length; i++) {
                 byte c = text[i];
-                if (c != '\n' && c != '\r') {
-                    continue;
-                }
                 line(text, start, i);
                 if (c == '\r' && i + 1 == length) {
                     afterCr = true;

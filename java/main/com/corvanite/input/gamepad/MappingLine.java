@@ -226,6 +226,30 @@ final class MappingLine {
         return to;
     }
 
+    // What ends a scan, by byte: line breaks; a key (',' or ':'); a field (',').
+    static final byte[] BREAKS = new byte[256];
+    private static final byte[] KEY_STOPS = new byte[256];
+    private static final byte[] COMMA = new byte[256];
+
+    static {
+        BREAKS['\n'] = BREAKS['\r'] = 1;
+        KEY_STOPS[','] = KEY_STOPS[':'] = 1;
+        COMMA[','] = 1;
+    }
+
+    /**
+     * Where the first byte that {@code stops} marks is, from {@code from}, or
+     * {@code to}. Every walk over the bytes of a line goes through here, so
+     * that a fresh JVM compiles it after a few lines, and the walks of the
+     * methods still interpreted then run compiled.
+     */
+    static int scan(byte[] text, int from, int to, byte[] stops) {
+        while (from < to && stops[text[from] & 0xff] == 0) {
+            from++;
+        }
+        return from;
+    }
+
     private static int indexOf(byte[] text, char c, int from, int to) {
         for (int i = from; i < to; i++) {
             if (text[i] == c) {
@@ -271,9 +295,9 @@ final class MappingLine {
         if (start == end || text[start] == '#') {
             return null;
         }
-        int guidEnd = indexOf(text, ',', start, end);
-        int nameEnd = guidEnd < 0 ? -1 : indexOf(text, ',', guidEnd + 1, end);
-        if (nameEnd < 0) {
+        int guidEnd = scan(text, start, end, COMMA);
+        int nameEnd = guidEnd == end ? end : scan(text, guidEnd + 1, end, COMMA);
+        if (nameEnd == end) {
             throw new Malformed("expected GUID,name,mappings...");
         }
         String guid = guid(text, start, trimEnd(text, start, guidEnd));
@@ -323,12 +347,11 @@ final class MappingLine {
      * compiles it after a few lines.
      */
     private static int field(byte[] text, int at, int end, Fields fields) throws Malformed {
-        int fieldEnd = at;
+        int fieldEnd = scan(text, at, end, KEY_STOPS);
         int colon = -1;
-        for (byte c; fieldEnd < end && (c = text[fieldEnd]) != ','; fieldEnd++) {
-            if (c == ':' && colon < 0) {
-                colon = fieldEnd;
-            }
+        if (fieldEnd < end && text[fieldEnd] == ':') {
+            colon = fieldEnd;
+            fieldEnd = scan(text, fieldEnd + 1, end, COMMA);
         }
         int next = fieldEnd + 1;
         int a = at; // the field, trimmed, is [a, b)
