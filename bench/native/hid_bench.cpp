@@ -66,18 +66,28 @@ struct Script {
 	int64_t value;
 };
 
+/* Stops the backend and empties the stand-in. */
+static void stopBackend(void) {
+	Gamepad_shutdown();
+	HidStandin_reset();
+	HidStandin_clearReport();
+}
+
+/* A stopped backend and an empty stand-in, with the counting callbacks set. */
+static void restartCounting(void) {
+	stopBackend();
+	Gamepad_buttonDownFunc(countButton, NULL);
+	Gamepad_buttonUpFunc(countButton, NULL);
+	Gamepad_axisMoveFunc(countAxis, NULL);
+}
+
 /* A started backend with the pad announced, and the values of `script`
    captured in order; each replayed value makes one event. */
 static std::vector<IOHIDValueRef> startWith(const std::vector<Script> & script) {
 	std::vector<IOHIDValueRef> values;
 	int pad;
 
-	Gamepad_shutdown();
-	HidStandin_reset();
-	HidStandin_clearReport();
-	Gamepad_buttonDownFunc(countButton, NULL);
-	Gamepad_buttonUpFunc(countButton, NULL);
-	Gamepad_axisMoveFunc(countAxis, NULL);
+	restartCounting();
 	Gamepad_init();
 	pad = HidStandin_addDevice(1, 1, "bench pad", "axis:0:255 axis:0:255 buttons:4");
 	HidStandin_runManagerModesOnce();
@@ -98,9 +108,7 @@ static void stop(std::vector<IOHIDValueRef> & values) {
 		CFRelease(value);
 	}
 	values.clear();
-	Gamepad_shutdown();
-	HidStandin_reset();
-	HidStandin_clearReport();
+	stopBackend();
 }
 
 /* Feeds `burst` values, cycling through the captured ones. */
@@ -223,12 +231,7 @@ static const int FRAME_PAD_ELEMENTS = 23;
 /* `pads` idle pads, announced, each element reported once (so every read
    finds a value), the values delivered. */
 static void startFramePads(int64_t pads) {
-	Gamepad_shutdown();
-	HidStandin_reset();
-	HidStandin_clearReport();
-	Gamepad_buttonDownFunc(countButton, NULL);
-	Gamepad_buttonUpFunc(countButton, NULL);
-	Gamepad_axisMoveFunc(countAxis, NULL);
+	restartCounting();
 	std::vector<int> handles;
 
 	Gamepad_init();
@@ -273,9 +276,7 @@ static void BM_hid_frameStateRead(benchmark::State & state) {
 	state.counters["allocs_per_frame"] = benchmark::Counter((double) allocHooks_allocations() / (double) state.iterations());
 	state.counters["events_per_frame"] = benchmark::Counter((double) notifications / (double) state.iterations());
 	valueTable.clear();
-	Gamepad_shutdown();
-	HidStandin_reset();
-	HidStandin_clearReport();
+	stopBackend();
 }
 BENCHMARK(BM_hid_frameStateRead)->ArgNames({"pads", "table"})->ArgsProduct({{1, 4}, {0, 1}});
 

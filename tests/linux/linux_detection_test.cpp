@@ -385,14 +385,16 @@ TEST_F(LinuxDetection, ADetectionOpensOnlyNodesThatAreNewOrChanged) {
 	}
 }
 
+// The two ways to be without a watch on /dev/input.
+struct WatchlessCase {
+	const char * what;
+	bool available;
+	bool watchable;
+};
+const WatchlessCase WATCHLESS[] = {{"no inotify", false, true}, {"no watch on /dev/input", true, false}};
+
 TEST_F(LinuxDetection, WithoutInotifyEveryDetectionScans) {
-	struct Case {
-		const char * what;
-		bool available;
-		bool watchable;
-	};
-	for (const Case & row :
-	     {Case{"no inotify", false, true}, Case{"no watch on /dev/input", true, false}}) {
+	for (const WatchlessCase & row : WATCHLESS) {
 		SCOPED_TRACE(row.what);
 		restart();
 		fakeKernel_setInotify(row.available, row.watchable);
@@ -415,13 +417,7 @@ TEST_F(LinuxDetection, WithoutInotifyEveryDetectionScans) {
 TEST_F(LinuxDetection, WithoutAWatchNodesPassedOverAreLookedAtAgainAtEveryScan) {
 	// Nothing would tell of a change to them: a keyboard is opened again, and a node refused
 	// once is tried again, so that it is found when its permissions change.
-	struct Case {
-		const char * what;
-		bool available;
-		bool watchable;
-	};
-	for (const Case & row :
-	     {Case{"no inotify", false, true}, Case{"no watch on /dev/input", true, false}}) {
+	for (const WatchlessCase & row : WATCHLESS) {
 		SCOPED_TRACE(row.what);
 		restart();
 		fakeKernel_setInotify(row.available, row.watchable);

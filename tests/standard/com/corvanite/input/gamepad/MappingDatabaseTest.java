@@ -93,18 +93,8 @@ class MappingDatabaseTest {
         devices.attach(pads, 1, generic());
         assertEquals("[] []", database.problems() + " " + pads.problems());
 
-        FakeDevices.Device device = devices.device(1);
         for (String action : actions.split(" ")) {
-            int code = Integer.parseInt(action.substring(1).split("[+=-]", 2)[0], 16);
-            if (action.charAt(0) == 'k') {
-                FakeDevices.press(pads, 1, device.button(code), action.endsWith("+"));
-            } else {
-                int axis = 0;
-                while ((device.axes[axis] & 0xFFFF) != code) {
-                    axis++;
-                }
-                devices.move(pads, 1, axis, Float.parseFloat(action.substring(action.indexOf('=') + 1)));
-            }
+            act(devices, pads, action);
         }
         assertEquals(expected, reading(pads.get(1)));
     }
@@ -165,21 +155,27 @@ class MappingDatabaseTest {
             "k120+ | SOUTH", "k120- | ''", "k121+ | SOUTH", "k122+ | SOUTH EAST", "k121- | EAST", "k122- | ''",
             "a10=1 | DPAD_DOWN", "a10=0 | ''", "a11=1 | DPAD_DOWN", "a11=-1 | ''",
         };
-        FakeDevices.Device device = devices.device(1);
         for (String step : steps) {
-            String action = step.split("\\|")[0].trim();
-            String expected = step.split("\\|")[1].trim().replace("''", "");
-            int code = Integer.parseInt(action.substring(1).split("[+=-]", 2)[0], 16);
-            if (action.charAt(0) == 'k') {
-                FakeDevices.press(pads, 1, device.button(code), action.endsWith("+"));
-            } else {
-                int axis = 0;
-                while ((device.axes[axis] & 0xFFFF) != code) {
-                    axis++;
-                }
-                devices.move(pads, 1, axis, Float.parseFloat(action.substring(action.indexOf('=') + 1)));
+            act(devices, pads, step.split("\\|")[0].trim());
+            assertEquals(step.split("\\|")[1].trim().replace("''", ""), reading(pads.get(1)), step);
+        }
+    }
+
+    /**
+     * Does a raw action on device 1: "k120+" presses key 0x120, "k120-"
+     * releases it, "a10=-1" moves the axis of code 0x10 to -1.
+     */
+    private static void act(FakeDevices devices, StandardGamepads pads, String action) {
+        FakeDevices.Device device = devices.device(1);
+        int code = Integer.parseInt(action.substring(1).split("[+=-]", 2)[0], 16);
+        if (action.charAt(0) == 'k') {
+            FakeDevices.press(pads, 1, device.button(code), action.endsWith("+"));
+        } else {
+            int axis = 0;
+            while ((device.axes[axis] & 0xFFFF) != code) {
+                axis++;
             }
-            assertEquals(expected, reading(pads.get(1)), step);
+            devices.move(pads, 1, axis, Float.parseFloat(action.substring(action.indexOf('=') + 1)));
         }
     }
 

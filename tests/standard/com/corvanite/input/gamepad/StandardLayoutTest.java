@@ -1,5 +1,6 @@
 package com.corvanite.input.gamepad;
 
+import static com.corvanite.input.gamepad.testing.StandardReadings.pressed;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
@@ -11,7 +12,6 @@ import com.corvanite.input.gamepad.testing.StandardRecorder;
 import java.lang.management.ManagementFactory;
 import java.util.Arrays;
 import java.util.EnumSet;
-import java.util.Set;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -351,15 +351,5 @@ class StandardLayoutTest {
                 assertTrue(allocated < 16 * 1024, allocated + " bytes allocated for 180000 notifications");
             }
         }
-    }
-
-    private static Set<StandardButton> pressed(StandardGamepad view) {
-        Set<StandardButton> pressed = EnumSet.noneOf(StandardButton.class);
-        for (StandardButton button : StandardButton.values()) {
-            if (view.isPressed(button)) {
-                pressed.add(button);
-            }
-        }
-        return pressed;
     }
 }

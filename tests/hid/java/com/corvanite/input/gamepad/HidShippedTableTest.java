@@ -1,5 +1,6 @@
 package com.corvanite.input.gamepad;
 
+import static com.corvanite.input.gamepad.testing.StandardReadings.pressed;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
@@ -10,7 +11,6 @@ import com.corvanite.input.gamepad.testing.HidScript;
 import java.util.EnumSet;
 import java.util.HashMap;
 import java.util.Map;
-import java.util.Set;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -135,15 +135,5 @@ class HidShippedTableTest extends BackendFixture {
     private static void report(int device, int cookie, long value) {
         assertTrue(HidScript.reportValue(device, cookie, value, 0), "cookie " + cookie);
         NativeGamepad.processEvents();
-    }
-
-    private static Set<StandardButton> pressed(StandardGamepad view) {
-        Set<StandardButton> pressed = EnumSet.noneOf(StandardButton.class);
-        for (StandardButton button : StandardButton.values()) {
-            if (view.isPressed(button)) {
-                pressed.add(button);
-            }
-        }
-        return pressed;
     }
 }
